@@ -1,0 +1,17 @@
+// The font description built from the texts of the face, style and size boxes.
+#pragma once
+
+#include <string>
+
+#include "gdi.h"
+#include "status.h"
+
+// Reads a size text as atoi does: blanks and tabs, one optional sign, decimal digits.
+// Saturates far outside 16 bits instead of wrapping, so callers can refuse such sizes.
+long ReadSizeText(const std::string& size);
+
+// Fills lf from the three texts: height 10 x size (80 x when big), weight 700 when the style
+// contains "Bold", italic when it contains "Italic", the face cut to 31 bytes at a character
+// boundary, every other field 0. An error when the height does not fit 16 bits.
+Status MakeFontDescription(const std::string& face, const std::string& style,
+                           const std::string& size, int big, LOGFONT* lf);

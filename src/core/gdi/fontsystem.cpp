@@ -1,0 +1,372 @@
+#include "fontsystem.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace gdi {
+namespace {
+
+// The process's FreeType library and fontconfig configuration, made on first use.
+class FontSystem {
+ public:
+  static FontSystem& Get() {
+    static FontSystem instance;
+    return instance;
+  }
+  FT_Library library() const { return library_; }
+  FcConfig* config() const { return config_; }
+
+ private:
+  FontSystem() {
+    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    // FcInitLoadConfigAndFonts honours FONTCONFIG_FILE, which the tests use.
+    config_ = FcInitLoadConfigAndFonts();
+  }
+  ~FontSystem() {
+    if (config_) FcConfigDestroy(config_);
+    if (library_) FT_Done_FreeType(library_);
+  }
+  FT_Library library_ = nullptr;
+  FcConfig* config_ = nullptr;
+};
+
+struct PatternDeleter {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+
+struct FontSetDeleter {
+  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
+
+constexpr int kDefaultCellHeight = 16;  // a height of 0 asks for "a default size"
+constexpr FT_Pos kItalicShear = 0x0366A;  // tan(12 degrees) in 16.16, FreeType's oblique slant
+
+int RoundDiv(int64_t num, int64_t den) {
+  return static_cast<int>((num * 2 + den) / (den * 2));
+}
+
+}  // namespace
+
+struct Font::Impl {
+  FT_Face face = nullptr;
+  int scale = 1;             // whole factor for bitmap-only faces
+  bool bitmap_only = false;
+  bool synth_bold = false;
+  bool synth_italic = false;
+  FT_Pos bold_strength = 0;  // 26.6 pixels, a whole number of pixels
+  int ascent = 0;
+
+  int last_code = -1;  // the character whose rendering is held in the slot or in scratch
+  bool last_rendered = false;
+  GlyphView view;
+  std::vector<uint8_t> scratch;  // scaled or emboldened bitmap glyphs
+
+  ~Impl() {
+    if (face) FT_Done_Face(face);
+  }
+
+  bool Load(unsigned char c);
+  bool RenderLoaded();
+};
+
+Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Font::~Font() = default;
+
+namespace {
+
+// Chooses a pixel size for an outline face so that its win-metrics cell fits the height.
+bool SizeOutline(FT_Face face, int height, int* ascent, int* descent) {
+  int64_t asc = face->ascender;
+  int64_t desc = -face->descender;
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    asc = os2->usWinAscent;
+    desc = os2->usWinDescent;
+  } else if (auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+             hhea && hhea->Ascender - hhea->Descender > 0) {
+    asc = hhea->Ascender;
+    desc = -hhea->Descender;
+  }
+  const int64_t units = asc + desc;
+  const int64_t upem = face->units_per_EM;
+  if (units <= 0 || upem <= 0) return false;
+
+  int64_t ppem;
+  if (height < 0) {
+    ppem = -static_cast<int64_t>(height);
+  } else {
+    ppem = std::max<int64_t>(1, height * upem / units);
+    while (ppem > 1 && RoundDiv(asc * ppem, upem) + RoundDiv(desc * ppem, upem) > height) --ppem;
+  }
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::min<int64_t>(ppem, 0xFFFF))) != 0)
+    return false;
+  *ascent = RoundDiv(asc * ppem, upem);
+  *descent = RoundDiv(desc * ppem, upem);
+  return true;
+}
+
+// Picks the largest strike not taller than the height (else the smallest) and a whole factor.
+bool SizeBitmap(FT_Face face, int height, int* ascent, int* descent, int* scale) {
+  if (face->num_fixed_sizes <= 0) return false;
+  const int want = std::abs(height);
+  int best = -1, smallest = 0;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    const int h = face->available_sizes[i].height;
+    if (h <= want && (best < 0 || h > face->available_sizes[best].height)) best = i;
+    if (h < face->available_sizes[smallest].height) smallest = i;
+  }
+  if (best < 0) best = smallest;
+  if (FT_Select_Size(face, best) != 0) return false;
+  int asc = static_cast<int>(face->size->metrics.ascender >> 6);
+  int desc = static_cast<int>(-face->size->metrics.descender >> 6);
+  if (asc + desc <= 0) {
+    asc = face->available_sizes[best].height;
+    desc = 0;
+  }
+  *scale = std::max(1, want / (asc + desc));
+  *ascent = asc * *scale;
+  *descent = desc * *scale;
+  return true;
+}
+
+// Opens the face of a matched pattern and sizes it; null when the file does not load.
+std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int height,
+                                        int* ascent, int* descent, std::string* path) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
+  int index = 0;
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+
+  auto impl = std::make_unique<Font::Impl>();
+  if (!FontSystem::Get().library() ||
+      FT_New_Face(FontSystem::Get().library(), reinterpret_cast<const char*>(file), index,
+                  &impl->face) != 0) {
+    impl->face = nullptr;
+    return nullptr;
+  }
+  FT_Face face = impl->face;
+  impl->bitmap_only = !FT_IS_SCALABLE(face);
+  const bool sized = impl->bitmap_only ? SizeBitmap(face, height, ascent, descent, &impl->scale)
+                                       : SizeOutline(face, height, ascent, descent);
+  if (!sized) return nullptr;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0)
+    FT_Set_Charmap(face, face->charmaps[0]);
+
+  int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+  impl->synth_bold = lf.lfWeight > 550 && weight < FC_WEIGHT_DEMIBOLD;
+  impl->synth_italic = lf.lfItalic != 0 && slant == FC_SLANT_ROMAN;
+  if (impl->synth_bold) {
+    if (impl->bitmap_only) {
+      impl->bold_strength = 64 * impl->scale;
+    } else {
+      // FreeType's own emboldening strength, rounded to whole pixels so advances stay whole.
+      const FT_Pos s = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+      impl->bold_strength = std::max<FT_Pos>(64, (s + 32) & ~63);
+    }
+  }
+  impl->ascent = *ascent;
+  *path = reinterpret_cast<const char*>(file);
+  return impl;
+}
+
+}  // namespace
+
+std::shared_ptr<Font> Font::Create(const LOGFONT& lf) {
+  FcConfig* config = FontSystem::Get().config();
+  if (!config) return nullptr;
+  const int height = lf.lfHeight == 0 ? kDefaultCellHeight : lf.lfHeight;
+
+  PatternPtr pattern(FcPatternCreate());
+  char face[LF_FACESIZE + 1] = {};
+  std::memcpy(face, lf.lfFaceName, LF_FACESIZE);
+  if (face[0]) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<FcChar8*>(face));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(lf.lfWeight > 0 ? lf.lfWeight : 400));
+  FcPatternAddInteger(pattern.get(), FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, std::abs(height));
+  FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+
+  int ascent = 0, descent = 0;
+  std::string path;
+  std::unique_ptr<Impl> impl;
+  FcResult result;
+  if (PatternPtr match(FcFontMatch(config, pattern.get(), &result)); match)
+    impl = OpenMatched(match.get(), lf, height, &ascent, &descent, &path);
+  if (!impl) {
+    // The best match did not load (a broken file): take the next font that does.
+    FontSetPtr sorted(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+    for (int i = 0; sorted && i < sorted->nfont && !impl; ++i) {
+      PatternPtr candidate(FcFontRenderPrepare(config, pattern.get(), sorted->fonts[i]));
+      if (candidate) impl = OpenMatched(candidate.get(), lf, height, &ascent, &descent, &path);
+    }
+  }
+  if (!impl) return nullptr;
+  std::shared_ptr<Font> font(new Font(std::move(impl)));
+  font->ascent_ = ascent;
+  font->descent_ = descent;
+  font->path_ = std::move(path);
+  return font;
+}
+
+bool Font::Impl::Load(unsigned char c) {
+  if (last_code == c) return true;
+  last_code = -1;
+  last_rendered = false;
+  const FT_UInt index = FT_Get_Char_Index(face, c);
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (synth_italic) {
+      const FT_Matrix shear = {0x10000, kItalicShear, 0, 0x10000};
+      FT_Outline_Transform(&slot->outline, &shear);
+    }
+    if (synth_bold) {
+      // Widen by the strength and keep the left edge where it was, as a bolder pen would.
+      FT_Outline_EmboldenXY(&slot->outline, bold_strength, 0);
+      FT_Outline_Translate(&slot->outline, bold_strength / 2, 0);
+    }
+  }
+  view = GlyphView{};
+  view.advance = static_cast<int>((slot->advance.x + 32) >> 6) * scale +
+                 static_cast<int>(synth_bold ? bold_strength >> 6 : 0);
+  last_code = c;
+  return true;
+}
+
+bool Font::Impl::RenderLoaded() {
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
+    return false;
+  const FT_Bitmap& bm = slot->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.pitch < 0) return false;
+  const int advance = view.advance;
+  view = GlyphView{bm.buffer, bm.pitch, static_cast<int>(bm.width), static_cast<int>(bm.rows),
+                   slot->bitmap_left, slot->bitmap_top, advance};
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP || (scale == 1 && !synth_bold && !synth_italic))
+    return true;
+
+  // A bitmap glyph: scale by the whole factor, then embolden (one source pixel to the right)
+  // and shear rows above the baseline to the right for italic.
+  const int extra_bold = synth_bold ? scale : 0;
+  const int src_rows = view.rows;
+  const int rows = src_rows * scale;
+  const int shear_max =
+      synth_italic ? std::max(0, static_cast<int>(view.top * scale * kItalicShear / 0x10000)) + 1 : 0;
+  const int width = view.width * scale + extra_bold + shear_max;
+  const int pitch = (width + 7) / 8;
+  scratch.assign(static_cast<size_t>(pitch) * rows, 0);
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* src = bm.buffer + (y / scale) * bm.pitch;
+    uint8_t* dst = scratch.data() + static_cast<size_t>(y) * pitch;
+    const int above = view.top * scale - y;  // rows above the baseline lean right
+    const int shift = synth_italic && above > 0 ? above * kItalicShear / 0x10000 : 0;
+    for (int x = 0; x < static_cast<int>(bm.width); ++x) {
+      if (!((src[x / 8] >> (7 - x % 8)) & 1)) continue;
+      for (int k = 0; k < scale + extra_bold; ++k) {
+        const int dx = x * scale + k + shift;
+        dst[dx / 8] |= static_cast<uint8_t>(0x80 >> (dx % 8));
+      }
+    }
+  }
+  view.bits = scratch.data();
+  view.pitch = pitch;
+  view.width = width;
+  view.rows = rows;
+  view.left *= scale;
+  view.top *= scale;
+  return true;
+}
+
+int Font::Advance(unsigned char c) { return impl_->Load(c) ? impl_->view.advance : 0; }
+
+const GlyphView& Font::Render(unsigned char c) {
+  static const GlyphView kEmpty;
+  if (!impl_->Load(c)) return kEmpty;
+  if (!impl_->last_rendered) {
+    if (!impl_->RenderLoaded()) {
+      impl_->last_code = -1;
+      return kEmpty;
+    }
+    impl_->last_rendered = true;
+  }
+  return impl_->view;
+}
+
+std::vector<FamilyInfo> ListFamilies() {
+  std::vector<FamilyInfo> families;
+  FcConfig* config = FontSystem::Get().config();
+  if (!config) return families;
+  PatternPtr pattern(FcPatternCreate());
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_OUTLINE, nullptr);
+  FontSetPtr set(FcFontList(config, pattern.get(), objects));
+  FcObjectSetDestroy(objects);
+  if (!set) return families;
+  std::set<std::string> seen;
+  for (int i = 0; i < set->nfont; ++i) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch || !name) continue;
+    FcBool outline = FcFalse;
+    FcPatternGetBool(set->fonts[i], FC_OUTLINE, 0, &outline);
+    if (seen.insert(reinterpret_cast<const char*>(name)).second)
+      families.push_back({reinterpret_cast<const char*>(name), outline == FcTrue});
+  }
+  std::sort(families.begin(), families.end(),
+            [](const FamilyInfo& a, const FamilyInfo& b) { return a.name < b.name; });
+  return families;
+}
+
+void BlitMono(const uint8_t* src, int src_pitch, int src_width, int src_rows, MonoImage& dst,
+              int dx, int dy, bool set) {
+  const int x0 = std::max(0, -dx), x1 = std::min(src_width, dst.width - dx);
+  const int y0 = std::max(0, -dy), y1 = std::min(src_rows, dst.height - dy);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* s = src + static_cast<ptrdiff_t>(y) * src_pitch;
+    uint8_t* d = dst.bits.get() + static_cast<ptrdiff_t>(y + dy) * dst.stride;
+    int x = x0;
+    // Whole source bytes where possible, single bits at the clipped ends.
+    while (x < x1) {
+      const int tx = x + dx;
+      if (x % 8 == 0 && x + 8 <= x1) {
+        const uint8_t b = s[x / 8];
+        if (b) {
+          const int shift = tx % 8;
+          const uint8_t hi = static_cast<uint8_t>(b >> shift);
+          const uint8_t lo = static_cast<uint8_t>(b << (8 - shift));
+          if (set) {
+            d[tx / 8] |= hi;
+            if (shift) d[tx / 8 + 1] |= lo;
+          } else {
+            d[tx / 8] &= static_cast<uint8_t>(~hi);
+            if (shift) d[tx / 8 + 1] &= static_cast<uint8_t>(~lo);
+          }
+        }
+        x += 8;
+        continue;
+      }
+      if ((s[x / 8] >> (7 - x % 8)) & 1) {
+        const uint8_t m = static_cast<uint8_t>(0x80 >> (tx % 8));
+        if (set)
+          d[tx / 8] |= m;
+        else
+          d[tx / 8] &= static_cast<uint8_t>(~m);
+      }
+      ++x;
+    }
+  }
+}
+
+}  // namespace gdi

@@ -1,0 +1,66 @@
+// Internal to the graphics stand-in: fontconfig matching, FreeType faces sized to the
+// description's cell height, and one-bit glyph rendering.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi.h"
+
+namespace gdi {
+
+// One rendered glyph: a one-bit image whose top-left lies at (pen + left, ascent - top).
+// Valid until the next call on the same font.
+struct GlyphView {
+  const uint8_t* bits = nullptr;
+  int pitch = 0;  // bytes per row
+  int width = 0;
+  int rows = 0;
+  int left = 0;
+  int top = 0;
+  int advance = 0;
+};
+
+class Font {
+ public:
+  // Matches the description and sizes the face; null when no face could be opened.
+  static std::shared_ptr<Font> Create(const LOGFONT& lf);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  int ascent() const { return ascent_; }
+  int descent() const { return descent_; }
+  int cell_height() const { return ascent_ + descent_; }
+  const std::string& path() const { return path_; }
+
+  // The hinted advance of character code c, in whole pixels.
+  int Advance(unsigned char c);
+  // Renders character code c. Measuring and then drawing one character loads it once.
+  const GlyphView& Render(unsigned char c);
+
+  struct Impl;
+
+ private:
+  explicit Font(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  int ascent_ = 0;
+  int descent_ = 0;
+  std::string path_;
+};
+
+// Each installed family's first name with whether it is an outline font, sorted by name,
+// every name once.
+struct FamilyInfo {
+  std::string name;
+  bool outline = false;
+};
+std::vector<FamilyInfo> ListFamilies();
+
+// ORs (or clears, when set is false) a one-bit source into dst at (dx, dy), clipped to dst.
+void BlitMono(const uint8_t* src, int src_pitch, int src_width, int src_rows, MonoImage& dst,
+              int dx, int dy, bool set);
+
+}  // namespace gdi

@@ -1,0 +1,188 @@
+// The graphics service the core draws with: logical fonts, memory drawing contexts with
+// one-bit bitmaps, text measuring and drawing, and the font family list. Fontconfig and
+// FreeType stand behind it; none of their types appear here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+using BOOL = int;
+using UINT = unsigned int;
+using DWORD = uint32_t;
+using LPARAM = intptr_t;
+using COLORREF = uint32_t;
+
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
+
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+constexpr int RASTER_FONTTYPE = 0x0001;
+constexpr int DEVICE_FONTTYPE = 0x0002;
+constexpr int TRUETYPE_FONTTYPE = 0x0004;
+
+constexpr int LF_FACESIZE = 32;
+
+// Logical-font record; field widths are those of the stored description.
+struct LOGFONT {
+  int16_t lfHeight;  // > 0: cell height in pixels; < 0: em height; 0: a default size
+  int16_t lfWidth;
+  int16_t lfEscapement;
+  int16_t lfOrientation;
+  int16_t lfWeight;  // 400 regular, 700 bold
+  uint8_t lfItalic;
+  uint8_t lfUnderline;
+  uint8_t lfStrikeOut;
+  uint8_t lfCharSet;
+  uint8_t lfOutPrecision;
+  uint8_t lfClipPrecision;
+  uint8_t lfQuality;
+  uint8_t lfPitchAndFamily;
+  char lfFaceName[LF_FACESIZE];  // UTF-8, NUL-terminated
+};
+
+// Metrics passed to the family enumeration callback.
+struct TEXTMETRIC {
+  int16_t tmHeight;
+  int16_t tmAscent;
+  int16_t tmDescent;
+  int16_t tmAveCharWidth;
+  int16_t tmMaxCharWidth;
+  int16_t tmWeight;
+  uint8_t tmItalic;
+};
+
+struct BITMAP {
+  int16_t bmType;
+  int16_t bmWidth;
+  int16_t bmHeight;
+  int16_t bmWidthBytes;  // always even
+  uint8_t bmPlanes;
+  uint8_t bmBitsPixel;
+  void* bmBits;
+};
+
+struct CSize {
+  int16_t cx = 0;
+  int16_t cy = 0;
+};
+
+struct CRect {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  CRect() = default;
+  CRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+class CObject {
+ public:
+  virtual ~CObject() = default;
+};
+
+class CDC;
+
+namespace gdi {
+class Font;  // a matched, sized face; shared by the CFont and every context it is selected in
+
+// A one-bit image, rows top first, leftmost pixel in the most significant bit.
+struct MonoImage {
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes per row
+  std::unique_ptr<uint8_t[]> bits;
+  bool Pixel(int x, int y) const { return (bits[y * stride + x / 8] >> (7 - x % 8)) & 1; }
+};
+}  // namespace gdi
+
+class CGdiObject : public CObject {
+ public:
+  CGdiObject() = default;
+  CGdiObject(const CGdiObject&) = delete;
+  CGdiObject& operator=(const CGdiObject&) = delete;
+};
+
+class CFont : public CGdiObject {
+ public:
+  CFont();
+  ~CFont() override;
+  // Matches and sizes a face for the description. FALSE leaves a font that draws nothing.
+  BOOL CreateFontIndirect(const LOGFONT* lf);
+  BOOL DeleteObject();
+  // Whether a face is behind the object.
+  bool IsValid() const { return font_ != nullptr; }
+  // The path of the font file chosen by matching, for messages and tests.
+  const char* FilePath() const;
+  const std::shared_ptr<gdi::Font>& impl() const { return font_; }
+
+ private:
+  std::shared_ptr<gdi::Font> font_;
+};
+
+class CBitmap : public CGdiObject {
+ public:
+  CBitmap();
+  ~CBitmap() override;
+  // A one-bit bitmap; FALSE (and a 0 x 0 bitmap) when the memory can't be had.
+  BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
+  BOOL DeleteObject();
+  int GetObject(int size, void* out) const;
+  DWORD GetBitmapBits(DWORD count, void* bits) const;
+  gdi::MonoImage& image() { return image_; }
+
+ private:
+  gdi::MonoImage image_;
+};
+
+class CBrush : public CGdiObject {
+ public:
+  BOOL CreateSolidBrush(COLORREF color);
+  BOOL DeleteObject() { return TRUE; }
+  COLORREF color() const { return color_; }
+
+ private:
+  COLORREF color_ = 0;
+};
+
+// A drawing context. A memory context draws into the one-bit bitmap selected into it;
+// window contexts of the dialog layer derive from it and override PutText.
+class CDC : public CObject {
+ public:
+  CDC();
+  ~CDC() override;
+  CDC(const CDC&) = delete;
+  CDC& operator=(const CDC&) = delete;
+
+  BOOL CreateCompatibleDC(CDC* reference);
+  BOOL DeleteDC();
+  // Returns the font selected before, or null (and selects nothing) for a font without a face.
+  CFont* SelectObject(CFont* font);
+  CBitmap* SelectObject(CBitmap* bitmap);
+  // Width: the sum of the characters' advances; height: the font's cell height.
+  CSize GetTextExtent(const char* text, int count);
+  BOOL TextOut(int x, int y, const char* text, int count);
+  int FillRect(const CRect* rect, CBrush* brush);
+  COLORREF SetTextColor(COLORREF color);
+  COLORREF SetBkColor(COLORREF color);
+  int SetBkMode(int mode);
+  // Fills the metrics of the selected font.
+  BOOL GetTextMetrics(TEXTMETRIC* tm);
+
+ protected:
+  // Draws a rendered text image with its top-left at (x, y); ink is the image's 1 bits.
+  // The memory context ORs (or clears) bits of its bitmap, clipped at the bitmap's edges.
+  virtual void PutText(int x, int y, const gdi::MonoImage& text);
+
+  CFont* font_ = nullptr;
+  CBitmap* bitmap_ = nullptr;
+  COLORREF text_color_ = 0;
+  COLORREF bk_color_ = 0xFFFFFF;
+  int bk_mode_ = OPAQUE;
+};
+
+using FONTENUMPROC = int (*)(LOGFONT* lf, TEXTMETRIC* tm, int fontType, LPARAM lParam);
+
+// One callback per installed family (the family's first name); a null family lists all.
+// Stops when the callback returns 0. Returns the last callback's result.
+int EnumFontFamilies(CDC* dc, const char* family, FONTENUMPROC proc, LPARAM lParam);

@@ -1,0 +1,35 @@
+// The font sheet: the 95 captured glyphs on a 16 x 6 grid of equal cells, as PCX.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "character.h"
+#include "status.h"
+
+inline constexpr int kFirstChar = 32;
+inline constexpr int kCharCount = 95;  // codes 32 to 126
+
+struct SheetGeometry {
+  int32_t cell_width = 0;
+  int32_t cell_height = 0;
+  int32_t width = 0;   // 16 cells and the closing grid line
+  int32_t height = 0;  // 6 cells and the closing grid line
+};
+
+// The colour index of a sheet pixel whose 8 x 8 block holds n (1 to 64) ink pixels.
+uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor);
+
+// Cell and sheet sizes for the table; an error, before anything is allocated, when the
+// sheet would be wider or taller than a PCX file can describe (32767 pixels).
+Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geometry);
+
+// Composes the sheet in memory: 255 for the grid and outside the glyphs, 0/254 (Monochrome)
+// or the ramp from mincolor to maxcolor (Antialiased) inside them.
+Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
+                    std::vector<uint8_t>* sheet, SheetGeometry* geometry);
+
+// Composes the sheet and writes it to f as PCX. Write errors are left in f (ferror).
+Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
+                  FILE* f);
