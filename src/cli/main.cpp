@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
     return UsageError("--min-color: " + s.message());
 
   // A size whose height does not fit is a bad value, told before any work.
-  if (LOGFONT lf; Status s = MakeFontDescription(settings.face, settings.style, settings.size,
-                                                 settings.outputmode > 0, &lf);
+  LOGFONT lf;
+  if (Status s = MakeFontDescription(settings.face, settings.style, settings.size,
+                                     settings.outputmode > 0, &lf);
       !s.ok())
     return UsageError("--size: " + s.message());
 

@@ -29,7 +29,7 @@ Status MakeFontDescription(const std::string& face, const std::string& style,
   *lf = LOGFONT{};
   if (height > INT16_MAX || height < INT16_MIN) {
     const long limit = INT16_MAX / factor;
-    return Status::Error("The size " + std::to_string(ReadSizeText(size)) + " is too large" +
+    return Status::Error(std::string("The size is too large") +
                          (big ? " for Antialiased output" : "") + ": use a size from " +
                          std::to_string(-limit) + " to " + std::to_string(limit) + ".");
   }

@@ -272,7 +272,8 @@ bool Font::Impl::RenderLoaded() {
     const uint8_t* src = bm.buffer + (y / scale) * bm.pitch;
     uint8_t* dst = scratch.data() + static_cast<size_t>(y) * pitch;
     const int above = view.top * scale - y;  // rows above the baseline lean right
-    const int shift = synth_italic && above > 0 ? above * kItalicShear / 0x10000 : 0;
+    const int shift =
+        synth_italic && above > 0 ? static_cast<int>(above * kItalicShear / 0x10000) : 0;
     for (int x = 0; x < static_cast<int>(bm.width); ++x) {
       if (!((src[x / 8] >> (7 - x % 8)) & 1)) continue;
       for (int k = 0; k < scale + extra_bold; ++k) {

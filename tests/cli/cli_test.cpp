@@ -1,0 +1,148 @@
+// The exporter as a user runs it: exit codes, exact messages, and its sheets read back by an
+// independent reader.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "export.h"
+#include "scratch_dir.h"
+
+using testing_files::ReadFile;
+using testing_files::ScratchDir;
+
+namespace {
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// Runs the exporter through the shell with the given arguments (already quoted).
+Result Export(const std::string& args, const std::string& redirect_out = "") {
+  ScratchDir dir;
+  const std::string out = dir / "stdout", err = dir / "stderr";
+  const std::string cmd = std::string(GLYPHGRID_EXPORT) + " " + args + " >" +
+                          (redirect_out.empty() ? out : redirect_out) + " 2>" + err;
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+std::string CheckSheet(const std::string& path, const std::string& mode) {
+  ScratchDir dir;
+  const std::string cmd = std::string(GLYPHGRID_PYTHON) + " " GLYPHGRID_FIXTURES
+                          "/../cli/check_sheet.py '" + path + "' " + mode + " >" + (dir / "out");
+  const int status = std::system(cmd.c_str());
+  const std::string out = ReadFile(dir / "out");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "FAILED: " + out;
+}
+
+TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
+  struct Case {
+    std::string args;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {"", "glyphgrid-export: no output file given; use - for standard output."},
+      {"a.pcx b.pcx", "glyphgrid-export: only one output file can be given."},
+      {"--max-color 255 x.pcx",
+       "glyphgrid-export: --max-color: Please enter an integer between 1 and 254."},
+      {"--max-color 0x10 x.pcx", "glyphgrid-export: --max-color: Please enter an integer."},
+      {"--min-color '' x.pcx", "glyphgrid-export: --min-color: Please enter an integer."},
+      // Both wrong: only the maximum is reported, as in the dialog.
+      {"--min-color abc --max-color 300 x.pcx",
+       "glyphgrid-export: --max-color: Please enter an integer between 1 and 254."},
+      {"-m grey x.pcx", "glyphgrid-export: unknown mode \"grey\": use monochrome or antialiased."},
+      {"-s 410 -m antialiased x.pcx",
+       "glyphgrid-export: --size: The size is too large for Antialiased output: use a size "
+       "from -409 to 409."},
+      {"--bogus x.pcx", "glyphgrid-export: unknown option --bogus."},
+      {"x.pcx -f", "glyphgrid-export: option -f needs a value."},
+  };
+  for (const Case& c : cases) {
+    const Result r = Export(c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line) << c.args;
+  }
+}
+
+TEST(ExporterTest, HelpVersionAndFaceList) {
+  EXPECT_EQ(Export("--help").code, 0);
+  EXPECT_NE(Export("--help").out.find("Usage: glyphgrid-export [OPTIONS] OUTPUT.pcx"),
+            std::string::npos);
+  EXPECT_EQ(Export("--version").out, "glyphgrid-export 1.0.0\n");
+  const Result faces = Export("--list-faces");
+  EXPECT_EQ(faces.code, 0);
+  EXPECT_NE(faces.out.find("DejaVu Sans\nDejaVu Sans Mono\nDejaVu Serif\nGlyphgrid Fixture\n"),
+            std::string::npos)
+      << faces.out;
+  EXPECT_NE(faces.out.find("Liberation Serif\n"), std::string::npos);
+}
+
+TEST(ExporterTest, WriteFailuresExitOneAndLeaveNothing) {
+  ScratchDir dir;
+  const std::string missing = dir / "no/such/folder/out.pcx";
+  Result r = Export("-f 'Glyphgrid Fixture' -s 8 '" + missing + "'");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "glyphgrid-export: Error opening " + missing + "\n");
+  EXPECT_EQ(dir.Count(), 0u);
+
+  r = Export("-f 'Glyphgrid Fixture' -s 8 -", "/dev/full");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "glyphgrid-export: Error writing standard output\n");
+}
+
+TEST(ExporterTest, FixtureSheetHasTheExpectedGrid) {
+  ScratchDir dir;
+  const std::string path = dir / "fixture.pcx";
+  const Result r = Export("-f 'Glyphgrid Fixture' -s 8 '" + path + "'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // Widest glyph 41 ('2'), all 80 tall: cells 48 x 96.
+  EXPECT_EQ(CheckSheet(path, "monochrome"), "769 577 48 96\n");
+}
+
+TEST(ExporterTest, OutlineFontSheetsReadBackInBothModes) {
+  ScratchDir dir;
+  struct Case {
+    std::string args;
+    std::string mode;
+  };
+  const Case cases[] = {
+      {"", "monochrome"},  // the defaults: "Times New Roman", as Liberation Serif, 12
+      {"-f 'DejaVu Sans' -s 24 -m antialiased", "antialiased"},
+      {"-f 'DejaVu Sans' -y 'Bold Italic' -s 10 -m antialiased --min-color 200 --max-color 20",
+       "antialiased"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "sheet.pcx";
+    const Result r = Export(c.args + " '" + path + "'");
+    ASSERT_EQ(r.code, 0) << c.args << r.err;
+    EXPECT_EQ(CheckSheet(path, c.mode).rfind("FAILED", 0), std::string::npos)
+        << c.args << ": " << CheckSheet(path, c.mode);
+  }
+}
+
+TEST(ExporterTest, StandardOutputAndFilesHoldTheSameBytesAsTheLibrary) {
+  ScratchDir dir;
+  const std::string path = dir / "out.pcx";
+  ASSERT_EQ(Export("-f 'DejaVu Sans' -s 14 -m antialiased '" + path + "'").code, 0);
+  const Result piped = Export("-f 'DejaVu Sans' -s 14 -m antialiased -");
+  ASSERT_EQ(piped.code, 0);
+
+  ExportSettings settings;
+  settings.face = "DejaVu Sans";
+  settings.size = "14";
+  settings.outputmode = 1;
+  auto chars = std::make_unique<CCharacter[]>(kCharCount);
+  ASSERT_TRUE(RunExport(settings, dir / "library.pcx", chars.get()).ok());
+  const std::string library = ReadFile(dir / "library.pcx");
+  EXPECT_GT(library.size(), 1867u);
+  EXPECT_EQ(ReadFile(path), library);
+  EXPECT_EQ(piped.out, library);
+}
+
+}  // namespace

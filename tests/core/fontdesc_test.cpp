@@ -1,0 +1,108 @@
+#include "fontdesc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(FontDescriptionTest, SizeTextsAreReadLikeAtoi) {
+  struct Case {
+    const char* size;
+    int16_t plain;
+    int16_t big;
+  };
+  const Case cases[] = {
+      {"12", 120, 960},   {"  12", 120, 960},   {"\t12", 120, 960}, {"+12", 120, 960},
+      {"12pt", 120, 960}, {"12.5", 120, 960},   {"", 0, 0},         {"pt12", 0, 0},
+      {"-12", -120, -960}, {"- 12", 0, 0},      {"0012", 120, 960}, {"72", 720, 5760},
+      {"409", 4090, 32720}, {"3276", 32760, 0},
+  };
+  for (const Case& c : cases) {
+    LOGFONT lf;
+    ASSERT_TRUE(MakeFontDescription("Arial", "Regular", c.size, 0, &lf).ok()) << c.size;
+    EXPECT_EQ(lf.lfHeight, c.plain) << c.size;
+    if (c.big || c.plain == 0) {
+      ASSERT_TRUE(MakeFontDescription("Arial", "Regular", c.size, 1, &lf).ok()) << c.size;
+      EXPECT_EQ(lf.lfHeight, c.big) << c.size;
+    }
+  }
+}
+
+TEST(FontDescriptionTest, HeightsBeyond16BitsAreRefusedWithTheRange) {
+  struct Case {
+    const char* size;
+    int big;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"410", 1, "The size is too large for Antialiased output: use a size from -409 to 409."},
+      {"-410", 1, "The size is too large for Antialiased output: use a size from -409 to 409."},
+      {"3277", 0, "The size is too large: use a size from -3276 to 3276."},
+      {"99999999999999999999", 0, "The size is too large: use a size from -3276 to 3276."},
+  };
+  for (const Case& c : cases) {
+    LOGFONT lf;
+    const Status s = MakeFontDescription("Arial", "Regular", c.size, c.big, &lf);
+    EXPECT_EQ(s.message(), c.message) << c.size;
+  }
+}
+
+TEST(FontDescriptionTest, StyleTextsAreSearchedLetterForLetter) {
+  struct Case {
+    const char* style;
+    int16_t weight;
+    uint8_t italic;
+  };
+  const Case cases[] = {
+      {"Regular", 400, 0},    {"Italic", 400, 1},    {"Bold", 700, 0},     {"Bold Italic", 700, 1},
+      {"Extra Bold", 700, 0}, {"BoldItalic", 700, 1}, {"bold", 400, 0},    {"Semibold", 400, 0},
+      {"Oblique", 400, 0},    {"", 400, 0},
+  };
+  for (const Case& c : cases) {
+    LOGFONT lf;
+    ASSERT_TRUE(MakeFontDescription("Arial", c.style, "12", 0, &lf).ok());
+    EXPECT_EQ(lf.lfWeight, c.weight) << c.style;
+    EXPECT_EQ(lf.lfItalic, c.italic) << c.style;
+  }
+}
+
+TEST(FontDescriptionTest, EveryOtherFieldIsZeroAndBigChangesOnlyTheHeight) {
+  LOGFONT plain, big;
+  std::memset(&plain, 0xAB, sizeof plain);
+  std::memset(&big, 0xCD, sizeof big);
+  ASSERT_TRUE(MakeFontDescription("DejaVu Sans", "Bold Italic", "12", 0, &plain).ok());
+  ASSERT_TRUE(MakeFontDescription("DejaVu Sans", "Bold Italic", "12", 1, &big).ok());
+  EXPECT_EQ(plain.lfWidth | plain.lfEscapement | plain.lfOrientation, 0);
+  EXPECT_EQ(plain.lfUnderline | plain.lfStrikeOut | plain.lfCharSet | plain.lfOutPrecision |
+                plain.lfClipPrecision | plain.lfQuality | plain.lfPitchAndFamily,
+            0);
+  for (size_t i = std::strlen("DejaVu Sans"); i < LF_FACESIZE; ++i)
+    EXPECT_EQ(plain.lfFaceName[i], 0) << i;
+  EXPECT_EQ(big.lfHeight, 8 * plain.lfHeight);
+  big.lfHeight = plain.lfHeight;
+  EXPECT_EQ(std::memcmp(&plain, &big, sizeof plain), 0);
+}
+
+TEST(FontDescriptionTest, FaceNamesFitTheirField) {
+  struct Case {
+    std::string face;
+    std::string stored;
+  };
+  const std::string s31(31, 'x');
+  const Case cases[] = {
+      {s31, s31},
+      {s31 + "yz", s31},
+      // A two-byte character that would straddle the last byte is left out whole.
+      {std::string(30, 'x') + "\xC3\xA9", std::string(30, 'x')},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    LOGFONT lf;
+    ASSERT_TRUE(MakeFontDescription(c.face, "Regular", "12", 0, &lf).ok());
+    EXPECT_EQ(lf.lfFaceName[LF_FACESIZE - 1], 0);
+    EXPECT_EQ(std::string(lf.lfFaceName), c.stored);
+  }
+}
+
+}  // namespace

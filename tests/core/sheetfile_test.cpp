@@ -1,0 +1,99 @@
+#include "sheetfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "scratch_dir.h"
+
+using testing_files::ReadFile;
+using testing_files::ScratchDir;
+using testing_files::WriteFile;
+
+namespace {
+
+Status WriteAll(const std::string& path, const std::string& data) {
+  SheetFile file;
+  if (Status s = file.Open(path); !s.ok()) return s;
+  fwrite(data.data(), 1, data.size(), file.stream());
+  return file.Commit();
+}
+
+TEST(SheetFileTest, WritesAndReplacesWholeFilesLeavingNoTemporary) {
+  ScratchDir dir;
+  const std::string path = dir / "out.pcx";
+  ASSERT_TRUE(WriteAll(path, "first version").ok());
+  EXPECT_EQ(ReadFile(path), "first version");
+  chmod(path.c_str(), 0640);
+  ASSERT_TRUE(WriteAll(path, "second").ok());
+  EXPECT_EQ(ReadFile(path), "second");
+  struct stat st {};
+  stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // a replaced file keeps its permissions
+  EXPECT_EQ(dir.Count(), 1u);
+}
+
+TEST(SheetFileTest, AnExportThatDoesNotCommitLeavesTheOldFile) {
+  ScratchDir dir;
+  const std::string path = dir / "out.pcx";
+  WriteFile(path, "old sheet");
+  {
+    SheetFile file;
+    ASSERT_TRUE(file.Open(path).ok());
+    fputs("half a new sheet", file.stream());
+  }
+  EXPECT_EQ(ReadFile(path), "old sheet");
+  EXPECT_EQ(dir.Count(), 1u);
+}
+
+TEST(SheetFileTest, PlacesThatCannotBeOpenedAreReported) {
+  ScratchDir dir;
+  for (const std::string& path : {dir / "missing/out.pcx", dir.path(), std::string()}) {
+    SheetFile file;
+    EXPECT_EQ(file.Open(path).message(), "Error opening " + path);
+  }
+  EXPECT_EQ(dir.Count(), 0u);
+}
+
+TEST(SheetFileTest, AFullDeviceIsAWriteError) {
+  SheetFile file;
+  ASSERT_TRUE(file.Open("/dev/full").ok());
+  fwrite(std::string(10000, 'x').data(), 1, 10000, file.stream());
+  EXPECT_EQ(file.Commit().message(), "Error writing /dev/full");
+}
+
+TEST(SheetFileTest, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
+  ScratchDir dir;
+  if (!dir.MountTiny("64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string path = dir / "out.pcx";
+  WriteFile(path, "old sheet");
+  const Status s = WriteAll(path, std::string(256 * 1024, 'x'));
+  EXPECT_EQ(s.message(), "Error writing " + path);
+  EXPECT_EQ(ReadFile(path), "old sheet");
+  EXPECT_EQ(dir.Count(), 1u);
+}
+
+TEST(SheetFileTest, AReadOnlyFolderIsAnOpenError) {
+  ScratchDir dir;
+  if (!dir.MountTiny("64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string path = dir / "out.pcx";
+  WriteFile(path, "old sheet");
+  ASSERT_TRUE(dir.RemountReadOnly());
+  EXPECT_EQ(WriteAll(path, "new").message(), "Error opening " + path);
+  EXPECT_EQ(ReadFile(path), "old sheet");
+}
+
+TEST(SheetFileTest, ALinkIsWrittenThroughAndStaysALink) {
+  ScratchDir dir;
+  const std::string target = dir / "real.pcx", link = dir / "link.pcx";
+  WriteFile(target, "old");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(WriteAll(link, "new").ok());
+  EXPECT_EQ(ReadFile(target), "new");
+  struct stat st {};
+  lstat(link.c_str(), &st);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include "gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixture_fonts.h"
+
+using testing_fonts::kFixtureFace;
+using testing_fonts::MakeFont;
+
+namespace {
+
+// A memory context with a bitmap of its own, drawn white on black as a capture draws.
+struct Canvas {
+  CDC dc;
+  CBitmap bmp;
+  Canvas(int w, int h) {
+    dc.CreateCompatibleDC(nullptr);
+    bmp.CreateCompatibleBitmap(&dc, w, h);
+    dc.SelectObject(&bmp);
+    CRect all(0, 0, w, h);
+    CBrush black;
+    black.CreateSolidBrush(0);
+    dc.FillRect(&all, &black);
+    dc.SetTextColor(0xFFFFFFFF);
+    dc.SetBkMode(TRANSPARENT);
+  }
+  bool Pixel(int x, int y) { return bmp.image().Pixel(x, y); }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (int y = 0; y < bmp.image().height; ++y) {
+      std::string row;
+      for (int x = 0; x < bmp.image().width; ++x) row += Pixel(x, y) ? '#' : '.';
+      rows.push_back(row);
+    }
+    return rows;
+  }
+};
+
+std::string Basename(const char* path) {
+  const std::string p = path;
+  return p.substr(p.rfind('/') + 1);
+}
+
+TEST(MatchingTest, FacesResolveWithWeightAndSlant) {
+  struct Case {
+    const char* face;
+    int weight;
+    bool italic;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"Times New Roman", 400, false, "LiberationSerif-Regular.ttf"},
+      {"Times New Roman", 700, true, "LiberationSerif-BoldItalic.ttf"},
+      {"DejaVu Sans", 700, false, "DejaVuSans-Bold.ttf"},
+      {"DejaVu Sans", 400, true, "DejaVuSans-Oblique.ttf"},
+      {"dejavu sans mono", 400, false, "DejaVuSansMono.ttf"},
+      {kFixtureFace, 700, true, "glyphgrid-fixture.bdf"},
+  };
+  for (const Case& c : cases) {
+    auto font = MakeFont(c.face, 120, c.weight, c.italic);
+    ASSERT_TRUE(font->IsValid()) << c.face;
+    EXPECT_EQ(Basename(font->FilePath()), c.file) << c.face;
+  }
+  // A name that matches nothing still gives a face: fontconfig substitutes.
+  EXPECT_TRUE(MakeFont("No Such Face \x01\xff", 120)->IsValid());
+}
+
+TEST(SizingTest, PositiveHeightIsTheCellHeight) {
+  for (const char* face : {"DejaVu Sans", "Times New Roman", "Liberation Sans"}) {
+    for (int height : {8, 80, 120, 333, 720, 5760}) {
+      auto font = MakeFont(face, height);
+      CDC dc;
+      dc.SelectObject(font.get());
+      const CSize size = dc.GetTextExtent("M", 1);
+      // The largest whole pixel size whose cell does not exceed the height.
+      EXPECT_LE(size.cy, height) << face << " " << height;
+      EXPECT_GE(size.cy, height - std::max(2, height / 50)) << face << " " << height;
+    }
+  }
+}
+
+TEST(SizingTest, NegativeHeightIsTheEmAndZeroADefault) {
+  auto em = MakeFont("DejaVu Sans", -100);
+  auto cell = MakeFont("DejaVu Sans", 100);
+  auto zero = MakeFont("DejaVu Sans", 0);
+  CDC dc;
+  dc.SelectObject(em.get());
+  const CSize em_size = dc.GetTextExtent("M", 1);
+  dc.SelectObject(cell.get());
+  const CSize cell_size = dc.GetTextExtent("M", 1);
+  dc.SelectObject(zero.get());
+  const CSize zero_size = dc.GetTextExtent("M", 1);
+  EXPECT_GT(em_size.cy, 100);  // the cell of a 100-pixel em is taller than the em
+  EXPECT_LE(cell_size.cy, 100);
+  EXPECT_GT(zero_size.cy, 0);
+}
+
+TEST(SizingTest, BitmapFacesScaleByWholeFactors) {
+  struct Case {
+    int height;
+    int cell;
+    int advance_of_a;
+  };
+  // The fixture's only strike is 80 pixels tall; A advances 8.
+  const Case cases[] = {{40, 80, 8}, {80, 80, 8}, {159, 80, 8}, {160, 160, 16}, {250, 240, 24}};
+  for (const Case& c : cases) {
+    auto font = MakeFont(kFixtureFace, c.height);
+    CDC dc;
+    dc.SelectObject(font.get());
+    const CSize size = dc.GetTextExtent("A", 1);
+    EXPECT_EQ(size.cy, c.cell) << c.height;
+    EXPECT_EQ(size.cx, c.advance_of_a) << c.height;
+  }
+  // Scaled bits: each pixel of the A becomes a 2 x 2 block.
+  auto font = MakeFont(kFixtureFace, 160);
+  Canvas canvas(16, 160);
+  canvas.dc.SelectObject(font.get());
+  canvas.dc.TextOut(0, 0, "A", 1);
+  EXPECT_EQ(canvas.Rows()[112], "......##........");
+  EXPECT_EQ(canvas.Rows()[113], "......##........");
+  EXPECT_EQ(canvas.Rows()[114], "....##..##......");
+  EXPECT_EQ(canvas.Rows()[120], "..##########....");
+}
+
+TEST(SynthesisTest, BoldAndItalicAreMadeWhereTheFaceLacksThem) {
+  // The fixture has one medium upright face: bold widens by one pixel, italic leans right.
+  auto bold = MakeFont(kFixtureFace, 80, 700);
+  Canvas b(16, 80);
+  b.dc.SelectObject(bold.get());
+  EXPECT_EQ(b.dc.GetTextExtent("A", 1).cx, 9);
+  b.dc.TextOut(0, 0, "A", 1);
+  EXPECT_EQ(b.Rows()[56], "...##...........");
+  EXPECT_EQ(b.Rows()[60], ".######.........");
+
+  auto italic = MakeFont(kFixtureFace, 80, 400, true);
+  Canvas i(16, 80);
+  i.dc.SelectObject(italic.get());
+  i.dc.TextOut(0, 0, "A", 1);
+  EXPECT_EQ(i.Rows()[63], ".#...#..........");  // the baseline row stays
+  EXPECT_EQ(i.Rows()[56], "....#...........");  // 8 rows up leans one pixel
+
+  // An outline face without a bold style: the synthesised bold is wider.
+  auto regular = MakeFont("DejaVu Math TeX Gyre", 120, 400);
+  auto fake_bold = MakeFont("DejaVu Math TeX Gyre", 120, 700);
+  CDC dc;
+  dc.SelectObject(regular.get());
+  const int regular_width = dc.GetTextExtent("n", 1).cx;
+  dc.SelectObject(fake_bold.get());
+  EXPECT_GT(dc.GetTextExtent("n", 1).cx, regular_width);
+}
+
+TEST(DrawingTest, TextOutPlacesTheCellTopLeftAndClipsAtTheEdges) {
+  auto font = MakeFont(kFixtureFace, 80);
+  Canvas whole(20, 80), shifted(20, 80);
+  whole.dc.SelectObject(font.get());
+  shifted.dc.SelectObject(font.get());
+  whole.dc.TextOut(0, 0, "AA", 2);
+  shifted.dc.TextOut(-3, -60, "AA", 2);
+  const auto w = whole.Rows(), s = shifted.Rows();
+  EXPECT_EQ(w[60], ".#####...#####......");  // the second A one advance (8) on
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool expected = x + 3 < 20 && y + 60 < 80 && w[y + 60][x + 3] == '#';
+      ASSERT_EQ(s[y][x] == '#', expected) << x << "," << y;
+    }
+}
+
+TEST(DrawingTest, MeasuringThenDrawingGivesTheSameGlyphs) {
+  // The font keeps the last rendered glyph; measuring another must not leak into a drawing.
+  auto font = MakeFont("DejaVu Sans", 60);
+  Canvas direct(60, 60), interleaved(60, 60);
+  direct.dc.SelectObject(font.get());
+  direct.dc.TextOut(0, 0, "g", 1);
+  interleaved.dc.SelectObject(font.get());
+  interleaved.dc.GetTextExtent("W", 1);
+  interleaved.dc.TextOut(0, 0, "g", 1);
+  interleaved.dc.GetTextExtent("g", 1);
+  EXPECT_EQ(direct.Rows(), interleaved.Rows());
+}
+
+TEST(BitmapTest, RowsArePaddedToEvenBytesAndFillsExcludeRightAndBottom) {
+  struct Case {
+    int width;
+    int16_t bytes;
+  };
+  for (const Case& c : {Case{1, 2}, Case{16, 2}, Case{17, 4}, Case{33, 6}}) {
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.CreateCompatibleBitmap(nullptr, c.width, 3));
+    BITMAP info{};
+    bmp.GetObject(sizeof info, &info);
+    EXPECT_EQ(info.bmWidthBytes, c.bytes) << c.width;
+    EXPECT_EQ(info.bmWidth, c.width);
+    EXPECT_EQ(info.bmHeight, 3);
+  }
+  Canvas canvas(10, 4);
+  CBrush white;
+  white.CreateSolidBrush(0xFFFFFF);
+  CRect r(2, 1, 5, 3);
+  canvas.dc.FillRect(&r, &white);
+  const std::vector<std::string> expected = {"..........", "..###.....", "..###.....",
+                                             ".........."};
+  EXPECT_EQ(canvas.Rows(), expected);
+  uint8_t bits[8];
+  EXPECT_EQ(canvas.bmp.GetBitmapBits(sizeof bits, bits), 8u);
+  EXPECT_EQ(bits[2], 0x38);
+}
+
+TEST(DrawingTest, AFontWithoutAFaceIsNotSelectedAndDrawsNothing) {
+  CFont none;
+  Canvas canvas(8, 8);
+  EXPECT_EQ(canvas.dc.SelectObject(&none), nullptr);
+  const CSize size = canvas.dc.GetTextExtent("A", 1);
+  EXPECT_EQ(size.cx, 0);
+  EXPECT_EQ(size.cy, 0);
+  EXPECT_FALSE(canvas.dc.TextOut(0, 0, "A", 1));
+  for (const std::string& row : canvas.Rows()) EXPECT_EQ(row, "........");
+}
+
+int Collect(LOGFONT* lf, TEXTMETRIC*, int type, LPARAM lParam) {
+  auto* seen = reinterpret_cast<std::vector<std::pair<std::string, int>>*>(lParam);
+  seen->emplace_back(lf->lfFaceName, type);
+  return 1;
+}
+
+int StopAtSecond(LOGFONT*, TEXTMETRIC*, int, LPARAM lParam) {
+  return ++*reinterpret_cast<int*>(lParam) < 2 ? 1 : 0;
+}
+
+TEST(FamiliesTest, OneCallbackPerFamily) {
+  std::vector<std::pair<std::string, int>> seen;
+  CDC dc;
+  EnumFontFamilies(&dc, nullptr, Collect, reinterpret_cast<LPARAM>(&seen));
+  std::set<std::string> names;
+  for (const auto& [name, type] : seen) EXPECT_TRUE(names.insert(name).second) << name;
+  EXPECT_TRUE(names.count("DejaVu Sans"));
+  EXPECT_TRUE(names.count("Liberation Serif"));
+  for (const auto& [name, type] : seen) {
+    if (name == kFixtureFace) {
+      EXPECT_EQ(type, RASTER_FONTTYPE);
+    } else if (name == "DejaVu Sans") {
+      EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+    }
+  }
+  // Only the private configuration's fonts are seen.
+  EXPECT_FALSE(names.count("Noto Sans"));
+
+  int calls = 0;
+  EnumFontFamilies(&dc, nullptr, StopAtSecond, reinterpret_cast<LPARAM>(&calls));
+  EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
