@@ -22,6 +22,10 @@ class PcxStream {
   void Finish();
 
  private:
+  // The longest encoding of a row: every byte a single value of 0xC0 or above, two bytes each.
+  static constexpr int32_t kMaxEncodedRow = 2 * INT16_MAX;
+
   FILE* f_;
   int16_t width_;
+  uint8_t encoded_[kMaxEncodedRow];  // one encoded row, handed to the stream in one write
 };

@@ -22,14 +22,18 @@ struct SheetGeometry {
 uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor);
 
 // Cell and sheet sizes for the table; an error, before anything is allocated, when the
-// sheet would be wider or taller than a PCX file can describe (32767 pixels).
+// sheet would be wider or taller than a PCX file can describe (32767 pixels). geometry is
+// left alone on an error.
 Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geometry);
 
 // Composes the sheet in memory: 255 for the grid and outside the glyphs, 0/254 (Monochrome)
-// or the ramp from mincolor to maxcolor (Antialiased) inside them.
+// or the ramp from mincolor to maxcolor (Antialiased) inside them. An error when the sheet
+// is too large or its memory cannot be had; sheet is then empty.
 Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
                     std::vector<uint8_t>* sheet, SheetGeometry* geometry);
 
-// Composes the sheet and writes it to f as PCX. Write errors are left in f (ferror).
+// Composes the sheet one row of cells at a time and writes it to f as PCX. An error, with
+// nothing written, when the sheet is too large or its memory cannot be had. Write errors
+// are left in f (ferror).
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
                   FILE* f);

@@ -1,0 +1,445 @@
+#include "sheet.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pcx.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using InkFn = std::function<bool(int32_t x, int32_t y)>;
+
+// Rows of a glyph with bw bytes a row; the padding right of the width is inked, so that a
+// read beyond the glyph's width shows in the sheet.
+void SetGlyph(CCharacter& c, int32_t w, int32_t h, const InkFn& ink, int32_t padBytes = 1) {
+  const int32_t bw = (w + 7) / 8 + padBytes;
+  Bytes bits(static_cast<size_t>(bw) * h, 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < bw * 8; ++x)
+      if (x >= w || ink(x, y)) bits[y * bw + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  ASSERT_TRUE(c.Set(w, h, bw, bits.data()));
+}
+
+bool Solid(int32_t, int32_t) { return true; }
+bool Blank(int32_t, int32_t) { return false; }
+
+// Everything written to a memory stream by write.
+Bytes Written(const std::function<void(FILE*)>& write) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  EXPECT_NE(f, nullptr);
+  if (!f) return {};
+  write(f);
+  fclose(f);
+  Bytes out(buf, buf + len);
+  free(buf);
+  return out;
+}
+
+class SheetTest : public ::testing::Test {
+ protected:
+  CCharacter chars[kCharCount];
+
+  CCharacter& Code(int code) { return chars[code - kFirstChar]; }
+
+  // Composes, expecting success.
+  Bytes Compose(int antialias, int16_t mincolor = 1, int16_t maxcolor = 254) {
+    Bytes sheet;
+    const Status s = ComposeSheet(chars, antialias, mincolor, maxcolor, &sheet, &geometry);
+    EXPECT_TRUE(s.ok()) << s.message();
+    EXPECT_EQ(sheet.size(), static_cast<size_t>(geometry.width) * geometry.height);
+    return sheet;
+  }
+
+  uint8_t At(const Bytes& sheet, int32_t x, int32_t y) const {
+    return sheet[static_cast<size_t>(y) * geometry.width + x];
+  }
+
+  SheetGeometry geometry;
+};
+
+TEST(RampColor, DefaultReversedAndEqualRanges) {
+  struct Case {
+    int16_t mincolor, maxcolor;
+    int n;
+    int expected;
+  };
+  const Case cases[] = {
+      {1, 254, 1, 4},     {1, 254, 2, 8},     {1, 254, 16, 64},   {1, 254, 32, 127},
+      {1, 254, 63, 250},  {1, 254, 64, 254},  {200, 100, 1, 199}, {200, 100, 2, 197},
+      {200, 100, 32, 150}, {200, 100, 64, 100}, {77, 77, 1, 77},  {77, 77, 64, 77},
+      {254, 1, 1, 251},   {254, 1, 64, 1},    {1, 1, 33, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RampColor(c.n, c.mincolor, c.maxcolor), c.expected)
+        << c.mincolor << ".." << c.maxcolor << " n=" << c.n;
+}
+
+// Cells are the next multiple of 16 strictly above the largest glyph, in sheet pixels.
+TEST_F(SheetTest, CellSizeFromLargestGlyph) {
+  struct Case {
+    int antialias;
+    int index;  // where the largest glyph sits
+    int32_t w, h;
+    int32_t cellw, cellh, width, height;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 16, 16, 257, 97},
+      {0, 94, 15, 0, 16, 16, 257, 97},
+      {0, 94, 16, 0, 32, 16, 513, 97},
+      {0, 50, 0, 31, 16, 32, 257, 193},
+      {0, 0, 0, 32, 16, 48, 257, 289},
+      {1, 94, 120, 0, 16, 16, 257, 97},
+      {1, 94, 128, 0, 32, 16, 513, 97},
+      {1, 0, 127, 255, 16, 32, 257, 193},
+      {1, 3, 0, 256, 16, 48, 257, 289},
+  };
+  for (const Case& c : cases) {
+    for (CCharacter& ch : chars) ASSERT_TRUE(ch.Set(1, 1, 1, Bytes{0}.data()));
+    SetGlyph(chars[c.index], c.w, c.h, Blank);
+    SheetGeometry g;
+    const Status s = MeasureSheet(chars, c.antialias, &g);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_EQ(g.cell_width, c.cellw) << "w=" << c.w << " aa=" << c.antialias;
+    EXPECT_EQ(g.cell_height, c.cellh) << "h=" << c.h << " aa=" << c.antialias;
+    EXPECT_EQ(g.width, c.width) << "w=" << c.w << " aa=" << c.antialias;
+    EXPECT_EQ(g.height, c.height) << "h=" << c.h << " aa=" << c.antialias;
+  }
+}
+
+// The largest sheets a PCX file can hold, and the first that it cannot. Glyphs one pixel
+// high or wide keep the tables cheap.
+TEST_F(SheetTest, RefusesSheetsBeyondPcxLimit) {
+  const std::string wide =
+      "The font sheet would be 32769 pixels wide, more than the 32767 a PCX file can hold; "
+      "choose a smaller size.";
+  const std::string tall =
+      "The font sheet would be 32833 pixels tall, more than the 32767 a PCX file can hold; "
+      "choose a smaller size.";
+  struct Case {
+    int antialias;
+    int32_t w, h;
+    std::string message;  // empty: fits
+    int32_t width, height;
+  };
+  const Case cases[] = {
+      {0, 2031, 1, "", 32513, 97},
+      {0, 2032, 1, wide, 0, 0},
+      {0, 1, 5455, "", 257, 32737},
+      {0, 1, 5456, tall, 0, 0},
+      {1, 2031 * 8 + 7, 8, "", 32513, 97},
+      {1, 2032 * 8, 8, wide, 0, 0},
+      {1, 8, 5455 * 8 + 7, "", 257, 32737},
+      {1, 8, 5456 * 8, tall, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetGlyph(Code('W'), c.w, c.h, Blank, 0);
+    SheetGeometry g{1, 2, 3, 4};
+    const Status s = MeasureSheet(chars, c.antialias, &g);
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " aa=" << c.antialias);
+    EXPECT_EQ(s.message(), c.message);
+    if (c.message.empty()) {
+      EXPECT_EQ(g.width, c.width);
+      EXPECT_EQ(g.height, c.height);
+    } else {
+      EXPECT_EQ(g.width, 3);  // left alone
+    }
+  }
+}
+
+TEST_F(SheetTest, OversizedSheetIsNeitherComposedNorWritten) {
+  SetGlyph(Code('M'), 2032, 1, Solid, 0);
+  Bytes sheet(10, 0);
+  Status s = ComposeSheet(chars, 0, 1, 254, &sheet, &geometry);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.message().find("32769 pixels wide"), std::string::npos) << s.message();
+  EXPECT_TRUE(sheet.empty());
+
+  const Bytes file = Written([&](FILE* f) { s = WriteSheet(chars, 0, 1, 254, f); });
+  EXPECT_NE(s.message().find("32769 pixels wide"), std::string::npos) << s.message();
+  EXPECT_TRUE(file.empty());
+}
+
+TEST_F(SheetTest, EmptyTableIsBlankSheet) {
+  for (int antialias : {0, 1}) {
+    const Bytes sheet = Compose(antialias);
+    EXPECT_EQ(geometry.width, 257);
+    EXPECT_EQ(geometry.height, 97);
+    EXPECT_EQ(sheet, Bytes(257 * 97, 255));
+
+    const Bytes file = Written([&](FILE* f) { EXPECT_TRUE(WriteSheet(chars, antialias, 1, 254, f).ok()); });
+    EXPECT_EQ(file.size(), 1867u);
+    EXPECT_EQ(file, Written([&](FILE* f) { save_pcx(sheet.data(), 257, 97, f); }));
+  }
+}
+
+// Index i goes to column i AND 15, row i / 16, its first pixel one in from the cell's corner.
+TEST_F(SheetTest, GlyphPlacement) {
+  struct Case {
+    int code;
+    int column, row;
+  };
+  const Case cases[] = {{32, 0, 0}, {33, 1, 0}, {47, 15, 0}, {48, 0, 1}, {80, 0, 3},
+                        {111, 15, 4}, {126, 14, 5}};
+  const int sizer = 'Z' - kFirstChar;  // row 3, column 10: a blank glyph for 32 x 32 cells
+  for (const Case& c : cases) {
+    for (CCharacter& ch : chars) ASSERT_TRUE(ch.Set(0, 0, 0, nullptr));
+    SetGlyph(Code(c.code), 3, 2, Solid);
+    SetGlyph(chars[sizer], 17, 20, Blank);
+    const Bytes sheet = Compose(0);
+    ASSERT_EQ(geometry.cell_width, 32);
+    ASSERT_EQ(geometry.cell_height, 32);
+
+    // Zeros for the blank glyph, the three by two rectangle of ink, 255 everywhere else.
+    Bytes expected(static_cast<size_t>(geometry.width) * geometry.height, 255);
+    for (int32_t y = 0; y < 20; ++y)
+      for (int32_t x = 0; x < 17; ++x)
+        expected[(3 * 32 + 1 + y) * geometry.width + 10 * 32 + 1 + x] = 0;
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 3; ++x)
+        expected[(c.row * 32 + 1 + y) * geometry.width + c.column * 32 + 1 + x] = 254;
+    EXPECT_EQ(sheet, expected) << "code " << c.code;
+  }
+}
+
+// A glyph with a size but no ink, like the space: zeros of its own size, in both modes.
+TEST_F(SheetTest, BlankGlyphIsRectangleOfZeros) {
+  struct Case {
+    int antialias;
+    int32_t w, h;     // capture pixels
+    int32_t sw, sh;   // sheet pixels
+  };
+  const Case cases[] = {{0, 5, 9, 5, 9}, {1, 40, 72, 5, 9}};
+  for (const Case& c : cases) {
+    SetGlyph(Code(' '), c.w, c.h, Blank, 0);
+    const Bytes sheet = Compose(c.antialias);
+    for (int32_t y = 0; y <= c.sh + 1; ++y)
+      for (int32_t x = 0; x <= c.sw + 1; ++x) {
+        const bool inside = x >= 1 && x <= c.sw && y >= 1 && y <= c.sh;
+        EXPECT_EQ(At(sheet, x, y), inside ? 0 : 255) << x << "," << y << " aa=" << c.antialias;
+      }
+  }
+}
+
+TEST_F(SheetTest, MonochromeInkIs254) {
+  const char* rows[] = {"#..#", ".##.", "#...", "...."};
+  SetGlyph(Code('A'), 4, 4, [&](int32_t x, int32_t y) { return rows[y][x] == '#'; });
+  const Bytes sheet = Compose(0);
+  const int32_t x0 = ('A' - kFirstChar) % 16 * 16 + 1, y0 = ('A' - kFirstChar) / 16 * 16 + 1;
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x)
+      EXPECT_EQ(At(sheet, x0 + x, y0 + y), rows[y][x] == '#' ? 254 : 0) << x << "," << y;
+}
+
+// Each block of one glyph gets a chosen ink pattern; its sheet pixel is the ramp of its count.
+TEST_F(SheetTest, CoverageOfEachBlock) {
+  const std::vector<InkFn> blocks = {
+      Solid,                                                // 64
+      [](int32_t x, int32_t y) { return x == 0 && y == 0; },  // 1, at the first pixel
+      [](int32_t x, int32_t y) { return x == 7 && y == 7; },  // 1, at the last pixel
+      [](int32_t x, int32_t) { return x < 4; },             // 32
+      [](int32_t, int32_t y) { return y == 7; },            // 8, the block's last row
+      Blank,                                                // 0
+  };
+  struct Case {
+    int16_t mincolor, maxcolor;
+    Bytes expected;  // one per block
+  };
+  const Case cases[] = {
+      {1, 254, {254, 4, 4, 127, 32, 0}},
+      {200, 100, {100, 199, 199, 150, 188, 0}},
+      {90, 90, {90, 90, 90, 90, 90, 0}},
+  };
+  const auto n = static_cast<int32_t>(blocks.size());
+  SetGlyph(Code('B'), 8 * n, 16, [&](int32_t x, int32_t y) {
+    return y < 8 ? blocks[x / 8](x % 8, y) : blocks[n - 1 - x / 8](x % 8, y - 8);
+  });
+  for (const Case& c : cases) {
+    const Bytes sheet = Compose(1, c.mincolor, c.maxcolor);
+    const int32_t gx0 = ('B' - kFirstChar) % 16 * geometry.cell_width + 1;
+    const int32_t gy0 = ('B' - kFirstChar) / 16 * geometry.cell_height + 1;
+    for (int32_t b = 0; b < n; ++b) {
+      EXPECT_EQ(At(sheet, gx0 + b, gy0), c.expected[b]) << "block " << b << " " << c.mincolor;
+      EXPECT_EQ(At(sheet, gx0 + b, gy0 + 1), c.expected[n - 1 - b]) << "block " << b;
+    }
+    EXPECT_EQ(At(sheet, gx0 + n, gy0), 255);
+    EXPECT_EQ(At(sheet, gx0, gy0 + 2), 255);
+  }
+}
+
+// Capture columns and rows past the last whole block of 8 are not sampled.
+TEST_F(SheetTest, AntialiasedSamplesWholeBlocksOnly) {
+  SetGlyph(Code('C'), 20, 12, Solid);  // padding inked too: 24 x 12 of ink in the buffer
+  const Bytes sheet = Compose(1, 10, 200);
+  const int32_t x0 = ('C' - kFirstChar) % 16 * 16 + 1, y0 = ('C' - kFirstChar) / 16 * 16 + 1;
+  EXPECT_EQ(At(sheet, x0, y0), 200);
+  EXPECT_EQ(At(sheet, x0 + 1, y0), 200);
+  EXPECT_EQ(At(sheet, x0 + 2, y0), 255);
+  EXPECT_EQ(At(sheet, x0, y0 + 1), 255);
+}
+
+// A glyph smaller than one sheet pixel writes nothing, even where its buffer holds ink.
+TEST_F(SheetTest, ZeroSizeGlyphWritesNothing) {
+  struct Case {
+    int antialias;
+    int32_t w, h;
+  };
+  const Case cases[] = {{0, 0, 5}, {0, 5, 0}, {1, 7, 16}, {1, 16, 7}, {1, 7, 7}};
+  for (const Case& c : cases) {
+    SetGlyph(Code('D'), c.w, c.h, Solid);
+    EXPECT_EQ(Compose(c.antialias), Bytes(257 * 97, 255)) << c.w << "x" << c.h;
+  }
+}
+
+// Random glyphs of every size: the grid, the empty 96th cell, the values each mode may hold
+// and, in Monochrome, every pixel of every glyph rectangle.
+TEST_F(SheetTest, WholeSheetInvariants) {
+  std::mt19937 rng(20240601);
+  for (int antialias : {0, 1}) {
+    const int32_t scale = antialias ? 8 : 1;
+    for (CCharacter& ch : chars) {
+      const auto w = static_cast<int32_t>(rng() % (24 * scale));
+      const auto h = static_cast<int32_t>(rng() % (40 * scale));
+      SetGlyph(ch, w, h, [&](int32_t, int32_t) { return rng() % 3 == 0; },
+               static_cast<int32_t>(rng() % 3));
+    }
+    const Bytes sheet = Compose(antialias);
+    const int32_t cw = geometry.cell_width, ch = geometry.cell_height;
+    for (int32_t y = 0; y < geometry.height; ++y)
+      for (int32_t x = 0; x < geometry.width; ++x) {
+        const uint8_t v = At(sheet, x, y);
+        const int index = (y / ch) * 16 + x / cw;
+        const bool grid = x % cw == 0 || y % ch == 0;
+        const int32_t gx = x % cw - 1, gy = y % ch - 1;
+        const bool inside = !grid && index < kCharCount &&
+                            gx < chars[index].GetW() / scale && gy < chars[index].GetH() / scale;
+        bool right;
+        if (!inside)
+          right = v == 255;
+        else if (!antialias)
+          right = v == (chars[index].GetPixel(gx, gy) ? 254 : 0);
+        else
+          right = v == 0 || (v >= 4 && v <= 254);
+        ASSERT_TRUE(right) << "value " << int{v} << " at " << x << "," << y << " aa=" << antialias;
+      }
+  }
+}
+
+// Decodes a PCX file as its format describes it, independently of the writer.
+bool DecodePcx(const Bytes& file, int32_t* width, int32_t* height, Bytes* image) {
+  if (file.size() < 128 + 769 || file[0] != 10 || file[2] != 1 || file[3] != 8) return false;
+  *width = (file[8] | file[9] << 8) + 1;
+  *height = (file[10] | file[11] << 8) + 1;
+  const int32_t line = file[66] | file[67] << 8;
+  if (line != *width) return false;
+  image->clear();
+  size_t at = 128;
+  for (int32_t y = 0; y < *height; ++y) {
+    size_t row = 0;
+    while (row < static_cast<size_t>(line)) {
+      if (at >= file.size()) return false;
+      size_t count = 1;
+      uint8_t v = file[at++];
+      if ((v & 0xC0) == 0xC0) {
+        count = v & 0x3F;
+        if (at >= file.size()) return false;
+        v = file[at++];
+      }
+      if (row + count > static_cast<size_t>(line)) return false;  // a run across rows
+      image->insert(image->end(), count, v);
+      row += count;
+    }
+  }
+  if (file.size() - at != 769 || file[at] != 12) return false;
+  for (int k = 0; k < 256; ++k)
+    for (int c = 0; c < 3; ++c)
+      if (file[at + 1 + 3 * k + c] != k) return false;
+  return true;
+}
+
+// Compose, write, read back: the file holds exactly the composed sheet, and the banded
+// writer makes the same file as the sheet written whole.
+TEST_F(SheetTest, RoundTripThroughPcx) {
+  std::mt19937 rng(7);
+  for (int antialias : {0, 1}) {
+    const int32_t scale = antialias ? 8 : 1;
+    for (CCharacter& ch : chars) {
+      const auto w = static_cast<int32_t>(rng() % (30 * scale));
+      const auto h = static_cast<int32_t>(rng() % (20 * scale));
+      const auto density = rng() % 4;
+      SetGlyph(ch, w, h, [&](int32_t, int32_t) { return rng() % 4 < density; });
+    }
+    const Bytes sheet = Compose(antialias, 30, 220);
+    const Bytes whole = Written([&](FILE* f) {
+      save_pcx(sheet.data(), static_cast<int16_t>(geometry.width),
+               static_cast<int16_t>(geometry.height), f);
+    });
+    int32_t width = 0, height = 0;
+    Bytes decoded;
+    ASSERT_TRUE(DecodePcx(whole, &width, &height, &decoded));
+    EXPECT_EQ(width, geometry.width);
+    EXPECT_EQ(height, geometry.height);
+    EXPECT_EQ(decoded, sheet) << "aa=" << antialias;
+
+    const Bytes banded =
+        Written([&](FILE* f) { EXPECT_TRUE(WriteSheet(chars, antialias, 30, 220, f).ok()); });
+    EXPECT_EQ(banded, whole) << "aa=" << antialias;
+  }
+}
+
+// Virtual memory in use, from /proc.
+long VmSizeBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kb = 0;
+  while (status >> key) {
+    if (key == "VmSize:") {
+      status >> kb;
+      return kb * 1024;
+    }
+    status.ignore(1 << 10, '\n');
+  }
+  return 0;
+}
+
+// Composes and writes with the address space capped a little above what is in use; 0 when
+// both report message and nothing was produced. Runs in a child process.
+int ComposeWithCappedMemory(const CCharacter* chars, const std::string& message) {
+  const long in_use = VmSizeBytes();
+  if (in_use == 0) return 2;
+  const auto limit = static_cast<rlim_t>(in_use + (64L << 20));
+  const rlimit cap{limit, limit};
+  if (setrlimit(RLIMIT_AS, &cap) != 0) return 3;
+  Bytes sheet;
+  SheetGeometry geometry;
+  const Status composed = ComposeSheet(chars, 0, 1, 254, &sheet, &geometry);
+  Status written;
+  const Bytes file = Written([&](FILE* f) { written = WriteSheet(chars, 0, 1, 254, f); });
+  std::fprintf(stderr, "[%s] [%s] %zu bytes\n", composed.message().c_str(),
+               written.message().c_str(), file.size());
+  const bool reported = composed.message() == message && written.message() == message;
+  return reported && sheet.empty() && file.empty() ? 0 : 1;
+}
+
+// Without memory for the sheet, both report it and the writer writes nothing.
+TEST_F(SheetTest, MemoryForSheetUnavailable) {
+  SetGlyph(Code('W'), 2031, 1, Solid, 0);
+  SetGlyph(Code('|'), 1, 5455, Solid);
+  const std::string message =
+      "There is not enough memory to compose the font sheet of 32513 x 32737 pixels; choose a "
+      "smaller size.";
+  EXPECT_EXIT(std::exit(ComposeWithCappedMemory(chars, message)), ::testing::ExitedWithCode(0),
+              "");
+}
+
+}  // namespace
