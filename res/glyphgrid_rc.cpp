@@ -1,0 +1,95 @@
+// The resource script of the dialog program as data: the About box (100), the converter
+// dialog (102) with the initial items of its style and size lists, the About menu string
+// (101) and the program icon (128). Positions and sizes are dialog units.
+#include "afxres.h"
+#include "resource.h"
+
+#include "glyphgrid16.xpm"
+#include "glyphgrid32.xpm"
+
+namespace {
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+constexpr DLGITEMTEMPLATE kAboutItems[] = {
+    {CtlClass::Static, "128", IDC_STATIC, 10, 15, 21, 20, kChild | SS_ICON},
+    {CtlClass::Static, "Glyphgrid converter version 1.0", IDC_STATIC, 50, 10, 120, 8,
+     kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 68, 55, 40, 14,
+     kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+};
+
+constexpr DWORD kSimpleCombo = kChild | CBS_SIMPLE | CBS_DISABLENOSCROLL | WS_VSCROLL | WS_TABSTOP;
+constexpr DWORD kColorEdit =
+    kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED | WS_TABSTOP;
+
+constexpr DLGITEMTEMPLATE kConverterItems[] = {
+    {CtlClass::Static, "&Font:", IDC_STATIC, 10, 5, 17, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_FONTLIST, 10, 15, 105, 75, kSimpleCombo | CBS_SORT},
+    {CtlClass::Static, "Font st&yle:", IDC_STATIC, 125, 5, 33, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_STYLELIST, 125, 15, 65, 75, kSimpleCombo},
+    {CtlClass::Static, "&Size:", IDC_STATIC, 200, 5, 16, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_SIZELIST, 200, 15, 45, 75, kSimpleCombo},
+    {CtlClass::Button, "Preview:", IDC_STATIC, 10, 95, 235, 95, kChild | BS_GROUPBOX},
+    {CtlClass::Button, "preview", IDC_PREVIEW, 20, 105, 215, 80,
+     kChild | BS_OWNERDRAW | WS_DISABLED | WS_TABSTOP},
+    {CtlClass::Button, "Output:", IDC_STATIC, 10, 195, 175, 45, kChild | BS_GROUPBOX},
+    {CtlClass::Button, "&Monochrome", IDC_MONOCHROME, 20, 210, 57, 10,
+     kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {CtlClass::Button, "&Antialiased", IDC_ANTIALIASED, 20, 225, 50, 10,
+     kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Static, "M&in color:", IDC_STATIC, 90, 210, 32, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_MINCOLOR, 90, 220, 40, 14, kColorEdit},
+    {CtlClass::Static, "Ma&x color:", IDC_STATIC, 135, 210, 34, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_MAXCOLOR, 135, 220, 40, 14, kColorEdit},
+    {CtlClass::Button, "&Export", IDC_EXPORT, 195, 205, 50, 14,
+     kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    {CtlClass::Button, "&Quit", IDC_QUIT, 195, 225, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
+};
+
+constexpr DLGINITITEM kConverterInit[] = {
+    {IDC_STYLELIST, CB_ADDSTRING, "Regular"},
+    {IDC_STYLELIST, CB_ADDSTRING, "Italic"},
+    {IDC_STYLELIST, CB_ADDSTRING, "Bold"},
+    {IDC_STYLELIST, CB_ADDSTRING, "Bold Italic"},
+    {IDC_SIZELIST, CB_ADDSTRING, "8"},
+    {IDC_SIZELIST, CB_ADDSTRING, "9"},
+    {IDC_SIZELIST, CB_ADDSTRING, "10"},
+    {IDC_SIZELIST, CB_ADDSTRING, "11"},
+    {IDC_SIZELIST, CB_ADDSTRING, "12"},
+    {IDC_SIZELIST, CB_ADDSTRING, "14"},
+    {IDC_SIZELIST, CB_ADDSTRING, "16"},
+    {IDC_SIZELIST, CB_ADDSTRING, "18"},
+    {IDC_SIZELIST, CB_ADDSTRING, "20"},
+    {IDC_SIZELIST, CB_ADDSTRING, "22"},
+    {IDC_SIZELIST, CB_ADDSTRING, "24"},
+    {IDC_SIZELIST, CB_ADDSTRING, "26"},
+    {IDC_SIZELIST, CB_ADDSTRING, "28"},
+    {IDC_SIZELIST, CB_ADDSTRING, "36"},
+    {IDC_SIZELIST, CB_ADDSTRING, "48"},
+    {IDC_SIZELIST, CB_ADDSTRING, "72"},
+};
+
+constexpr DLGTEMPLATE kDialogs[] = {
+    {IDD_ABOUTBOX, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 177,
+     76, "About GLYPHGRID", 8, "MS Sans Serif", kAboutItems, {}},
+    {IDD_GLYPHGRID_DIALOG,
+     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
+     0, 0, 257, 246, "Glyphgrid converter", 8, "MS Sans Serif", kConverterItems, kConverterInit},
+};
+
+constexpr STRINGRESOURCE kStrings[] = {
+    {IDS_ABOUTBOX, "&About..."},
+};
+
+constexpr const char* const* kMainframeImages[] = {glyphgrid32_xpm, glyphgrid16_xpm};
+
+constexpr ICONRESOURCE kIcons[] = {
+    {IDR_MAINFRAME, kMainframeImages},
+};
+
+constexpr AFX_RESOURCES kResources = {kDialogs, kStrings, kIcons};
+
+}  // namespace
+
+const AFX_RESOURCES& AfxGetResources() { return kResources; }

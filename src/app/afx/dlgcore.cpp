@@ -1,0 +1,389 @@
+// Dialogs: the modal run of a CDialog and the window built from its template.
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QRadioButton>
+#include <QShortcut>
+#include <cstdlib>
+
+#include "afximpl.h"
+#include "afxwin.h"
+
+// --- CDialog ---------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : template_id_(nIDTemplate), parent_(pParentWnd) {}
+
+CDialog::~CDialog() = default;
+
+int CDialog::DoModal() {
+  const DLGTEMPLATE* tmpl = AfxFindDialogTemplate(template_id_);
+  if (!tmpl || m_hWnd) return -1;
+  // Owned by the given parent, else by the application's main window when that exists.
+  QWidget* owner = parent_ ? parent_->GetSafeHwnd() : nullptr;
+  if (!owner) {
+    CWnd* main = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+    if (main && main != this) owner = main->GetSafeHwnd();
+  }
+  auto window = std::make_unique<afx::DialogWindow>(this, *tmpl, owner);
+  Attach(window.get());
+  ended_ = false;
+  modal_result_ = -1;
+
+  // Window managers show a minimised window by its window icon, so the drag icon is it.
+  if (auto icon = reinterpret_cast<HICON>(SendMessage(WM_QUERYDRAGICON)))
+    window->setWindowIcon(icon->ToQIcon());
+  // The template's position is relative to the owner's client area, else to the screen.
+  QPoint position = window->MapDialogRect(tmpl->x, tmpl->y, 0, 0).topLeft();
+  if (owner) position = owner->mapToGlobal(position);
+  window->move(position);
+
+  if (OnInitDialog()) {
+    // The first tab stop takes the focus with its text selected, as tabbing there would.
+    if (QWidget* first = window->FirstTabStop()) {
+      first->setFocus(Qt::TabFocusReason);
+      if (auto* edit = dynamic_cast<QLineEdit*>(first)) edit->selectAll();
+    }
+  }
+  if (!ended_) window->exec();
+  window.reset();
+  return modal_result_;
+}
+
+void CDialog::EndDialog(int nResult) {
+  modal_result_ = nResult;
+  ended_ = true;
+  if (auto* window = dynamic_cast<afx::DialogWindow*>(m_hWnd)) window->done(nResult);
+}
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
+  CDataExchange dx(this, bSaveAndValidate);
+  DoDataExchange(&dx);
+  return !dx.Failed();
+}
+
+BOOL CDialog::OnInitDialog() {
+  ExecuteDlgInit();
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+BOOL CDialog::ExecuteDlgInit() {
+  const DLGTEMPLATE* tmpl = AfxFindDialogTemplate(template_id_);
+  auto* window = dynamic_cast<afx::DialogWindow*>(m_hWnd);
+  if (!tmpl || !window) return FALSE;
+  for (const DLGINITITEM& item : tmpl->init) {
+    auto* combo = dynamic_cast<afx::SimpleComboBox*>(window->ControlWidget(item.id));
+    if (combo && item.message == CB_ADDSTRING) combo->AddString(QString::fromUtf8(item.text));
+  }
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    // A dialog closes as Escape does.
+    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return 0;
+  }
+  return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+// --- The dialog window -----------------------------------------------------------------------
+
+namespace afx {
+
+namespace {
+
+// MulDiv: the product divided, rounded half away from zero.
+int MulDiv(int number, int numerator, int denominator) {
+  const long long p = static_cast<long long>(number) * numerator;
+  const long long q = (std::llabs(p) * 2 + denominator) / (2LL * denominator);
+  return static_cast<int>(p < 0 ? -q : q);
+}
+
+Qt::WindowFlags FlagsFor(DWORD style) {
+  // A window that can be minimised is a normal window to the window manager.
+  Qt::WindowFlags flags = (style & WS_MINIMIZEBOX) ? Qt::Window : Qt::Dialog;
+  flags |= Qt::CustomizeWindowHint;
+  if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+  return flags;
+}
+
+bool IsRadio(const Control& c) {
+  return c.cls == CtlClass::Button && (c.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+}
+
+bool TakesFocus(const Control& c) {
+  if (c.cls == CtlClass::Static) return false;
+  return !(c.cls == CtlClass::Button && (c.style & BS_TYPEMASK) == BS_GROUPBOX);
+}
+
+}  // namespace
+
+DialogWindow* DialogOf(const QWidget* widget) {
+  for (QWidget* w = const_cast<QWidget*>(widget); w; w = w->parentWidget())
+    if (auto* window = dynamic_cast<DialogWindow*>(w)) return window;
+  return nullptr;
+}
+
+DialogWindow::DialogWindow(CDialog* dialog, const DLGTEMPLATE& tmpl, QWidget* owner)
+    : QDialog(owner, FlagsFor(tmpl.style)),
+      dialog_(dialog),
+      template_(tmpl),
+      menu_(new QMenu(this)),
+      system_menu_(menu_) {
+  setWindowTitle(QString::fromUtf8(tmpl.caption));
+  if (tmpl.style & DS_SETFONT) {
+    QFont font(QString::fromUtf8(tmpl.faceName));
+    font.setPointSize(tmpl.pointSize);
+    setFont(font);
+  }
+  // The dialog base units: the average width of the letters and the font's height.
+  const QFontMetrics metrics(font());
+  base_x_ = (metrics.horizontalAdvance(
+                 QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                 26 +
+             1) /
+            2;
+  base_y_ = metrics.height();
+  setFixedSize(MapDialogRect(0, 0, tmpl.cx, tmpl.cy).size());
+
+  // Created in template order, which is the focus chain's order too.
+  for (const DLGITEMTEMPLATE& item : tmpl.items)
+    controls_.push_back({item.id, item.style, item.windowClass, Build(item, nullptr)});
+
+  // A static's access key moves the focus to the control after it.
+  for (size_t i = 0; i + 1 < controls_.size(); ++i) {
+    auto* label = dynamic_cast<QLabel*>(controls_[i].widget);
+    if (label && !(controls_[i].style & SS_NOPREFIX) && label->text().contains('&'))
+      label->setBuddy(controls_[i + 1].widget);
+  }
+  // Radio buttons are exclusive within their group: from a WS_GROUP control to the next.
+  QButtonGroup* group = nullptr;
+  for (const Control& c : controls_) {
+    if (c.style & WS_GROUP) group = nullptr;
+    if (!IsRadio(c)) continue;
+    if (!group) {
+      group = new QButtonGroup(this);
+      groups_.push_back(group);
+    }
+    group->addButton(static_cast<QAbstractButton*>(c.widget));
+  }
+
+  RebuildSystemMenu();
+  connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
+    dialog_->SendMessage(WM_SYSCOMMAND, action->data().toUInt(), 0);
+  });
+  auto* systemKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  connect(systemKey, &QShortcut::activated, this,
+          [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+}
+
+DialogWindow::~DialogWindow() = default;
+
+QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item, QWidget*) {
+  const DWORD style = item.style;
+  const QString text = QString::fromUtf8(item.text);
+  const int id = item.id;
+  auto notify = [this, id](UINT code) {
+    dialog_->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)),
+                         0);
+  };
+  QWidget* widget = nullptr;
+  bool focusable = true;
+  switch (item.windowClass) {
+    case CtlClass::Static: {
+      auto* label = new QLabel(this);
+      if ((style & SS_TYPEMASK) == SS_ICON) {
+        if (const ICONRESOURCE* res = AfxFindIcon(static_cast<UINT>(text.toUInt()))) {
+          const HICON icon = AfxGetApp()->LoadIcon(res->id);
+          label->setPixmap(QPixmap::fromImage(icon->Image(GetSystemMetrics(SM_CXICON))));
+        }
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setWordWrap(true);
+        const DWORD kind = style & SS_TYPEMASK;
+        label->setAlignment(
+            (kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight
+                                                                     : Qt::AlignLeft) |
+            Qt::AlignTop);
+      }
+      widget = label;
+      focusable = false;
+      break;
+    }
+    case CtlClass::Button:
+      switch (style & BS_TYPEMASK) {
+        case BS_GROUPBOX:
+          widget = new QGroupBox(text, this);
+          focusable = false;
+          break;
+        case BS_AUTORADIOBUTTON: {
+          auto* radio = new QRadioButton(text, this);
+          radio->setAutoExclusive(false);  // the button group of the template's group rules
+          connect(radio, &QAbstractButton::clicked, this, [notify] { notify(BN_CLICKED); });
+          widget = radio;
+          break;
+        }
+        case BS_OWNERDRAW: {
+          auto* button = new OwnerDrawButton(this, id);
+          button->setText(text);
+          connect(button, &QAbstractButton::clicked, this, [notify] { notify(BN_CLICKED); });
+          widget = button;
+          break;
+        }
+        default: {
+          auto* button = new QPushButton(text, this);
+          // Enter is the dialog's to route; the default button is marked as such.
+          button->setAutoDefault(false);
+          button->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+          connect(button, &QAbstractButton::clicked, this, [notify] { notify(BN_CLICKED); });
+          widget = button;
+          break;
+        }
+      }
+      break;
+    case CtlClass::Edit: {
+      auto* edit = new QLineEdit(this);
+      edit->setFrame((style & WS_BORDER) != 0);
+      if (!(style & ES_AUTOHSCROLL)) edit->setValidator(new FitWidthValidator(edit));
+      widget = edit;
+      break;
+    }
+    case CtlClass::ComboBox: {
+      auto* combo = new SimpleComboBox(this, style, notify);
+      widget = combo;
+      break;
+    }
+  }
+  widget->setGeometry(MapDialogRect(item.x, item.y, item.cx, item.cy));
+  if (style & WS_DISABLED) widget->setEnabled(false);
+  if (!(style & WS_VISIBLE)) widget->hide();
+  QWidget* focusTarget = widget->focusProxy() ? widget->focusProxy() : widget;
+  focusTarget->setFocusPolicy(!focusable             ? Qt::NoFocus
+                              : (style & WS_TABSTOP) ? Qt::StrongFocus
+                                                     : Qt::ClickFocus);
+  return widget;
+}
+
+QWidget* DialogWindow::ControlWidget(int id) const {
+  for (const Control& c : controls_)
+    if (c.id == id) return c.widget;
+  return nullptr;
+}
+
+int DialogWindow::ControlId(const QWidget* widget) const {
+  for (const Control& c : controls_)
+    if (c.widget == widget) return c.id;
+  return 0;
+}
+
+std::vector<QAbstractButton*> DialogWindow::RadioGroup(int id) const {
+  std::vector<QAbstractButton*> buttons;
+  bool inGroup = false;
+  for (const Control& c : controls_) {
+    if (inGroup && (c.style & WS_GROUP)) break;
+    if (c.id == id) inGroup = true;
+    if (inGroup && IsRadio(c)) buttons.push_back(static_cast<QAbstractButton*>(c.widget));
+  }
+  return buttons;
+}
+
+void DialogWindow::RebuildSystemMenu() {
+  menu_->clear();
+  if (template_.style & WS_MINIMIZEBOX) system_menu_.AppendMenu(MF_STRING, SC_MINIMIZE, "Mi&nimize");
+  if (template_.style & WS_MINIMIZEBOX) system_menu_.AppendMenu(MF_SEPARATOR);
+  system_menu_.AppendMenu(MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+}
+
+void DialogWindow::ShowSystemMenu(const QPoint& globalPos) { menu_->popup(globalPos); }
+
+QRect DialogWindow::MapDialogRect(int x, int y, int cx, int cy) const {
+  return QRect(MulDiv(x, base_x_, 4), MulDiv(y, base_y_, 8), MulDiv(cx, base_x_, 4),
+               MulDiv(cy, base_y_, 8));
+}
+
+QWidget* DialogWindow::FirstTabStop() const {
+  for (const Control& c : controls_) {
+    if (!(c.style & WS_TABSTOP) || !TakesFocus(c) || !c.widget->isEnabled() ||
+        c.widget->isHidden())
+      continue;
+    return c.widget->focusProxy() ? c.widget->focusProxy() : c.widget;
+  }
+  return nullptr;
+}
+
+int DialogWindow::DefaultCommand() const {
+  for (const Control& c : controls_)
+    if (c.cls == CtlClass::Button && (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return c.id;
+  return IDOK;
+}
+
+void DialogWindow::Command(int id) {
+  dialog_->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier) {
+    switch (event->key()) {
+      case Qt::Key_Escape:
+        Command(IDCANCEL);
+        return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: {
+        // Enter on a push button is that button's command, elsewhere the default one.
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        const int id = button ? ControlId(button) : 0;
+        Command(id ? id : DefaultCommand());
+        return;
+      }
+      default:
+        break;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+  // The window manager's close is the system menu's Close command.
+  event->ignore();
+  dialog_->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
+  ShowSystemMenu(event->globalPos());
+}
+
+void DialogWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintScope scope(this, &painter);
+  dialog_->SendMessage(WM_PAINT);
+}
+
+void DialogWindow::reject() { Command(IDCANCEL); }
+
+}  // namespace afx

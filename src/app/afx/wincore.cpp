@@ -1,0 +1,395 @@
+// Command targets, message maps, window objects and their default message processing.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStyle>
+#include <QWidget>
+#include <cstring>
+#include <unordered_map>
+
+#include "afximpl.h"
+#include "afxwin.h"
+
+// --- Resources -------------------------------------------------------------------------------
+
+const DLGTEMPLATE* AfxFindDialogTemplate(UINT id) {
+  for (const DLGTEMPLATE& t : AfxGetResources().dialogs)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+const char* AfxFindString(UINT id) {
+  for (const STRINGRESOURCE& s : AfxGetResources().strings)
+    if (s.id == id) return s.text;
+  return nullptr;
+}
+
+const ICONRESOURCE* AfxFindIcon(UINT id) {
+  for (const ICONRESOURCE& i : AfxGetResources().icons)
+    if (i.id == id) return &i;
+  return nullptr;
+}
+
+BOOL CString::LoadString(UINT nID) {
+  const char* text = AfxFindString(nID);
+  assign(text ? text : "");
+  return text != nullptr;
+}
+
+int GetSystemMetrics(int nIndex) {
+  switch (nIndex) {
+    case SM_CXICON:
+    case SM_CYICON:
+      return QApplication::style()->pixelMetric(QStyle::PM_LargeIconSize);
+    default:
+      return 0;
+  }
+}
+
+// --- Command targets -------------------------------------------------------------------------
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+  static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, nullptr}};
+  static const AFX_MSGMAP map = {nullptr, entries};
+  return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const {
+  for (const AFX_MSGMAP* map = GetMessageMap(); map;
+       map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e)
+      if (e->nMessage == nMessage && e->nCode == nCode && e->nID == nID) return e;
+  }
+  return nullptr;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode) {
+  const AFX_MSGMAP_ENTRY* e = FindMessageEntry(WM_COMMAND, static_cast<UINT>(nCode), nID);
+  if (!e) return FALSE;
+  e->pfn(this, MAKEWPARAM(static_cast<WORD>(nID), static_cast<WORD>(nCode)), 0);
+  return TRUE;
+}
+
+void CCmdTarget::BeginWaitCursor() { AfxGetApp()->DoWaitCursor(1); }
+void CCmdTarget::EndWaitCursor() { AfxGetApp()->DoWaitCursor(-1); }
+
+// --- Window objects --------------------------------------------------------------------------
+
+namespace {
+// Window objects the program bound to widgets.
+std::unordered_map<const QWidget*, CWnd*>& PermanentMap() {
+  static std::unordered_map<const QWidget*, CWnd*> map;
+  return map;
+}
+// Window objects the framework made for GetDlgItem, each gone with its widget.
+std::unordered_map<const QWidget*, std::unique_ptr<CWnd>>& TemporaryMap() {
+  static std::unordered_map<const QWidget*, std::unique_ptr<CWnd>> map;
+  return map;
+}
+}  // namespace
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+  Detach();
+  if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
+  auto it = PermanentMap().find(hWnd);
+  return it == PermanentMap().end() ? nullptr : it->second;
+}
+
+BOOL CWnd::Attach(HWND hWnd) {
+  if (!hWnd || m_hWnd || FromHandlePermanent(hWnd)) return FALSE;
+  m_hWnd = hWnd;
+  PermanentMap()[hWnd] = this;
+  link_ = std::make_unique<QObject>();
+  QObject::connect(hWnd, &QObject::destroyed, link_.get(), [this, hWnd] {
+    PermanentMap().erase(hWnd);
+    m_hWnd = nullptr;
+  });
+  return TRUE;
+}
+
+HWND CWnd::Detach() {
+  HWND hWnd = m_hWnd;
+  if (hWnd && FromHandlePermanent(hWnd) == this) PermanentMap().erase(hWnd);
+  link_.reset();
+  m_hWnd = nullptr;
+  return hWnd;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
+  afx::DialogWindow* window = pParent ? afx::DialogOf(pParent->m_hWnd) : nullptr;
+  QWidget* control = window ? window->ControlWidget(static_cast<int>(nID)) : nullptr;
+  return control ? Attach(control) : FALSE;
+}
+
+CWnd* CWnd::GetDlgItem(int nID) const {
+  afx::DialogWindow* window = afx::DialogOf(m_hWnd);
+  QWidget* control = window ? window->ControlWidget(nID) : nullptr;
+  if (!control) return nullptr;
+  if (CWnd* bound = FromHandlePermanent(control)) return bound;
+  std::unique_ptr<CWnd>& temporary = TemporaryMap()[control];
+  if (!temporary) {
+    temporary = std::make_unique<CWnd>();
+    temporary->m_hWnd = control;
+    QObject::connect(control, &QObject::destroyed, [control] { TemporaryMap().erase(control); });
+  }
+  return temporary.get();
+}
+
+int CWnd::GetDlgCtrlID() const {
+  afx::DialogWindow* window = afx::DialogOf(m_hWnd);
+  return window ? window->ControlId(m_hWnd) : 0;
+}
+
+CWnd* CWnd::GetParent() const {
+  return m_hWnd ? FromHandlePermanent(m_hWnd->parentWidget()) : nullptr;
+}
+
+void CWnd::GetWindowText(CString& rString) const {
+  rString.clear();
+  if (!m_hWnd) return;
+  if (auto* combo = dynamic_cast<afx::SimpleComboBox*>(m_hWnd))
+    rString = combo->edit()->text().toStdString();
+  else if (auto* edit = dynamic_cast<QLineEdit*>(m_hWnd))
+    rString = edit->text().toStdString();
+  else if (auto* button = dynamic_cast<QAbstractButton*>(m_hWnd))
+    rString = button->text().toStdString();
+  else
+    rString = m_hWnd->windowTitle().toStdString();
+}
+
+void CWnd::SetWindowText(LPCSTR lpszString) {
+  if (!m_hWnd) return;
+  const QString text = QString::fromUtf8(lpszString ? lpszString : "");
+  if (auto* combo = dynamic_cast<afx::SimpleComboBox*>(m_hWnd))
+    combo->edit()->setText(text);
+  else if (auto* edit = dynamic_cast<QLineEdit*>(m_hWnd))
+    edit->setText(text);
+  else if (auto* button = dynamic_cast<QAbstractButton*>(m_hWnd))
+    button->setText(text);
+  else
+    m_hWnd->setWindowTitle(text);
+}
+
+BOOL CWnd::EnableWindow(BOOL bEnable) {
+  if (!m_hWnd) return FALSE;
+  const BOOL wasDisabled = !m_hWnd->isEnabled();
+  m_hWnd->setEnabled(bEnable != FALSE);
+  return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->isEnabled(); }
+
+BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->isMinimized(); }
+
+void CWnd::Invalidate(BOOL) {
+  // Qt repaints whole widgets; the owner-drawn controls erase before they draw.
+  if (m_hWnd) m_hWnd->update();
+}
+
+void CWnd::GetClientRect(LPRECT lpRect) const {
+  *lpRect = m_hWnd ? CRect(0, 0, m_hWnd->width(), m_hWnd->height()) : CRect();
+}
+
+CWnd* CWnd::SetFocus() {
+  CWnd* previous = QApplication::focusWidget()
+                       ? FromHandlePermanent(QApplication::focusWidget())
+                       : nullptr;
+  if (m_hWnd) {
+    QWidget* target = m_hWnd->focusProxy() ? m_hWnd->focusProxy() : m_hWnd;
+    target->setFocus(Qt::OtherFocusReason);
+  }
+  return previous;
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
+  auto* window = dynamic_cast<afx::DialogWindow*>(m_hWnd);
+  if (!window) return nullptr;
+  if (bRevert) {
+    window->RebuildSystemMenu();
+    return nullptr;
+  }
+  return window->SystemMenu();
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const CurrentMessage saved = current_;
+  current_ = {message, wParam, lParam};
+  const LRESULT result = WindowProc(message, wParam, lParam);
+  current_ = saved;
+  return result;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+  return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  if (message == WM_COMMAND) {
+    *pResult = 0;
+    return OnCommand(wParam, lParam);
+  }
+  if (message == WM_DRAWITEM) {
+    // Reflected to the window object of the control, which draws itself.
+    auto* dis = reinterpret_cast<LPDRAWITEMSTRUCT>(lParam);
+    CWnd* control = dis ? FromHandlePermanent(dis->hwndItem) : nullptr;
+    return control && control->OnChildNotify(message, wParam, lParam, pResult);
+  }
+  if (const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message, 0, 0)) {
+    *pResult = e->pfn(this, wParam, lParam);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
+  const UINT id = LOWORD(wParam);
+  const int code = HIWORD(wParam);
+  if (OnCmdMsg(id, code)) return TRUE;
+  // Commands no window handles go on to the application, as the help command does.
+  CWinApp* app = AfxGetApp();
+  return app && app->OnCmdMsg(id, code);
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          return SendMessage(WM_CLOSE);
+        case SC_MINIMIZE:
+          if (m_hWnd) m_hWnd->showMinimized();
+          return 0;
+        case SC_RESTORE:
+          if (m_hWnd) m_hWnd->showNormal();
+          return 0;
+        default:
+          return 0;
+      }
+    case WM_ICONERASEBKGND:
+      if (HDC dc = reinterpret_cast<HDC>(wParam); dc && m_hWnd)
+        dc->EraseBackground(CRect(0, 0, m_hWnd->width(), m_hWnd->height()));
+      return 1;
+    default:
+      // Painting, the drag icon (none) and the rest are left to Qt.
+      return 0;
+  }
+}
+
+LRESULT CWnd::Default() { return DefWindowProc(current_.message, current_.wParam, current_.lParam); }
+
+void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+void CWnd::OnPaint() { Default(); }
+
+// --- Controls --------------------------------------------------------------------------------
+
+void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
+
+BOOL CButton::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* pResult) {
+  if (message != WM_DRAWITEM) return FALSE;
+  DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+  *pResult = TRUE;
+  return TRUE;
+}
+
+void CEdit::SetSel(int nStartChar, int nEndChar) {
+  auto* edit = dynamic_cast<QLineEdit*>(m_hWnd);
+  if (!edit) return;
+  const int length = static_cast<int>(edit->text().size());
+  const int end = nEndChar < 0 ? length : std::min(nEndChar, length);
+  const int start = std::clamp(nStartChar, 0, end);
+  edit->setSelection(start, end - start);
+}
+
+namespace {
+afx::SimpleComboBox* Combo(HWND hWnd) { return dynamic_cast<afx::SimpleComboBox*>(hWnd); }
+}  // namespace
+
+int CComboBox::GetCount() const {
+  auto* combo = Combo(m_hWnd);
+  return combo ? combo->list()->count() : CB_ERR;
+}
+
+int CComboBox::GetCurSel() const {
+  auto* combo = Combo(m_hWnd);
+  return combo ? combo->CurrentRow() : CB_ERR;
+}
+
+int CComboBox::SetCurSel(int nSelect) {
+  auto* combo = Combo(m_hWnd);
+  if (!combo) return CB_ERR;
+  if (nSelect < 0 || nSelect >= combo->list()->count()) {
+    combo->Select(-1, false);
+    return CB_ERR;
+  }
+  combo->Select(nSelect, false);
+  return nSelect;
+}
+
+int CComboBox::AddString(LPCSTR lpszString) {
+  auto* combo = Combo(m_hWnd);
+  return combo ? combo->AddString(QString::fromUtf8(lpszString ? lpszString : "")) : CB_ERR;
+}
+
+void CComboBox::GetLBText(int nIndex, CString& rString) const {
+  auto* combo = Combo(m_hWnd);
+  QListWidgetItem* item = combo ? combo->list()->item(nIndex) : nullptr;
+  rString = item ? item->text().toStdString() : std::string();
+}
+
+int CComboBox::FindStringExact(int nStartAfter, LPCSTR lpszFind) const {
+  auto* combo = Combo(m_hWnd);
+  return combo ? combo->Find(nStartAfter, QString::fromUtf8(lpszFind ? lpszFind : ""), true)
+               : CB_ERR;
+}
+
+int CComboBox::FindString(int nStartAfter, LPCSTR lpszFind) const {
+  auto* combo = Combo(m_hWnd);
+  return combo ? combo->Find(nStartAfter, QString::fromUtf8(lpszFind ? lpszFind : ""), false)
+               : CB_ERR;
+}
+
+int CComboBox::SelectString(int nStartAfter, LPCSTR lpszString) {
+  const int i = FindString(nStartAfter, lpszString);
+  if (i != CB_ERR) Combo(m_hWnd)->Select(i, false);
+  return i;
+}
+
+// --- Menus -----------------------------------------------------------------------------------
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT nIDNewItem, LPCSTR lpszNewItem) {
+  if (!menu_) return FALSE;
+  if (nFlags & MF_SEPARATOR) {
+    menu_->addSeparator();
+    return TRUE;
+  }
+  QAction* action = menu_->addAction(QString::fromUtf8(lpszNewItem ? lpszNewItem : ""));
+  action->setData(nIDNewItem);
+  action->setEnabled(!(nFlags & MF_GRAYED));
+  return TRUE;
+}
+
+int CMenu::GetMenuItemCount() const {
+  return menu_ ? static_cast<int>(menu_->actions().size()) : -1;
+}
+
+UINT CMenu::GetMenuItemID(int nPos) const {
+  if (!menu_ || nPos < 0 || nPos >= menu_->actions().size()) return static_cast<UINT>(-1);
+  QAction* action = menu_->actions().at(nPos);
+  return action->isSeparator() ? 0 : action->data().toUInt();
+}
+
+CString CMenu::GetMenuString(int nPos) const {
+  if (!menu_ || nPos < 0 || nPos >= menu_->actions().size()) return {};
+  return menu_->actions().at(nPos)->text().toStdString();
+}

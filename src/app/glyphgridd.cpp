@@ -1,0 +1,172 @@
+#include "glyphgridd.h"
+
+#include "export.h"
+#include "fontdesc.h"
+#include "intfield.h"
+#include "sheet.h"
+#include "sheetfile.h"
+
+// --- About box -------------------------------------------------------------------------------
+
+CAboutDlg::CAboutDlg() : CDialog(CAboutDlg::IDD) {}
+
+void CAboutDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }
+
+BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
+END_MESSAGE_MAP()
+
+// --- Converter dialog ------------------------------------------------------------------------
+
+CGlyphgridDlg::CGlyphgridDlg(CWnd* pParent) : CDialog(CGlyphgridDlg::IDD, pParent) {
+  m_font = "Times New Roman";
+  m_size = "12";
+  m_style = "Regular";
+  m_maxcolor = 254;
+  m_mincolor = 1;
+  m_outputmode = 0;
+  m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+}
+
+void CGlyphgridDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_PREVIEW, m_preview);
+  DDX_Control(pDX, IDC_MINCOLOR, m_mincolortext);
+  DDX_Control(pDX, IDC_MAXCOLOR, m_maxcolortext);
+  DDX_Control(pDX, IDC_STYLELIST, m_stylelist);
+  DDX_Control(pDX, IDC_SIZELIST, m_sizelist);
+  DDX_Control(pDX, IDC_FONTLIST, m_fontlist);
+  DDX_CBString(pDX, IDC_FONTLIST, m_font);
+  DDX_CBString(pDX, IDC_SIZELIST, m_size);
+  DDX_CBString(pDX, IDC_STYLELIST, m_style);
+  DDX_Text(pDX, IDC_MAXCOLOR, m_maxcolor);
+  DDV_MinMaxInt(pDX, m_maxcolor, kMinColor, kMaxColor);
+  DDX_Text(pDX, IDC_MINCOLOR, m_mincolor);
+  DDV_MinMaxInt(pDX, m_mincolor, kMinColor, kMaxColor);
+  DDX_Radio(pDX, IDC_MONOCHROME, m_outputmode);
+}
+
+BEGIN_MESSAGE_MAP(CGlyphgridDlg, CDialog)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_QUIT, OnQuit)
+ON_BN_CLICKED(IDC_EXPORT, OnExport)
+ON_BN_CLICKED(IDC_ANTIALIASED, OnAntialiased)
+ON_BN_CLICKED(IDC_MONOCHROME, OnMonochrome)
+ON_CBN_SELCHANGE(IDC_FONTLIST, OnChange)
+ON_CBN_EDITCHANGE(IDC_FONTLIST, OnChange)
+ON_CBN_SELCHANGE(IDC_STYLELIST, OnChange)
+ON_CBN_EDITCHANGE(IDC_STYLELIST, OnChange)
+ON_CBN_SELCHANGE(IDC_SIZELIST, OnChange)
+ON_CBN_EDITCHANGE(IDC_SIZELIST, OnChange)
+END_MESSAGE_MAP()
+
+int enumfontproc(LOGFONT* lpelfe, TEXTMETRIC*, int, LPARAM lParam) {
+  auto* combo = reinterpret_cast<CComboBox*>(lParam);
+  if (combo->FindStringExact(-1, lpelfe->lfFaceName) == CB_ERR) combo->AddString(lpelfe->lfFaceName);
+  return 1;
+}
+
+BOOL CGlyphgridDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  CMenu* pSysMenu = GetSystemMenu(FALSE);
+  CString strAboutMenu;
+  strAboutMenu.LoadString(IDS_ABOUTBOX);
+  if (pSysMenu && !strAboutMenu.IsEmpty()) {
+    pSysMenu->AppendMenu(MF_SEPARATOR);
+    pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu.c_str());
+  }
+
+  {
+    CClientDC dc(this);
+    EnumFontFamilies(&dc, nullptr, enumfontproc, reinterpret_cast<LPARAM>(&m_fontlist));
+  }
+  m_fontlist.SelectString(-1, "Times New Roman");
+  // The focus goes to the first control in tab order, the face box.
+  return TRUE;
+}
+
+void CGlyphgridDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+  } else {
+    CDialog::OnSysCommand(nID, lParam);
+  }
+}
+
+void CGlyphgridDlg::OnPaint() {
+  if (!IsIconic()) {
+    CDialog::OnPaint();
+    return;
+  }
+  CPaintDC dc(this);
+  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+  const auto cxIcon = static_cast<int16_t>(GetSystemMetrics(SM_CXICON));
+  const auto cyIcon = static_cast<int16_t>(GetSystemMetrics(SM_CYICON));
+  CRect rect;
+  GetClientRect(&rect);
+  const auto x = static_cast<int16_t>((rect.Width() - cxIcon + 1) / 2);
+  const auto y = static_cast<int16_t>((rect.Height() - cyIcon + 1) / 2);
+  dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CGlyphgridDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void CGlyphgridDlg::OnQuit() { OnCancel(); }
+
+CFont* CGlyphgridDlg::GetFont(int big, Status* status) {
+  CString size, fontname, style;
+  m_sizelist.GetWindowText(size);
+  m_fontlist.GetWindowText(fontname);
+  m_stylelist.GetWindowText(style);
+  LOGFONT lf;
+  const Status described = MakeFontDescription(fontname, style, size, big, &lf);
+  auto* font = new CFont;
+  if (described.ok()) font->CreateFontIndirect(&lf);
+  if (status) *status = described;
+  return font;
+}
+
+Status CGlyphgridDlg::SaveChars(FILE* f, int antialias) {
+  return WriteSheet(chars, antialias, m_mincolor, m_maxcolor, f);
+}
+
+void CGlyphgridDlg::OnExport() {
+  if (!UpdateData(TRUE)) return;
+
+  CFileDialog dlg(FALSE, "pcx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                  "PCX Files (*.pcx)|*.pcx|All Files (*.*)|*.*||", this);
+  dlg.m_ofn.lpstrTitle = "Export Font";
+  if (dlg.DoModal() != IDOK) return;
+
+  BeginWaitCursor();
+  const int flag = m_outputmode > 0 ? 1 : 0;
+  Status status;
+  CFont* font = GetFont(flag, &status);
+  if (status.ok()) status = CaptureCharacters(font, flag, chars);
+  // No font is alive while the file is written.
+  delete font;
+
+  SheetFile file;
+  const CString path = dlg.GetPathName();
+  if (status.ok()) status = file.Open(path);
+  if (status.ok()) status = SaveChars(file.stream(), flag);
+  if (status.ok()) status = file.Commit();
+  // A file that failed is removed and one it would have replaced is left as it was.
+  if (!status.ok()) AfxMessageBox(status.message(), MB_OK, 0);
+  EndWaitCursor();
+}
+
+void CGlyphgridDlg::OnAntialiased() {
+  m_maxcolortext.EnableWindow(TRUE);
+  m_mincolortext.EnableWindow(TRUE);
+}
+
+void CGlyphgridDlg::OnMonochrome() {
+  m_maxcolortext.EnableWindow(FALSE);
+  m_mincolortext.EnableWindow(FALSE);
+}
+
+void CGlyphgridDlg::OnChange() { m_preview.Invalidate(TRUE); }

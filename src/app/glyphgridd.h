@@ -1,0 +1,68 @@
+// The converter dialog and the About box.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "character.h"
+#include "previewb.h"
+#include "resource.h"
+#include "status.h"
+#include "stdafx.h"
+
+class CAboutDlg : public CDialog {
+ public:
+  enum { IDD = IDD_ABOUTBOX };
+  CAboutDlg();
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+
+  DECLARE_MESSAGE_MAP()
+};
+
+class CGlyphgridDlg : public CDialog {
+ public:
+  enum { IDD = IDD_GLYPHGRID_DIALOG };
+  explicit CGlyphgridDlg(CWnd* pParent = nullptr);
+
+  // A new font for the face, style and size the three boxes show now, eight times taller
+  // when big; never null, and the caller deletes it. A size whose height does not fit 16
+  // bits gives a font without a face, and the reason in *status when status is given.
+  CFont* GetFont(int big, Status* status = nullptr);
+
+  CCharacter chars[95];  // entry i holds character code i + 32
+  CPreviewButton m_preview;
+  CEdit m_mincolortext;
+  CEdit m_maxcolortext;
+  CComboBox m_stylelist;
+  CComboBox m_sizelist;
+  CComboBox m_fontlist;
+  CString m_font;
+  CString m_size;
+  CString m_style;
+  int16_t m_maxcolor;
+  int16_t m_mincolor;
+  int16_t m_outputmode;  // 0 Monochrome, 1 Antialiased
+  HICON m_hIcon;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  // Composes the sheet from chars and writes it to f as PCX.
+  Status SaveChars(FILE* f, int antialias);
+
+  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+  afx_msg void OnPaint();
+  afx_msg HCURSOR OnQueryDragIcon();
+  afx_msg void OnQuit();
+  afx_msg void OnExport();
+  afx_msg void OnAntialiased();
+  afx_msg void OnMonochrome();
+  afx_msg void OnChange();
+
+  DECLARE_MESSAGE_MAP()
+};
+
+// Adds each font family to the face box (lParam) once, whatever its letter case.
+int enumfontproc(LOGFONT* lpelfe, TEXTMETRIC* lpntme, int FontType, LPARAM lParam);

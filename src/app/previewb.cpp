@@ -1,0 +1,18 @@
+#include "previewb.h"
+
+#include "glyphgridd.h"
+
+BEGIN_MESSAGE_MAP(CPreviewButton, CButton)
+END_MESSAGE_MAP()
+
+void CPreviewButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  CDC* cdc = CWindowDC::FromHandle(lpDrawItemStruct->hDC);
+  auto* dlg = static_cast<CGlyphgridDlg*>(GetParent());
+  // The font of a Monochrome export, whatever the output mode.
+  CFont* font = dlg->GetFont(0);
+  CFont* oldfont = cdc->SelectObject(font);
+  static constexpr char kSample[] = "ABCDEFG abcdefg";
+  cdc->TextOut(0, 0, kSample, sizeof kSample - 1);
+  cdc->SelectObject(oldfont);
+  delete font;
+}
