@@ -24,5 +24,9 @@ run: build
 	  $(BUILD)/src/cli/glyphgrid-export glyphgrid.pcx && echo "Wrote $(CURDIR)/glyphgrid.pcx"; \
 	fi
 
+# Benchmarks beside FreeType's floor, then the table of ratios and peak memory.
+bench: build
+	bash bench/run.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,451 @@
+// Times each stage of an export beside the floor that FreeType itself sets: loading and
+// rendering the same 95 glyphs in the same mode at the same pixel size. Ratios to that floor,
+// measured in the same run, are what the summary reports; absolute times are noisy.
+//
+// Besides Google Benchmark's own flags:
+//   --list-cases         print the export cases, one a line: face, style, size, mode (tabs)
+//   --peak-memory=FILE   lines of face, style, size, mode, peak RSS in KiB (bench/run.sh)
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export.h"
+#include "fontdesc.h"
+#include "pcx.h"
+#include "sheet.h"
+
+namespace {
+
+struct Face {
+  const char* face;
+  const char* style;
+  const char* label;
+};
+const Face kFaces[] = {
+    {"DejaVu Sans", "Bold", "DejaVu Sans Bold"},
+    {"Times New Roman", "Regular", "Times New Roman"},  // Liberation Serif, as resolved
+};
+const int kSizes[] = {12, 36, 72};
+const char* const kModes[] = {"monochrome", "antialiased"};
+constexpr int kPreviewSize = 72;
+constexpr double kPreviewTargetMs = 20;
+constexpr double kRatioTarget = 1.3;
+constexpr double kPeakTargetMb = 300;  // size 72, Antialiased, DejaVu Sans Bold
+const char kPreviewText[] = "ABCDEFG abcdefg";
+
+struct Case {
+  const Face* face;
+  int size;
+  int antialias;
+
+  std::string Key() const {
+    return std::string(face->face) + "\t" + face->style + "\t" + std::to_string(size) + "\t" +
+           kModes[antialias];
+  }
+  std::string Name() const {
+    std::string label = face->label;
+    for (char& ch : label)
+      if (ch == ' ') ch = '_';
+    return label + "/" + std::to_string(size) + "/" + kModes[antialias];
+  }
+  ExportSettings Settings() const {
+    ExportSettings s;
+    s.face = face->face;
+    s.style = face->style;
+    s.size = std::to_string(size);
+    s.outputmode = static_cast<int16_t>(antialias);
+    return s;
+  }
+};
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (const Face& f : kFaces)
+    for (int size : kSizes)
+      for (int aa : {0, 1}) cases.push_back({&f, size, aa});
+  return cases;
+}
+
+// A folder of its own for the files the benchmarks write, removed at exit.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/glyphgrid-bench.XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchDir() {
+    for (const std::string& f : files_) unlink(f.c_str());
+    if (!path_.empty()) rmdir(path_.c_str());
+  }
+  std::string File(const std::string& name) {
+    const std::string f = path_ + "/" + name;
+    files_.push_back(f);
+    return f;
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+ScratchDir* scratch = nullptr;
+
+std::unique_ptr<CFont> MakeFont(const Case& c, std::string* error) {
+  LOGFONT lf;
+  const ExportSettings s = c.Settings();
+  if (Status st = MakeFontDescription(s.face, s.style, s.size, c.antialias, &lf); !st.ok()) {
+    *error = st.message();
+    return nullptr;
+  }
+  auto font = std::make_unique<CFont>();
+  if (!font->CreateFontIndirect(&lf)) {
+    *error = "no font for " + s.face;
+    return nullptr;
+  }
+  return font;
+}
+
+// The font, the captured table and the composed sheet of the case last asked for; the
+// benchmarks of one case run one after another, so each is made once.
+struct Prepared {
+  std::string key;
+  std::unique_ptr<CFont> font;
+  std::unique_ptr<CCharacter[]> chars;
+  bool captured = false;
+  std::vector<uint8_t> sheet;
+  SheetGeometry geometry;
+  std::string error;
+};
+Prepared prepared;
+
+Prepared& Prepare(const Case& c, bool capture, bool compose) {
+  if (prepared.key != c.Key()) {
+    prepared = Prepared{};
+    prepared.key = c.Key();
+    prepared.font = MakeFont(c, &prepared.error);
+    prepared.chars = std::make_unique<CCharacter[]>(kCharCount);
+  }
+  if (!prepared.error.empty()) return prepared;
+  if ((capture || compose) && !prepared.captured) {
+    if (Status s = CaptureCharacters(prepared.font.get(), c.antialias, prepared.chars.get());
+        !s.ok())
+      prepared.error = s.message();
+    prepared.captured = true;
+  }
+  if (compose && prepared.error.empty() && prepared.sheet.empty()) {
+    if (Status s = ComposeSheet(prepared.chars.get(), c.antialias, 1, 254, &prepared.sheet,
+                                &prepared.geometry);
+        !s.ok())
+      prepared.error = s.message();
+  }
+  return prepared;
+}
+
+// FreeType alone, sized as the graphics stand-in sizes the face for the cell height.
+class FloorFace {
+ public:
+  FloorFace(const char* path, int height, int expected_cell, std::string* error) {
+    if (FT_Init_FreeType(&library_) != 0) {
+      library_ = nullptr;
+      *error = "FreeType did not start";
+      return;
+    }
+    if (FT_New_Face(library_, path, 0, &face_) != 0) {
+      face_ = nullptr;
+      *error = std::string("cannot open ") + path;
+      return;
+    }
+    // Cell height from the OS/2 win metrics, the pixel size lowered until the cell fits.
+    int64_t asc = face_->ascender, desc = -face_->descender;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+      asc = os2->usWinAscent;
+      desc = os2->usWinDescent;
+    }
+    const int64_t upem = face_->units_per_EM;
+    auto round_div = [](int64_t n, int64_t d) { return (n * 2 + d) / (d * 2); };
+    int64_t ppem = std::max<int64_t>(1, height * upem / (asc + desc));
+    while (ppem > 1 && round_div(asc * ppem, upem) + round_div(desc * ppem, upem) > height) --ppem;
+    const int64_t cell = round_div(asc * ppem, upem) + round_div(desc * ppem, upem);
+    if (cell != expected_cell) {
+      *error = "floor sized to a cell of " + std::to_string(cell) + ", the font has " +
+               std::to_string(expected_cell);
+      return;
+    }
+    if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(ppem)) != 0)
+      *error = "FT_Set_Pixel_Sizes failed";
+  }
+  ~FloorFace() {
+    if (face_) FT_Done_Face(face_);
+    if (library_) FT_Done_FreeType(library_);
+  }
+  FloorFace(const FloorFace&) = delete;
+  FloorFace& operator=(const FloorFace&) = delete;
+
+  // Loads and renders the 95 glyphs, one-bit and hinted; FreeType gives each its own buffer.
+  void RenderAll() {
+    for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
+      FT_Load_Glyph(face_, FT_Get_Char_Index(face_, static_cast<FT_ULong>(c)), FT_LOAD_TARGET_MONO);
+      FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO);
+      benchmark::DoNotOptimize(face_->glyph->bitmap.buffer);
+    }
+  }
+
+ private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+int CellHeight(CFont* font) {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CFont* old = dc.SelectObject(font);
+  TEXTMETRIC tm{};
+  dc.GetTextMetrics(&tm);
+  dc.SelectObject(old);
+  return tm.tmHeight;
+}
+
+void BM_Floor(benchmark::State& state, Case c) {
+  Prepared& p = Prepare(c, false, false);
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  LOGFONT lf;
+  const ExportSettings s = c.Settings();
+  MakeFontDescription(s.face, s.style, s.size, c.antialias, &lf);
+  std::string error;
+  FloorFace face(p.font->FilePath(), lf.lfHeight, CellHeight(p.font.get()), &error);
+  if (!error.empty()) return state.SkipWithError(error.c_str());
+  for (auto _ : state) face.RenderAll();
+}
+
+void BM_Font(benchmark::State& state, Case c) {
+  for (auto _ : state) {
+    std::string error;
+    auto font = MakeFont(c, &error);
+    if (!font) return state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(font.get());
+  }
+}
+
+void BM_Capture(benchmark::State& state, Case c) {
+  Prepared& p = Prepare(c, false, false);
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  for (auto _ : state) {
+    for (int code = kFirstChar; code < kFirstChar + kCharCount; ++code)
+      p.chars[code - kFirstChar].Get(p.font.get(), static_cast<char>(code), c.antialias);
+  }
+  p.captured = true;
+}
+
+void BM_Compose(benchmark::State& state, Case c) {
+  Prepared& p = Prepare(c, true, false);
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  for (auto _ : state) {
+    std::vector<uint8_t> sheet;
+    SheetGeometry g;
+    if (Status s = ComposeSheet(p.chars.get(), c.antialias, 1, 254, &sheet, &g); !s.ok())
+      return state.SkipWithError(s.message().c_str());
+    benchmark::DoNotOptimize(sheet.data());
+  }
+}
+
+void BM_WritePcx(benchmark::State& state, Case c) {
+  Prepared& p = Prepare(c, true, true);
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  const std::string path = scratch->File("sheet.pcx");
+  for (auto _ : state) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return state.SkipWithError("cannot open the scratch file");
+    save_pcx(p.sheet.data(), static_cast<int16_t>(p.geometry.width),
+             static_cast<int16_t>(p.geometry.height), f);
+    if (std::fclose(f) != 0) return state.SkipWithError("cannot write the scratch file");
+  }
+}
+
+void BM_Export(benchmark::State& state, Case c) {
+  const ExportSettings settings = c.Settings();
+  const std::string path = scratch->File("export.pcx");
+  // The table lives across exports, as the dialog's does.
+  auto chars = std::make_unique<CCharacter[]>(kCharCount);
+  for (auto _ : state) {
+    if (Status s = RunExport(settings, path, chars.get()); !s.ok())
+      return state.SkipWithError(s.message().c_str());
+  }
+}
+
+// A window context: the preview's drawing reaches it as one image of the whole text.
+class PreviewDC : public CDC {
+ public:
+  long sink = 0;
+
+ protected:
+  void PutText(int x, int y, const gdi::MonoImage& text) override {
+    sink += x + y + text.width + text.height;
+  }
+};
+
+// One redraw of the preview: the font built from the boxes' texts, the sample line drawn.
+void BM_Preview(benchmark::State& state, const Face* face) {
+  PreviewDC dc;
+  for (auto _ : state) {
+    LOGFONT lf;
+    MakeFontDescription(face->face, face->style, std::to_string(kPreviewSize), 0, &lf);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    dc.TextOut(0, 0, kPreviewText, static_cast<int>(sizeof kPreviewText - 1));
+    if (old) dc.SelectObject(old);
+    dc.DeleteDC();
+  }
+  benchmark::DoNotOptimize(dc.sink);
+}
+
+// Keeps every run's real time per iteration, in milliseconds, by the registered name.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ms;
+  std::map<std::string, std::string> errors;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      const std::string name = r.run_name.function_name;
+      if (r.error_occurred)
+        errors[name] = r.error_message;
+      else if (r.iterations > 0)
+        ms[name] = r.real_accumulated_time * 1e3 / static_cast<double>(r.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+std::map<std::string, double> ReadPeakMemory(const std::string& path) {
+  std::map<std::string, double> mb;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t tab = line.rfind('\t');
+    if (tab == std::string::npos) continue;
+    mb[line.substr(0, tab)] = std::atof(line.c_str() + tab + 1) / 1024.0;
+  }
+  return mb;
+}
+
+std::string Cell(const std::map<std::string, double>& ms, const std::string& name, int width,
+                 int precision = 2) {
+  char buf[64];
+  const auto it = ms.find(name);
+  if (it == ms.end())
+    std::snprintf(buf, sizeof buf, "%*s", width, "-");
+  else
+    std::snprintf(buf, sizeof buf, "%*.*f", width, precision, it->second);
+  return buf;
+}
+
+void PrintSummary(const CollectingReporter& r, const std::map<std::string, double>& peak) {
+  std::printf("\nSummary: real time per run in ms; ratio = export / floor, both from this run; "
+              "peak RSS of glyphgrid-export under /usr/bin/time -v; %ld cores\n",
+              sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("%-18s %4s %-11s %9s %7s %9s %8s %7s %9s %6s %8s\n", "font", "size", "mode",
+              "floor", "font", "capture", "compose", "write", "export", "ratio", "peak MB");
+  int over = 0;
+  for (const Case& c : AllCases()) {
+    const std::string n = c.Name();
+    std::string ratio = "     -";
+    std::string flag;
+    if (r.ms.count("export/" + n) && r.ms.count("floor/" + n)) {
+      const double q = r.ms.at("export/" + n) / r.ms.at("floor/" + n);
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%6.2f", q);
+      ratio = buf;
+      if (q > kRatioTarget) flag += " ratio>1.3";
+    }
+    std::string mb = "       -";
+    if (const auto it = peak.find(c.Key()); it != peak.end()) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%8.1f", it->second);
+      mb = buf;
+      if (c.face == &kFaces[0] && c.size == 72 && c.antialias && it->second > kPeakTargetMb)
+        flag += " peak>300MB";
+    }
+    if (!flag.empty()) ++over;
+    std::printf("%-18s %4d %-11s %s %s %s %s %s %s %s %s%s\n", c.face->label, c.size,
+                kModes[c.antialias], Cell(r.ms, "floor/" + n, 9).c_str(),
+                Cell(r.ms, "font/" + n, 7).c_str(), Cell(r.ms, "capture/" + n, 9).c_str(),
+                Cell(r.ms, "compose/" + n, 8).c_str(), Cell(r.ms, "write/" + n, 7).c_str(),
+                Cell(r.ms, "export/" + n, 9).c_str(), ratio.c_str(), mb.c_str(), flag.c_str());
+  }
+  for (const Face& f : kFaces) {
+    const std::string name = std::string("preview/") + f.label;
+    std::string ms = Cell(r.ms, name, 0);
+    const bool slow = r.ms.count(name) && r.ms.at(name) >= kPreviewTargetMs;
+    if (slow) ++over;
+    std::printf("Preview redraw, %s at size %d (plain scale): %s ms%s\n", f.label, kPreviewSize,
+                ms.c_str(), slow ? " (target < 20 ms)" : "");
+  }
+  for (const auto& [name, message] : r.errors)
+    std::printf("%s: skipped: %s\n", name.c_str(), message.c_str());
+  std::printf("%s\n", over ? "Some cases miss their targets (marked)." : "Every case within target.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Only the fixture fonts and Debian's DejaVu and Liberation fonts, before fontconfig starts.
+  setenv("FONTCONFIG_FILE", GLYPHGRID_BENCH_FONTS_CONF, 1);
+
+  benchmark::Initialize(&argc, argv);
+  std::string peak_file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list-cases") {
+      for (const Case& c : AllCases()) std::printf("%s\n", c.Key().c_str());
+      return 0;
+    }
+    if (arg.rfind("--peak-memory=", 0) == 0) {
+      peak_file = arg.substr(sizeof "--peak-memory=" - 1);
+      continue;
+    }
+    std::fprintf(stderr, "glyphgrid_bench: unknown argument %s\n", arg.c_str());
+    return 2;
+  }
+
+  ScratchDir dir;
+  scratch = &dir;
+  {  // fontconfig reads its configuration and builds its cache once, outside every timing
+    std::string error;
+    MakeFont(AllCases().front(), &error);
+  }
+
+  for (const Case& c : AllCases()) {
+    const std::string n = c.Name();
+    benchmark::RegisterBenchmark(("floor/" + n).c_str(), BM_Floor, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("font/" + n).c_str(), BM_Font, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("capture/" + n).c_str(), BM_Capture, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("compose/" + n).c_str(), BM_Compose, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("write/" + n).c_str(), BM_WritePcx, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("export/" + n).c_str(), BM_Export, c)->Unit(benchmark::kMillisecond);
+  }
+  for (const Face& f : kFaces)
+    benchmark::RegisterBenchmark((std::string("preview/") + f.label).c_str(), BM_Preview, &f)
+        ->Unit(benchmark::kMillisecond);
+
+  CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  prepared = Prepared{};
+  PrintSummary(reporter, peak_file.empty() ? std::map<std::string, double>{} : ReadPeakMemory(peak_file));
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the benchmark and prints its summary: first the peak memory of every export case,
+# measured by running glyphgrid-export under /usr/bin/time -v, then the timings.
+# Usage: bench/run.sh [BUILD_DIR] [Google Benchmark flags...]
+set -euo pipefail
+
+build=${1:-build}
+[ $# -gt 0 ] && shift
+bench="$build/bench/glyphgrid_bench"
+exporter="$build/src/cli/glyphgrid-export"
+for f in "$bench" "$exporter" /usr/bin/time; do
+  [ -x "$f" ] || { echo "bench/run.sh: $f is missing; build first (make bench)" >&2; exit 1; }
+done
+
+# The same private font configuration as the benchmark binary sets for itself.
+export FONTCONFIG_FILE="$build/bench/fonts.conf"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+peak="$work/peak-memory.tsv"
+
+"$exporter" -s 1 "$work/warm-up.pcx"  # fontconfig builds its cache outside the measurements
+while IFS=$'\t' read -r face style size mode; do
+  /usr/bin/time -v -o "$work/time.txt" \
+    "$exporter" -f "$face" -y "$style" -s "$size" -m "$mode" "$work/sheet.pcx"
+  kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+  printf '%s\t%s\t%s\t%s\t%s\n' "$face" "$style" "$size" "$mode" "$kb" >>"$peak"
+done < <("$bench" --list-cases)
+
+"$bench" --peak-memory="$peak" "$@"
