@@ -51,13 +51,14 @@ void CCharacter::Get(CFont* font, char c, int antialias) {
 
   cdc.SetTextColor(0xFFFFFFFF);
   const int oldmode = cdc.SetBkMode(TRANSPARENT);
-  cdc.TextOut(0, 0, str, 1);
+  const BOOL drawn = cdc.TextOut(0, 0, str, 1);
 
   cdc.SetBkMode(oldmode);
   cdc.SelectObject(oldbmp);
   cdc.SelectObject(oldfont);
 
-  if (!made) {
+  // A glyph that could not be drawn for lack of memory must not pass for a blank one.
+  if (!made || (!drawn && font && font->IsValid())) {
     failure = Failure::NoMemory;
     return;
   }

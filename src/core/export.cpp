@@ -16,10 +16,10 @@ Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars) {
       case CCharacter::Failure::TooWide:
         return Status::Error("The character '" + std::string(1, static_cast<char>(i + kFirstChar)) +
                              "' is too wide at this size: its bitmap would be wider than 32767 "
-                             "pixels. Use a smaller size.");
+                             "pixels; choose a smaller size.");
       case CCharacter::Failure::NoMemory:
-        return Status::Error("Not enough memory to capture the characters at this size. Use a "
-                             "smaller size.");
+        return Status::Error("There is not enough memory to capture the characters at this "
+                             "size; choose a smaller size.");
     }
   }
   return Status();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <set>
 
 namespace gdi {
@@ -70,7 +71,9 @@ struct Font::Impl {
   int last_code = -1;  // the character whose rendering is held in the slot or in scratch
   bool last_rendered = false;
   GlyphView view;
-  std::vector<uint8_t> scratch;  // scaled or emboldened bitmap glyphs
+  std::unique_ptr<uint8_t[]> scratch;  // scaled or emboldened bitmap glyphs
+  size_t scratch_size = 0;
+  bool no_memory = false;  // a glyph could not be loaded or drawn for lack of memory
 
   ~Impl() {
     if (face) FT_Done_Face(face);
@@ -226,7 +229,10 @@ bool Font::Impl::Load(unsigned char c) {
   last_code = -1;
   last_rendered = false;
   const FT_UInt index = FT_Get_Char_Index(face, c);
-  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0) return false;
+  if (const FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO); error != 0) {
+    if (error == FT_Err_Out_Of_Memory) no_memory = true;
+    return false;
+  }
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (synth_italic) {
@@ -248,8 +254,12 @@ bool Font::Impl::Load(unsigned char c) {
 
 bool Font::Impl::RenderLoaded() {
   FT_GlyphSlot slot = face->glyph;
-  if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
-    return false;
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+    if (const FT_Error error = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO); error != 0) {
+      if (error == FT_Err_Out_Of_Memory) no_memory = true;
+      return false;
+    }
+  }
   const FT_Bitmap& bm = slot->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.pitch < 0) return false;
   const int advance = view.advance;
@@ -267,10 +277,20 @@ bool Font::Impl::RenderLoaded() {
       synth_italic ? std::max(0, static_cast<int>(view.top * scale * kItalicShear / 0x10000)) + 1 : 0;
   const int width = view.width * scale + extra_bold + shear_max;
   const int pitch = (width + 7) / 8;
-  scratch.assign(static_cast<size_t>(pitch) * rows, 0);
+  const size_t size = static_cast<size_t>(pitch) * rows;
+  if (size > scratch_size) {
+    // Never throws: a glyph without memory is not drawn, and the font remembers why.
+    scratch.reset(new (std::nothrow) uint8_t[size]);
+    scratch_size = scratch ? size : 0;
+    if (!scratch) {
+      no_memory = true;
+      return false;
+    }
+  }
+  if (size) std::memset(scratch.get(), 0, size);
   for (int y = 0; y < rows; ++y) {
     const uint8_t* src = bm.buffer + (y / scale) * bm.pitch;
-    uint8_t* dst = scratch.data() + static_cast<size_t>(y) * pitch;
+    uint8_t* dst = scratch.get() + static_cast<size_t>(y) * pitch;
     const int above = view.top * scale - y;  // rows above the baseline lean right
     const int shift =
         synth_italic && above > 0 ? static_cast<int>(above * kItalicShear / 0x10000) : 0;
@@ -282,7 +302,7 @@ bool Font::Impl::RenderLoaded() {
       }
     }
   }
-  view.bits = scratch.data();
+  view.bits = scratch.get();
   view.pitch = pitch;
   view.width = width;
   view.rows = rows;
@@ -290,6 +310,8 @@ bool Font::Impl::RenderLoaded() {
   view.top *= scale;
   return true;
 }
+
+bool Font::OutOfMemory() const { return impl_->no_memory; }
 
 int Font::Advance(unsigned char c) { return impl_->Load(c) ? impl_->view.advance : 0; }
 

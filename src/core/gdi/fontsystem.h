@@ -40,6 +40,8 @@ class Font {
   int Advance(unsigned char c);
   // Renders character code c. Measuring and then drawing one character loads it once.
   const GlyphView& Render(unsigned char c);
+  // Whether a glyph could not be loaded or drawn for lack of memory since the font was made.
+  bool OutOfMemory() const;
 
   struct Impl;
 

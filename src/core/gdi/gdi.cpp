@@ -141,7 +141,7 @@ BOOL CDC::TextOut(int x, int y, const char* text, int count) {
                       y + font.ascent() - g.top, ink);
       pen += g.advance;
     }
-    return TRUE;
+    return font.OutOfMemory() ? FALSE : TRUE;
   }
 
   // Other contexts get the whole text as one image covering the cell and all ink.
@@ -177,7 +177,7 @@ BOOL CDC::TextOut(int x, int y, const char* text, int count) {
                     true);
   }
   PutText(x + left, y + top, image);
-  return TRUE;
+  return font.OutOfMemory() ? FALSE : TRUE;
 }
 
 void CDC::PutText(int x, int y, const gdi::MonoImage& text) {

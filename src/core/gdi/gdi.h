@@ -161,6 +161,7 @@ class CDC : public CObject {
   CBitmap* SelectObject(CBitmap* bitmap);
   // Width: the sum of the characters' advances; height: the font's cell height.
   CSize GetTextExtent(const char* text, int count);
+  // FALSE when the font has no face, or a glyph could not be drawn for lack of memory.
   BOOL TextOut(int x, int y, const char* text, int count);
   int FillRect(const CRect* rect, CBrush* brush);
   COLORREF SetTextColor(COLORREF color);
