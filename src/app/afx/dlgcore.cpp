@@ -282,10 +282,13 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item, QWidget*) {
   widget->setGeometry(MapDialogRect(item.x, item.y, item.cx, item.cy));
   if (style & WS_DISABLED) widget->setEnabled(false);
   if (!(style & WS_VISIBLE)) widget->hide();
-  QWidget* focusTarget = widget->focusProxy() ? widget->focusProxy() : widget;
-  focusTarget->setFocusPolicy(!focusable             ? Qt::NoFocus
-                              : (style & WS_TABSTOP) ? Qt::StrongFocus
-                                                     : Qt::ClickFocus);
+  // A control with a focus proxy takes the same policy, so a static's access key reaches it;
+  // Tab skips it for its proxy.
+  const Qt::FocusPolicy policy = !focusable             ? Qt::NoFocus
+                                 : (style & WS_TABSTOP) ? Qt::StrongFocus
+                                                        : Qt::ClickFocus;
+  widget->setFocusPolicy(policy);
+  if (widget->focusProxy()) widget->focusProxy()->setFocusPolicy(policy);
   return widget;
 }
 

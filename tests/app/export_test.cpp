@@ -1,0 +1,252 @@
+// The export command: its orders, its failures, and the file it writes, which is the
+// exporter's file for the same settings byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "export.h"
+#include "fontdesc.h"
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Export : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("glyphgrid-app-" + std::to_string(getpid()) + "-" +
+            testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Answers Save As with path, noting the wait cursor count at that moment.
+  void SaveAs(const fs::path& path) {
+    seams_.saveAs = [this, path](std::string* chosen) {
+      waits_at_dialog_ = AfxGetApp()->m_nWaitCursorCount;
+      *chosen = path.string();
+      return IDOK;
+    };
+  }
+  static void Click(CGlyphgridDlg& dlg, int id) { QTest::mouseClick(ButtonOf(dlg, id), Qt::LeftButton); }
+  static void Settings(CGlyphgridDlg& dlg, const ExportSettings& s) {
+    dlg.m_fontlist.SetWindowText(s.face.c_str());
+    dlg.m_stylelist.SetWindowText(s.style.c_str());
+    dlg.m_sizelist.SetWindowText(s.size.c_str());
+    Click(dlg, s.outputmode ? IDC_ANTIALIASED : IDC_MONOCHROME);
+    dlg.m_mincolortext.SetWindowText(std::to_string(s.mincolor).c_str());
+    dlg.m_maxcolortext.SetWindowText(std::to_string(s.maxcolor).c_str());
+  }
+  // The exporter's file for the settings.
+  std::string Expected(const ExportSettings& s) {
+    const fs::path path = dir_ / "expected.pcx";
+    std::vector<CCharacter> chars(95);
+    EXPECT_TRUE(RunExport(s, path.string(), chars.data()).ok());
+    return ReadFile(path);
+  }
+  static void ExpectNoWaitCursor() {
+    EXPECT_EQ(AfxGetApp()->m_nWaitCursorCount, 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+
+  fs::path dir_;
+  Seams seams_;
+  int waits_at_dialog_ = -1;
+};
+
+TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    Click(dlg, IDC_EXPORT);
+    ASSERT_EQ(seams_.fileDialogs.size(), 1u);
+    EXPECT_EQ(seams_.fileDialogs[0].owner, dlg.GetSafeHwnd());
+  });
+  ASSERT_EQ(seams_.fileDialogs.size(), 1u);
+  const afx::FileDialogRequest& r = seams_.fileDialogs[0];
+  EXPECT_FALSE(r.open);
+  EXPECT_EQ(r.title, "Export Font");
+  ASSERT_EQ(r.filters.size(), 2u);
+  EXPECT_EQ(r.filters[0].description, "PCX Files (*.pcx)");
+  EXPECT_EQ(r.filters[0].patterns, "*.pcx");
+  EXPECT_EQ(r.filters[1].description, "All Files (*.*)");
+  EXPECT_EQ(r.filters[1].patterns, "*.*");
+  EXPECT_EQ(r.defaultExt, "pcx");
+  EXPECT_EQ(r.fileName, "");
+  EXPECT_EQ(r.initialDir, "");
+  EXPECT_EQ(r.flags, 6u);  // the overwrite prompt, the read-only box hidden
+}
+
+TEST_F(Export, CancelCapturesAndWritesNothing) {
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    seams_.saveAs = [&](std::string*) {
+      waits_at_dialog_ = AfxGetApp()->m_nWaitCursorCount;
+      return IDCANCEL;
+    };
+    Click(dlg, IDC_EXPORT);
+    EXPECT_EQ(seams_.fileDialogs.size(), 1u);
+    EXPECT_TRUE(IsOpen(dlg));
+  });
+  EXPECT_EQ(waits_at_dialog_, 0);
+  for (const CCharacter& c : dlg.chars) EXPECT_EQ(c.GetW(), 0);
+  EXPECT_TRUE(seams_.boxes.empty());
+  EXPECT_TRUE(fs::is_empty(dir_));
+  ExpectNoWaitCursor();
+}
+
+TEST_F(Export, ValidatesBeforeAskingForTheFile) {
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    dlg.m_maxcolortext.SetWindowText("abc");  // disabled in Monochrome, and still read
+    Click(dlg, IDC_EXPORT);
+  });
+  EXPECT_EQ(seams_.Messages(), std::vector<std::string>{"Please enter an integer."});
+  EXPECT_TRUE(seams_.fileDialogs.empty());
+  EXPECT_EQ(dlg.chars['A' - 32].GetW(), 0);
+}
+
+TEST_F(Export, AnUnopenablePathIsReportedAfterTheCaptureAndEndsTheWaitCursor) {
+  const fs::path bad = dir_ / "no-such-folder" / "sheet.pcx";
+  const fs::path good = dir_ / "sheet.pcx";
+  CGlyphgridDlg dlg;
+  int waits_at_message = -1;
+  int32_t captured_at_message = -1;
+  seams_.onMessage = [&](const afx::MessageBoxRequest&) {
+    waits_at_message = AfxGetApp()->m_nWaitCursorCount;
+    captured_at_message = dlg.chars['A' - 32].GetW();
+  };
+  RunModal(dlg, [&] {
+    SaveAs(bad);
+    Click(dlg, IDC_EXPORT);
+    ASSERT_EQ(seams_.Messages(), std::vector<std::string>{"Error opening " + bad.string()});
+    EXPECT_EQ(seams_.boxes[0].owner, dlg.GetSafeHwnd());
+    ExpectNoWaitCursor();
+    // The next export behaves as a first one would.
+    seams_.boxes.clear();
+    SaveAs(good);
+    Click(dlg, IDC_EXPORT);
+    EXPECT_TRUE(seams_.boxes.empty());
+    EXPECT_TRUE(IsOpen(dlg));
+  });
+  EXPECT_EQ(waits_at_message, 1);
+  EXPECT_GT(captured_at_message, 0);
+  EXPECT_EQ(waits_at_dialog_, 0);
+  EXPECT_FALSE(fs::exists(bad.parent_path()));
+  EXPECT_EQ(ReadFile(good), Expected(ExportSettings{}));
+  ExpectNoWaitCursor();
+}
+
+TEST_F(Export, ASecondExportReplacesTheFirst) {
+  const fs::path path = dir_ / "sheet.pcx";
+  ExportSettings first;
+  first.face = "DejaVu Sans";
+  first.size = "36";
+  first.outputmode = 1;
+  ExportSettings second;
+  second.face = "Liberation Serif";
+  second.style = "Bold";
+  second.size = "8";
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    SaveAs(path);
+    Settings(dlg, first);
+    Click(dlg, IDC_EXPORT);
+    EXPECT_EQ(ReadFile(path), Expected(first));
+    Settings(dlg, second);
+    Click(dlg, IDC_EXPORT);
+  });
+  EXPECT_TRUE(seams_.boxes.empty());
+  EXPECT_EQ(ReadFile(path), Expected(second));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+      << "only the sheet and the expected file";
+}
+
+}  // namespace
+
+// Names the settings in the test's output.
+void PrintTo(const ExportSettings& s, std::ostream* os) {
+  *os << s.face << " / " << s.style << " / " << s.size << (s.outputmode ? " antialiased " : " monochrome ")
+      << s.mincolor << "-" << s.maxcolor;
+}
+
+namespace {
+
+class ExportSettingsCase : public Export, public testing::WithParamInterface<ExportSettings> {};
+
+TEST_P(ExportSettingsCase, WritesTheExportersFile) {
+  const ExportSettings& s = GetParam();
+  const fs::path path = dir_ / "sheet.pcx";
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    SaveAs(path);
+    Settings(dlg, s);
+    Click(dlg, IDC_EXPORT);
+  });
+  EXPECT_TRUE(seams_.boxes.empty());
+  const std::string written = ReadFile(path);
+  EXPECT_FALSE(written.empty());
+  EXPECT_TRUE(written == Expected(s)) << s.face << " " << s.style << " " << s.size;
+}
+
+ExportSettings Make(const char* face, const char* style, const char* size, int16_t mode,
+                    int16_t min = 1, int16_t max = 254) {
+  ExportSettings s;
+  s.face = face;
+  s.style = style;
+  s.size = size;
+  s.outputmode = mode;
+  s.mincolor = min;
+  s.maxcolor = max;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ExportSettingsCase,
+    testing::Values(Make("Times New Roman", "Regular", "12", 0),
+                    Make("DejaVu Sans", "Bold Italic", "10", 1, 1, 254),
+                    Make("Liberation Mono", "Italic", "8", 1, 200, 100),
+                    Make("Glyphgrid Fixture", "Regular", "8", 0)));
+
+TEST_F(Export, ASizeTooLargeIsRefusedAndTheOldFileStays) {
+  const fs::path path = dir_ / "sheet.pcx";
+  { std::ofstream(path) << "old"; }
+  LOGFONT lf;
+  const Status expected = MakeFontDescription("DejaVu Sans", "Regular", "500", 1, &lf);
+  ASSERT_FALSE(expected.ok());
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    SaveAs(path);
+    Settings(dlg, Make("DejaVu Sans", "Regular", "500", 1));
+    Click(dlg, IDC_EXPORT);
+    EXPECT_TRUE(IsOpen(dlg));
+  });
+  EXPECT_EQ(seams_.Messages(), std::vector<std::string>{expected.message()});
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  ExpectNoWaitCursor();
+}
+
+TEST_F(Export, AFailedWriteIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    SaveAs("/dev/full");
+    Click(dlg, IDC_EXPORT);
+  });
+  EXPECT_EQ(seams_.Messages(), std::vector<std::string>{"Error writing /dev/full"});
+  ExpectNoWaitCursor();
+}
+
+}  // namespace
