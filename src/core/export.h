@@ -19,7 +19,7 @@ struct ExportSettings {
 };
 
 // Captures codes 32 to 126 in ascending order into chars[code - 32]; an error when a glyph
-// could not be captured (too wide for a bitmap, or no memory).
+// could not be captured (too wide for a bitmap, or no memory), the entries after it left empty.
 Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars);
 
 // Composes the sheet from the captured table and writes it to path through a SheetFile.
