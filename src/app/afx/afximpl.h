@@ -116,6 +116,8 @@ class SimpleComboBox : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void FitList();
+
   QLineEdit* edit_;
   QListWidget* list_;
   bool sorted_;

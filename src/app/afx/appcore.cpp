@@ -149,6 +149,7 @@ int QtMessageBox(const MessageBoxRequest& request) {
   if (waiting) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
   box.exec();
   if (waiting) QGuiApplication::restoreOverrideCursor();
+  if (request.owner) request.owner->activateWindow();
   return IDOK;
 }
 
@@ -183,7 +184,10 @@ int QtFileDialog(const FileDialogRequest& request, std::string* path) {
   dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & OFN_OVERWRITEPROMPT));
   dialog.selectFile(QString::fromStdString(request.fileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  // The owner is active again, as when a modal dialog of the platform ends.
+  if (request.owner) request.owner->activateWindow();
+  if (!accepted) return IDCANCEL;
   *path = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
   return IDOK;
 }

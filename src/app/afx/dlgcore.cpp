@@ -57,6 +57,8 @@ int CDialog::DoModal() {
   }
   if (!ended_) window->exec();
   window.reset();
+  // The owner becomes the active window again, as it does when a modal dialog ends there.
+  if (owner) owner->activateWindow();
   return modal_result_;
 }
 
@@ -237,10 +239,19 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item, QWidget*) {
     }
     case CtlClass::Button:
       switch (style & BS_TYPEMASK) {
-        case BS_GROUPBOX:
-          widget = new QGroupBox(text, this);
+        case BS_GROUPBOX: {
+          auto* box = new QGroupBox(text, this);
+          // The frame's top line runs through the middle of the title, as the template's
+          // positions assume; Qt would put the title above the frame.
+          box->setStyleSheet(QStringLiteral(
+              "QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
+              " margin-top: 0.5em; }"
+              "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+              " left: 6px; padding: 0 2px; }"));
+          widget = box;
           focusable = false;
           break;
+        }
         case BS_AUTORADIOBUTTON: {
           auto* radio = new QRadioButton(text, this);
           radio->setAutoExclusive(false);  // the button group of the template's group rules

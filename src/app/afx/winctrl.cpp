@@ -1,6 +1,7 @@
 // The controls Qt has no match for, and the drawing contexts of windows.
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <cstring>
@@ -25,8 +26,14 @@ SimpleComboBox::SimpleComboBox(QWidget* parent, DWORD style, std::function<void(
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setUniformItemSizes(true);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setVerticalScrollBarPolicy((style & CBS_DISABLENOSCROLL) ? Qt::ScrollBarAlwaysOn
-                                                                  : Qt::ScrollBarAsNeeded);
+  if (style & CBS_DISABLENOSCROLL) {
+    // The scroll bar stays, disabled while every item fits.
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QScrollBar* bar = list_->verticalScrollBar();
+    bar->setEnabled(false);
+    connect(bar, &QAbstractSlider::rangeChanged, bar,
+            [bar](int min, int max) { bar->setEnabled(max > min); });
+  }
   if (!(style & CBS_AUTOHSCROLL)) edit_->setValidator(new FitWidthValidator(edit_));
   edit_->installEventFilter(this);
 
@@ -51,6 +58,7 @@ int SimpleComboBox::AddString(const QString& text) {
       ++row;
   }
   list_->insertItem(row, text);
+  FitList();
   return row;
 }
 
@@ -91,10 +99,18 @@ int SimpleComboBox::CurrentRow() const {
   return item && item->isSelected() ? list_->row(item) : CB_ERR;
 }
 
-void SimpleComboBox::resizeEvent(QResizeEvent*) {
+void SimpleComboBox::resizeEvent(QResizeEvent*) { FitList(); }
+
+void SimpleComboBox::FitList() {
   const int editHeight = std::min(edit_->sizeHint().height(), height());
   edit_->setGeometry(0, 0, width(), editHeight);
-  list_->setGeometry(0, editHeight, width(), height() - editHeight);
+  // The list shows whole items only, as lists of the platform do: it ends after the last
+  // item that fits.
+  const int frame = 2 * list_->frameWidth();
+  const int row = list_->count() > 0 ? list_->sizeHintForRow(0) : 0;
+  int listHeight = height() - editHeight;
+  if (row > 0 && listHeight > frame + row) listHeight = (listHeight - frame) / row * row + frame;
+  list_->setGeometry(0, editHeight, width(), listHeight);
 }
 
 bool SimpleComboBox::eventFilter(QObject* watched, QEvent* event) {
