@@ -6,6 +6,7 @@
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,13 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
     return nullptr;
   }
   FT_Face face = impl->face;
+  // A glyph index without the glyph data it points into is a damaged file, one cut short for
+  // instance; FreeType would draw every glyph empty. The next match is used instead.
+  // (A length of 0 asks only for the table's size.)
+  FT_ULong loca = 0, glyf = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_loca, 0, nullptr, &loca) == 0 &&
+      FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyf) != 0)
+    return nullptr;
   impl->bitmap_only = !FT_IS_SCALABLE(face);
   const bool sized = impl->bitmap_only ? SizeBitmap(face, height, ascent, descent, &impl->scale)
                                        : SizeOutline(face, height, ascent, descent);
