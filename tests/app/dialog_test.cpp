@@ -88,6 +88,26 @@ TEST(DialogOpening, AccessKeysReachTheirControls) {
   });
 }
 
+TEST(DialogOpening, TheComboFieldsStopAtTheirWidthTheColourFieldsScroll) {
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    const QString typed(40, 'W');
+    for (int id : {IDC_FONTLIST, IDC_STYLELIST, IDC_SIZELIST}) {
+      QLineEdit* edit = EditOf(dlg, id);
+      edit->clear();
+      QTest::keyClicks(edit, typed);
+      EXPECT_GT(edit->text().size(), 0) << id;
+      EXPECT_LT(edit->text().size(), typed.size()) << id;
+      EXPECT_LT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width()) << id;
+    }
+    dlg.m_mincolortext.EnableWindow(TRUE);
+    QLineEdit* min = EditOf(dlg, IDC_MINCOLOR);
+    min->clear();
+    QTest::keyClicks(min, typed);
+    EXPECT_EQ(min->text(), typed);
+  });
+}
+
 // --- The exchange ----------------------------------------------------------------------------
 
 struct ColorCase {
