@@ -1,8 +1,101 @@
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "character.h"
+
+namespace {
+
+// 8 bytes as one word whose most significant bit is the first byte's leftmost pixel.
+inline uint64_t LoadBits(const uint8_t* s) {
+  uint64_t v;
+  std::memcpy(&v, s, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+inline void StoreBits(uint8_t* d, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(d, &v, sizeof v);
+}
+
+// Byte i of a glyph row, 0 outside it.
+inline uint8_t ByteAt(const uint8_t* row, int32_t bytes, int32_t i) {
+  return i >= 0 && i < bytes ? row[i] : 0;
+}
+
+// The rightmost column in [lo, hi) that holds ink in any of the rows, or -1. One pass over
+// the rows, each read from its right end only down to the rightmost inked byte found so far.
+int32_t RightmostInk(const gdi::CharBits& g, int32_t row0, int32_t row1, int32_t lo, int32_t hi) {
+  if (lo >= hi || row0 >= row1) return -1;
+  const int32_t first = lo / 8, last = (hi - 1) / 8;
+  const auto first_mask = static_cast<uint8_t>(0xFF >> (lo % 8));
+  const auto last_mask = static_cast<uint8_t>(0xFF << (7 - (hi - 1) % 8));
+  auto masked = [&](const uint8_t* row, int32_t i) {
+    uint8_t b = row[i];
+    if (i == last) b &= last_mask;
+    if (i == first) b &= first_mask;
+    return b;
+  };
+  int32_t best = first - 1;  // the rightmost byte with ink so far
+  uint8_t ink = 0;           // the union of that byte over the rows read
+  for (int32_t r = row0; r < row1; ++r) {
+    const uint8_t* row = g.bits + static_cast<size_t>(r) * g.stride;
+    int32_t i = last;
+    while (i > best && masked(row, i) == 0) --i;
+    if (i > best) {
+      best = i;
+      ink = masked(row, i);
+    } else if (best >= first) {
+      ink |= masked(row, best);
+    }
+  }
+  if (best < first) return -1;
+  return best * 8 + 7 - std::countr_zero(ink);
+}
+
+// Writes one stored row of n bytes: columns [x0, x1) from the glyph row src (bytes long),
+// whose column 0 lies at column gx, and 0 bits everywhere else.
+void PlaceRow(uint8_t* dst, int32_t n, const uint8_t* src, int32_t bytes, int32_t gx, int32_t x0,
+              int32_t x1) {
+  const int32_t b0 = x0 / 8, b1 = std::min(n, (x1 + 7) / 8);
+  if (b0 >= b1) {
+    std::memset(dst, 0, static_cast<size_t>(n));
+    return;
+  }
+  std::memset(dst, 0, static_cast<size_t>(b0));
+  // Stored byte i holds glyph bytes k = i - q and k - 1, shifted right by r bits.
+  const int32_t q = gx >> 3, r = gx & 7;
+  int32_t i = b0;
+  // Eight bytes at a time where glyph bytes k - 1 to k + 7 all lie inside the row.
+  const int32_t wide_from = std::max(b0, q + 1), wide_to = std::min(b1, bytes + q) - 8;
+  for (; i < wide_from && i < b1; ++i) {
+    const int32_t k = i - q;
+    const unsigned pair = (ByteAt(src, bytes, k - 1) << 8) | ByteAt(src, bytes, k);
+    dst[i] = static_cast<uint8_t>(pair >> r);
+  }
+  if (r == 0) {
+    for (; i <= wide_to; i += 8) std::memcpy(dst + i, src + (i - q), 8);
+  } else {
+    for (; i <= wide_to; i += 8) {
+      const int32_t k = i - q;
+      const uint64_t v = (LoadBits(src + k) >> r) | (static_cast<uint64_t>(src[k - 1]) << (64 - r));
+      StoreBits(dst + i, v);
+    }
+  }
+  for (; i < b1; ++i) {
+    const int32_t k = i - q;
+    const unsigned pair = (ByteAt(src, bytes, k - 1) << 8) | ByteAt(src, bytes, k);
+    dst[i] = static_cast<uint8_t>(pair >> r);
+  }
+  dst[b0] &= static_cast<uint8_t>(0xFF >> (x0 % 8));
+  if ((x1 - 1) / 8 < n) dst[(x1 - 1) / 8] &= static_cast<uint8_t>(0xFF << (7 - (x1 - 1) % 8));
+  std::memset(dst + b1, 0, static_cast<size_t>(n - b1));
+}
+
+}  // namespace
 
 CCharacter::CCharacter() : w(0), h(0), bw(0), p(nullptr) {}
 
@@ -12,12 +105,18 @@ void CCharacter::Destroy() {
   w = 0;
   h = 0;
   bw = 0;
+  ink_top = ink_bottom = 0;
   if (p) {
     delete[] p;
     p = nullptr;
   }
 }
 
+// The capture as the platform made it: the character drawn white on black at the top-left of
+// a one-bit bitmap 2 cx wide and cy high, its bits copied, its width trimmed to the rightmost
+// ink of columns 0 to 2 cx - 2 plus 2 (or 1 without ink), the space untrimmed. The bitmap is
+// never made: the character's rendering is read in place, the trimmed width found from its
+// rows, and only the bytes of the trimmed rows are stored, each written once.
 void CCharacter::Get(CFont* font, char c, int antialias) {
   Destroy();
   failure = Failure::None;
@@ -39,56 +138,58 @@ void CCharacter::Get(CFont* font, char c, int antialias) {
     failure = Failure::TooWide;
     return;
   }
+  const int32_t width = 2 * cx, height = cy;
 
-  CBitmap bmp;
-  const BOOL made = bmp.CreateCompatibleBitmap(&cdc, 2 * cx, cy);
-  CBitmap* oldbmp = cdc.SelectObject(&bmp);
-
-  CRect outline(0, 0, 2 * cx, cy);
-  CBrush blackbrush;
-  blackbrush.CreateSolidBrush(0);
-  cdc.FillRect(&outline, &blackbrush);
-
-  cdc.SetTextColor(0xFFFFFFFF);
-  const int oldmode = cdc.SetBkMode(TRANSPARENT);
-  const BOOL drawn = cdc.TextOut(0, 0, str, 1);
-
-  cdc.SetBkMode(oldmode);
-  cdc.SelectObject(oldbmp);
+  gdi::CharBits ink;
+  const BOOL drawn = cdc.GetCharBits(c, &ink);
   cdc.SelectObject(oldfont);
 
+  // A bitmap of a negative size can't be made; one of no size is empty, and so is the record.
+  const bool made = (width >= 0 && height >= 0) || width == 0 || height == 0;
   // A glyph that could not be drawn for lack of memory must not pass for a blank one.
   if (!made || (!drawn && font && font->IsValid())) {
     failure = Failure::NoMemory;
     return;
   }
-  BITMAP info{};
-  bmp.GetObject(sizeof info, &info);
-  w = info.bmWidth;
-  h = info.bmHeight;
-  bw = info.bmWidthBytes;
+  if (width == 0 || height == 0) return;
 
-  const int32_t size = bw * h;
-  if (size > 0) {
-    p = new (std::nothrow) uint8_t[size];
-    if (!p) {
-      w = h = bw = 0;
-      failure = Failure::NoMemory;
-      return;
-    }
-    bmp.GetBitmapBits(static_cast<DWORD>(size), p);
-  }
+  // The ink clipped to the bitmap, in bitmap columns and rows.
+  const int32_t x0 = std::max(0, ink.x), x1 = std::min(width, ink.x + ink.width);
+  const int32_t y0 = std::max(0, ink.y), y1 = std::min(height, ink.y + ink.height);
+  const bool inked = ink.bits && x0 < x1 && y0 < y1;
 
+  int32_t trimmed = width;
   if (static_cast<signed char>(c) > 32) {
-    while (w > 1) {
-      for (int32_t y = 0; y < h; ++y)
-        if (GetPixel(w - 2, y)) goto done;
-      --w;
-    }
-  done:;
+    // Column width - 1 is never examined.
+    const int32_t k = inked ? RightmostInk(ink, y0 - ink.y, y1 - ink.y, x0 - ink.x,
+                                           std::min(x1, width - 1) - ink.x)
+                            : -1;
+    trimmed = k >= 0 ? ink.x + k + 2 : 1;
   }
+  if (antialias) trimmed = (trimmed + 7) & 0xFFF8;
 
-  if (antialias) w = (w + 7) & 0xFFF8;
+  // Rows padded to an even number of bytes, as the bitmap's are; the space keeps them whole.
+  const int32_t rowbytes = (trimmed + 15) / 16 * 2;
+  const int32_t size = rowbytes * height;
+  p = new (std::nothrow) uint8_t[size];
+  if (!p) {
+    failure = Failure::NoMemory;
+    return;
+  }
+  w = trimmed;
+  h = height;
+  bw = rowbytes;
+  if (!inked) {
+    std::memset(p, 0, static_cast<size_t>(size));
+    return;
+  }
+  std::memset(p, 0, static_cast<size_t>(y0) * bw);
+  for (int32_t y = y0; y < y1; ++y)
+    PlaceRow(p + static_cast<size_t>(y) * bw, bw, ink.bits + static_cast<size_t>(y - ink.y) * ink.stride,
+             ink.stride, ink.x, x0, x1);
+  std::memset(p + static_cast<size_t>(y1) * bw, 0, static_cast<size_t>(height - y1) * bw);
+  ink_top = y0;
+  ink_bottom = y1;
 }
 
 bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits) {
@@ -107,5 +208,17 @@ bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const u
   w = width;
   h = height;
   bw = bytesPerRow;
+  // The blank rows at the top and the bottom, whatever their padding holds otherwise.
+  auto blank = [&](int32_t y) {
+    const uint8_t* row = p + static_cast<size_t>(y) * bw;
+    for (int32_t i = 0; i < bw; ++i)
+      if (row[i]) return false;
+    return true;
+  };
+  ink_top = 0;
+  ink_bottom = h;
+  while (ink_top < ink_bottom && blank(ink_top)) ++ink_top;
+  while (ink_bottom > ink_top && blank(ink_bottom - 1)) --ink_bottom;
+  if (ink_top == ink_bottom) ink_top = ink_bottom = 0;
   return true;
 }

@@ -28,8 +28,13 @@ class CCharacter : public CObject {
   int GetPixel(int32_t x, int32_t y) const { return (p[y * bw + x / 8] & (0x80 >> (x % 8))) != 0; }
 
   // Rows as stored, for readers that take whole bytes: row y starts at GetBits() + y * GetBW().
+  // A capture keeps only the bytes its trimmed width needs, rows padded to an even count.
   const uint8_t* GetBits() const { return p; }
   int32_t GetBW() const { return bw; }
+  // Every row outside [GetInkTop(), GetInkBottom()) is all 0 bits, padding included, so that
+  // readers of whole rows can pass over the blank rows above and below a glyph unread.
+  int32_t GetInkTop() const { return ink_top; }
+  int32_t GetInkBottom() const { return ink_bottom; }
   // Set when the last capture could not be made; the record is then empty.
   Failure GetFailure() const { return failure; }
 
@@ -41,4 +46,6 @@ class CCharacter : public CObject {
   int32_t bw;
   uint8_t* p;
   Failure failure = Failure::None;
+  int32_t ink_top = 0;
+  int32_t ink_bottom = 0;
 };

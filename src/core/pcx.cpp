@@ -1,37 +1,43 @@
 #include "pcx.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
-constexpr uint8_t kMaxRun = 63;
+constexpr int32_t kMaxRun = 63;
 constexpr uint8_t kCountBits = 0xC0;  // both top bits set marks a count byte
 
-// Appends one run; a count byte is needed when the run is longer than one byte or the value
-// itself would read as a count.
-inline uint8_t* EmitRun(uint8_t* out, uint8_t count, uint8_t value) {
+// Encodes count equal bytes (count > 0) as the byte-by-byte scheme does: a run is cut at 63
+// bytes, so a stretch of n bytes gives n / 63 runs of 63 and one of the rest. A count byte is
+// needed when a run is longer than one byte or the value itself would read as a count.
+inline uint8_t* EmitStretch(uint8_t* out, uint8_t value, int32_t count) {
+  for (; count > kMaxRun; count -= kMaxRun) {
+    *out++ = static_cast<uint8_t>(kCountBits | kMaxRun);
+    *out++ = value;
+  }
   if (count > 1 || (value & kCountBits) == kCountBits) *out++ = static_cast<uint8_t>(kCountBits | count);
   *out++ = value;
   return out;
 }
 
-// Encodes one row by itself, so that no run crosses into the next row. Returns the end of
-// the encoded bytes; out has room for 2 x width bytes.
-uint8_t* EncodeRow(const uint8_t* row, int32_t width, uint8_t* out) {
-  if (width <= 0) return out;
-  uint8_t runchar = row[0];
-  uint8_t runcount = 1;
-  for (int32_t x = 1; x < width; ++x) {
-    const uint8_t c = row[x];
-    if (c == runchar && runcount < kMaxRun) {
-      ++runcount;
-    } else {
-      out = EmitRun(out, runcount, runchar);
-      runchar = c;
-      runcount = 1;
+// The end of the stretch of bytes equal to row[x] that starts at x, at most width.
+inline int32_t StretchEnd(const uint8_t* row, int32_t x, int32_t width) {
+  const uint8_t value = row[x];
+  const uint64_t pattern = 0x0101010101010101ULL * value;
+  int32_t end = x + 1;
+  for (; end + 8 <= width; end += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + end, sizeof word);
+    if (const uint64_t diff = word ^ pattern; diff != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                                 : std::countl_zero(diff);
+      return end + bit / 8;
     }
   }
-  return EmitRun(out, runcount, runchar);
+  while (end < width && row[end] == value) ++end;
+  return end;
 }
 
 }  // namespace
@@ -42,7 +48,14 @@ void iputw(int16_t w, FILE* f) {
   fputc((u & 0xFF00) >> 8, f);
 }
 
-PcxStream::PcxStream(FILE* f, int16_t width, int16_t height) : f_(f), width_(width) {
+PcxStream::PcxStream(FILE* f, int16_t width, int16_t height, uint8_t* buffer, size_t capacity)
+    : f_(f), width_(width) {
+  if (!buffer || capacity < MaxEncodedRow(width)) {
+    buffer = own_;
+    capacity = sizeof own_;
+  }
+  begin_ = end_ = buffer;
+  limit_ = buffer + (capacity - MaxEncodedRow(width));
   fputc(10, f);  // manufacturer: ZSoft
   fputc(5, f);   // version 5: 256-colour palette at the end
   fputc(1, f);   // run-length encoding
@@ -68,15 +81,41 @@ PcxStream::PcxStream(FILE* f, int16_t width, int16_t height) : f_(f), width_(wid
   fwrite(filler, 1, sizeof filler, f);
 }
 
+PcxStream::~PcxStream() { Flush(); }
+
 void PcxStream::WriteRows(const uint8_t* rows, int32_t count) {
   if (width_ <= 0) return;
   for (int32_t y = 0; y < count; ++y) {
-    const uint8_t* end = EncodeRow(rows + static_cast<size_t>(y) * width_, width_, encoded_);
-    fwrite(encoded_, 1, static_cast<size_t>(end - encoded_), f_);
+    PutBytes(rows + static_cast<size_t>(y) * width_, width_);
+    EndRow();
   }
 }
 
+void PcxStream::PutBytes(const uint8_t* bytes, int32_t count) {
+  for (int32_t x = 0; x < count;) {
+    const int32_t end = StretchEnd(bytes, x, count);
+    Put(bytes[x], end - x);
+    x = end;
+  }
+}
+
+void PcxStream::Emit() {
+  if (pending_ > 0) end_ = EmitStretch(end_, value_, pending_);
+  pending_ = 0;
+}
+
+void PcxStream::EndRow() {
+  Emit();
+  if (end_ > limit_) Flush();
+}
+
+void PcxStream::Flush() {
+  if (end_ > begin_) fwrite(begin_, 1, static_cast<size_t>(end_ - begin_), f_);
+  end_ = begin_;
+}
+
 void PcxStream::Finish() {
+  Flush();
   uint8_t trailer[1 + 3 * 256];
   trailer[0] = 12;  // marks the 256-colour palette
   for (int k = 0; k < 256; ++k) {  // index k is grey level k

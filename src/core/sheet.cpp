@@ -1,6 +1,8 @@
 #include "sheet.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,43 +23,147 @@ std::string NoMemory(const SheetGeometry& g) {
          " x " + std::to_string(g.height) + " pixels; choose a smaller size.";
 }
 
-// Ink pixels in the 8 x 8 capture block behind sheet pixel (gx, gy).
-int Coverage(const CCharacter& c, int32_t gx, int32_t gy) {
-  int n = 0;
-  for (int32_t dx = 0; dx < 8; ++dx)
-    for (int32_t dy = 0; dy < 8; ++dy) n += c.GetPixel(gx * 8 + dx, gy * 8 + dy);
-  return n;
+// Sheet pixels 0 and 254 for the eight capture pixels of each byte, leftmost first.
+constexpr auto kInkBytes = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (int b = 0; b < 256; ++b)
+    for (int k = 0; k < 8; ++k) table[b][k] = (b >> (7 - k)) & 1 ? kInk : 0;
+  return table;
+}();
+
+// Each byte of v replaced by the number of its 1 bits.
+inline uint64_t CountBitsPerByte(uint64_t v) {
+  v -= (v >> 1) & 0x5555555555555555ULL;
+  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+  return (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
 }
 
-// Writes the glyph's rectangle with its top-left pixel at origin; rows are stride bytes apart.
-void DrawGlyph(const CCharacter& c, int antialias, int16_t mincolor, int16_t maxcolor,
-               uint8_t* origin, int32_t stride) {
-  const int32_t scale = antialias ? 8 : 1;
-  const int32_t gw = c.GetW() / scale;
-  const int32_t gh = c.GetH() / scale;
-  for (int32_t gy = 0; gy < gh; ++gy) {
-    uint8_t* out = origin + static_cast<size_t>(gy) * stride;
-    for (int32_t gx = 0; gx < gw; ++gx) {
-      if (antialias) {
-        const int n = Coverage(c, gx, gy);
-        out[gx] = n ? RampColor(n, mincolor, maxcolor) : 0;
-      } else {
-        out[gx] = c.GetPixel(gx, gy) ? kInk : 0;
-      }
+// 8 bytes as one word whose most significant bit is the first byte's leftmost pixel.
+inline uint64_t LoadBits(const uint8_t* s) {
+  uint64_t v;
+  std::memcpy(&v, s, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+// One glyph read a sheet row at a time: in Monochrome a row of capture pixels, in
+// Antialiased eight rows whose 8 x 8 blocks are counted from whole bytes (block gx is byte gx
+// of each row). Rows known to be blank are not read.
+class GlyphReader {
+ public:
+  GlyphReader() = default;
+  GlyphReader(const CCharacter& c, int antialias, const uint8_t* ramp)
+      : c_(&c), scale_(antialias ? 8 : 1), ramp_(ramp) {
+    width_ = c.GetW() / scale_;
+    height_ = c.GetH() / scale_;
+  }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+
+  // The colour indices of sheet row gy, width() of them.
+  void Row(int32_t gy, uint8_t* out) const {
+    int32_t r0, r1;
+    InkRows(gy, &r0, &r1);
+    if (r0 >= r1) {
+      std::memset(out, 0, static_cast<size_t>(width_));
+    } else if (scale_ == 1) {
+      const uint8_t* bits = c_->GetBits() + static_cast<size_t>(gy) * c_->GetBW();
+      int32_t x = 0;
+      for (; x + 8 <= width_; x += 8) std::memcpy(out + x, kInkBytes[bits[x / 8]].data(), 8);
+      for (; x < width_; ++x) out[x] = kInkBytes[bits[x / 8]][x % 8];
+    } else {
+      Count(r0, r1, out);
+      for (int32_t x = 0; x < width_; ++x) out[x] = ramp_[out[x]];
     }
   }
-}
 
-// Draws the glyphs of one row of cells into band, which holds that row's cell-height lines of
-// the sheet, already blank. Sheet line row x cell height is the band's first line.
-void ComposeCellRow(const CCharacter* chars, const SheetGeometry& g, int antialias,
-                    int16_t mincolor, int16_t maxcolor, int row, uint8_t* band) {
-  const int first = row * kColumns;
-  const int last = std::min(first + kColumns, kCharCount);
-  for (int i = first; i < last; ++i) {
-    const int32_t x0 = (i % kColumns) * g.cell_width + 1;
-    DrawGlyph(chars[i], antialias, mincolor, maxcolor, band + g.width + x0, g.width);
+  // Sheet row gy as runs: in Monochrome straight from the capture's bits, in Antialiased
+  // through scratch, which holds a row.
+  void PutRow(int32_t gy, PcxStream& pcx, uint8_t* scratch) const {
+    int32_t r0, r1;
+    InkRows(gy, &r0, &r1);
+    if (r0 >= r1) {
+      pcx.Put(0, width_);
+    } else if (scale_ == 1) {
+      const uint8_t* bits = c_->GetBits() + static_cast<size_t>(gy) * c_->GetBW();
+      for (int32_t x = 0; x < width_;) {
+        const bool ink = (bits[x / 8] >> (7 - x % 8)) & 1;
+        const int32_t end = BitStretchEnd(bits, c_->GetBW(), x, ink);
+        pcx.Put(ink ? kInk : 0, end - x);
+        x = end;
+      }
+    } else {
+      Row(gy, scratch);
+      pcx.PutBytes(scratch, width_);
+    }
   }
+
+ private:
+  // The capture rows behind sheet row gy that may hold ink, as [*r0, *r1); empty when none.
+  void InkRows(int32_t gy, int32_t* r0, int32_t* r1) const {
+    *r0 = std::max(gy * scale_, c_->GetInkTop());
+    *r1 = std::min(gy * scale_ + scale_, c_->GetInkBottom());
+  }
+
+  // The end of the stretch of pixels equal to pixel x (ink or not) in a row of bytes bytes,
+  // at most width().
+  int32_t BitStretchEnd(const uint8_t* bits, int32_t bytes, int32_t x, bool ink) const {
+    const uint64_t flip = ink ? ~uint64_t{0} : 0;
+    while (x < width_) {
+      const int32_t byte = x / 8;
+      uint64_t word = 0;
+      if (byte + 8 <= bytes) {
+        word = LoadBits(bits + byte);
+      } else {
+        for (int32_t i = byte; i < bytes; ++i) word |= uint64_t{bits[i]} << (56 - 8 * (i - byte));
+      }
+      word = (word ^ flip) << (x % 8);
+      const int32_t valid = std::min(64 - x % 8, width_ - x);
+      if (word != 0 && std::countl_zero(word) < valid) return x + std::countl_zero(word);
+      x += valid;
+    }
+    return width_;
+  }
+
+  // Ink counts of the blocks of capture rows [r0, r1), which lie one after another: each row
+  // read once, eight blocks a word.
+  void Count(int32_t r0, int32_t r1, uint8_t* counts) const {
+    const int32_t bw = c_->GetBW();
+    const int32_t words = width_ / 8, rest = width_ % 8;
+    uint64_t sums[kMaxBlockWords + 1];
+    std::fill_n(sums, words + 1, uint64_t{0});
+    for (const uint8_t* row = c_->GetBits() + static_cast<size_t>(r0) * bw;
+         row < c_->GetBits() + static_cast<size_t>(r1) * bw; row += bw) {
+      for (int32_t k = 0; k < words; ++k) {
+        uint64_t v;
+        std::memcpy(&v, row + 8 * k, sizeof v);
+        sums[k] += CountBitsPerByte(v);  // at most 64 a byte: no carry between bytes
+      }
+      if (rest) {
+        uint64_t v = 0;
+        std::memcpy(&v, row + 8 * words, static_cast<size_t>(rest));
+        sums[words] += CountBitsPerByte(v);
+      }
+    }
+    std::memcpy(counts, sums, static_cast<size_t>(width_));
+  }
+
+  // Sheet pixels of the widest glyph a sheet can hold (cells narrower than 32767 / 16), in
+  // words of eight.
+  static constexpr int32_t kMaxBlockWords = 32767 / 16 / 8;
+
+  const CCharacter* c_ = nullptr;
+  int32_t scale_ = 1;
+  const uint8_t* ramp_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+};
+
+// The colour of each ink count: 0 for none, the ramp for 1 to 64.
+std::array<uint8_t, 65> Ramp(int16_t mincolor, int16_t maxcolor) {
+  std::array<uint8_t, 65> ramp{};
+  for (int n = 1; n <= 64; ++n) ramp[n] = RampColor(n, mincolor, maxcolor);
+  return ramp;
 }
 
 }  // namespace
@@ -115,9 +221,13 @@ Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, in
   } catch (const std::bad_alloc&) {
     return Status::Error(NoMemory(g));
   }
-  const size_t band = static_cast<size_t>(g.cell_height) * g.width;
-  for (int row = 0; row < kRows; ++row)
-    ComposeCellRow(chars, g, antialias, mincolor, maxcolor, row, sheet->data() + row * band);
+  const auto ramp = Ramp(mincolor, maxcolor);
+  for (int i = 0; i < kCharCount; ++i) {
+    const GlyphReader glyph(chars[i], antialias, ramp.data());
+    const int32_t x0 = (i % kColumns) * g.cell_width + 1, y0 = (i / kColumns) * g.cell_height + 1;
+    for (int32_t gy = 0; gy < glyph.height(); ++gy)
+      glyph.Row(gy, sheet->data() + static_cast<size_t>(y0 + gy) * g.width + x0);
+  }
   *geometry = g;
   return Status();
 }
@@ -126,19 +236,41 @@ Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int1
                   FILE* f) {
   SheetGeometry g;
   if (Status s = MeasureSheet(chars, antialias, &g); !s.ok()) return s;
-  // One row of cells at a time: a sixth of the sheet in memory, not all of it.
-  const size_t size = static_cast<size_t>(g.cell_height) * g.width;
-  std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[size]);
-  if (!band) return Status::Error(NoMemory(g));
+  // The sheet is never held: each row is encoded as it is composed, its blank stretches as
+  // runs and its glyph rows straight from the captures. The encoded rows of one row of cells
+  // go to the stream in one write; the buffer has room for the longest encoding they can
+  // have, so a sheet too large for memory is refused before its first byte is written.
+  const size_t capacity = PcxStream::MaxEncodedRow(g.width) * static_cast<size_t>(g.cell_height);
+  std::unique_ptr<uint8_t[]> encoded(new (std::nothrow) uint8_t[capacity]);
+  std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(g.cell_width)]);
+  if (!encoded || !scratch) return Status::Error(NoMemory(g));
 
-  PcxStream pcx(f, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height));
+  const auto ramp = Ramp(mincolor, maxcolor);
+  std::array<GlyphReader, kCharCount> glyphs;
+  for (int i = 0; i < kCharCount; ++i) glyphs[i] = GlyphReader(chars[i], antialias, ramp.data());
+
+  PcxStream pcx(f, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height), encoded.get(),
+                capacity);
   for (int row = 0; row < kRows; ++row) {
-    std::memset(band.get(), kBlank, size);
-    ComposeCellRow(chars, g, antialias, mincolor, maxcolor, row, band.get());
-    pcx.WriteRows(band.get(), g.cell_height);
+    pcx.Put(kBlank, g.width);  // the grid line above the cells
+    pcx.EndRow();
+    for (int32_t gy = 0; gy < g.cell_height - 1; ++gy) {
+      for (int column = 0; column < kColumns; ++column) {
+        const int i = row * kColumns + column;
+        pcx.Put(kBlank, 1);  // the grid line left of the cell
+        int32_t drawn = 0;
+        if (i < kCharCount && gy < glyphs[i].height()) {
+          glyphs[i].PutRow(gy, pcx, scratch.get());
+          drawn = glyphs[i].width();
+        }
+        pcx.Put(kBlank, g.cell_width - 1 - drawn);
+      }
+      pcx.Put(kBlank, 1);  // the sheet's last column
+      pcx.EndRow();
+    }
   }
-  std::memset(band.get(), kBlank, static_cast<size_t>(g.width));  // the closing grid line
-  pcx.WriteRows(band.get(), 1);
+  pcx.Put(kBlank, g.width);  // the closing grid line
+  pcx.EndRow();
   pcx.Finish();
   return Status();
 }

@@ -144,22 +144,32 @@ BOOL CDC::TextOut(int x, int y, const char* text, int count) {
     return font.OutOfMemory() ? FALSE : TRUE;
   }
 
-  // Other contexts get the whole text as one image covering the cell and all ink.
+  // Other contexts get the whole text as one image covering the cell and all ink. Each
+  // character is rendered once and its bits kept until the image is put together.
   struct Placed {
-    int x, y;
+    int x = 0, y = 0, width = 0, rows = 0, pitch = 0;
+    std::unique_ptr<uint8_t[]> bits;
   };
-  std::vector<Placed> where(static_cast<size_t>(count));
+  std::vector<Placed> glyphs(static_cast<size_t>(count));
   int pen = 0, left = 0, top = 0, right = 0, bottom = font.cell_height();
   for (int i = 0; i < count; ++i) {
+    Placed& p = glyphs[i];
     const gdi::GlyphView& g = font.Render(static_cast<unsigned char>(text[i]));
-    where[i] = {pen + g.left, font.ascent() - g.top};
-    if (g.bits && g.width > 0 && g.rows > 0) {
-      left = std::min(left, where[i].x);
-      top = std::min(top, where[i].y);
-      right = std::max(right, where[i].x + g.width);
-      bottom = std::max(bottom, where[i].y + g.rows);
-    }
+    p.x = pen + g.left;
+    p.y = font.ascent() - g.top;
     pen += g.advance;
+    if (!g.bits || g.width <= 0 || g.rows <= 0) continue;
+    const size_t size = static_cast<size_t>(g.pitch) * g.rows;
+    p.bits.reset(new (std::nothrow) uint8_t[size]);
+    if (!p.bits) return FALSE;
+    std::memcpy(p.bits.get(), g.bits, size);
+    p.width = g.width;
+    p.rows = g.rows;
+    p.pitch = g.pitch;
+    left = std::min(left, p.x);
+    top = std::min(top, p.y);
+    right = std::max(right, p.x + p.width);
+    bottom = std::max(bottom, p.y + p.rows);
   }
   right = std::max(right, pen);
   gdi::MonoImage image;
@@ -170,13 +180,21 @@ BOOL CDC::TextOut(int x, int y, const char* text, int count) {
   image.bits.reset(new (std::nothrow) uint8_t[size]);
   if (!image.bits) return FALSE;
   std::memset(image.bits.get(), 0, size);
-  for (int i = 0; i < count; ++i) {
-    const gdi::GlyphView& g = font.Render(static_cast<unsigned char>(text[i]));
-    if (g.bits)
-      gdi::BlitMono(g.bits, g.pitch, g.width, g.rows, image, where[i].x - left, where[i].y - top,
-                    true);
-  }
+  for (const Placed& p : glyphs)
+    if (p.bits)
+      gdi::BlitMono(p.bits.get(), p.pitch, p.width, p.rows, image, p.x - left, p.y - top, true);
   PutText(x + left, y + top, image);
+  return font.OutOfMemory() ? FALSE : TRUE;
+}
+
+BOOL CDC::GetCharBits(char c, gdi::CharBits* bits) {
+  if (!bits) return FALSE;
+  *bits = gdi::CharBits{};
+  if (!font_ || !font_->IsValid()) return FALSE;
+  gdi::Font& font = *font_->impl();
+  const gdi::GlyphView& g = font.Render(static_cast<unsigned char>(c));
+  if (g.bits && g.width > 0 && g.rows > 0)
+    *bits = gdi::CharBits{g.bits, g.width, g.rows, g.pitch, g.left, font.ascent() - g.top};
   return font.OutOfMemory() ? FALSE : TRUE;
 }
 

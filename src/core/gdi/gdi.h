@@ -94,6 +94,17 @@ struct MonoImage {
   std::unique_ptr<uint8_t[]> bits;
   bool Pixel(int x, int y) const { return (bits[y * stride + x / 8] >> (7 - x % 8)) & 1; }
 };
+
+// The rendering of one character as TextOut would draw it, read in place: a one-bit image
+// (layout as MonoImage) whose top-left pixel lies at (x, y) from the character cell's top-left.
+struct CharBits {
+  const uint8_t* bits = nullptr;  // null when the character has no ink
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  int x = 0;
+  int y = 0;
+};
 }  // namespace gdi
 
 class CGdiObject : public CObject {
@@ -163,6 +174,10 @@ class CDC : public CObject {
   CSize GetTextExtent(const char* text, int count);
   // FALSE when the font has no face, or a glyph could not be drawn for lack of memory.
   BOOL TextOut(int x, int y, const char* text, int count);
+  // What TextOut(0, 0, &c, 1) would draw, without a bitmap to draw it in, so that a caller
+  // keeps only the part it needs. The bits belong to the font and stay valid until it
+  // measures or draws again. FALSE as TextOut would fail.
+  BOOL GetCharBits(char c, gdi::CharBits* bits);
   int FillRect(const CRect* rect, CBrush* brush);
   COLORREF SetTextColor(COLORREF color);
   COLORREF SetBkColor(COLORREF color);

@@ -1,0 +1,410 @@
+// The capture, the sheet and the PCX writer against straightforward references written here:
+// the capture steps one by one into a full bitmap with its column-by-column trimming, a sheet
+// composed pixel by pixel through GetPixel (64 reads for each Antialiased pixel), and the
+// encoder that takes one byte at a time. The fast paths must agree with them byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "character.h"
+#include "fixture_fonts.h"
+#include "pcx.h"
+#include "sheet.h"
+
+using testing_fonts::kFixtureFace;
+using testing_fonts::MakeFont;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// --- References ----------------------------------------------------------------------------
+
+// A capture as the steps make it: the whole bitmap, rows as the platform pads them.
+struct Capture {
+  int32_t w = 0, h = 0, bw = 0;
+  Bytes bits;
+  int Pixel(int32_t x, int32_t y) const { return (bits[y * bw + x / 8] & (0x80 >> (x % 8))) != 0; }
+};
+
+Capture CaptureByTheSteps(CFont* font, char c, int antialias) {
+  CDC cdc;
+  cdc.CreateCompatibleDC(nullptr);
+  CFont* oldfont = cdc.SelectObject(font);
+  const char str[2] = {c, 0};
+  const CSize extent = cdc.GetTextExtent(str, 1);
+  auto cx = extent.cx, cy = extent.cy;
+  if (antialias) {
+    cx = static_cast<int16_t>((cx + 7) & 0xFFF8);
+    cy = static_cast<int16_t>((cy + 7) & 0xFFF8);
+  }
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(&cdc, 2 * cx, cy);
+  CBitmap* oldbmp = cdc.SelectObject(&bmp);
+  CRect outline(0, 0, 2 * cx, cy);
+  CBrush blackbrush;
+  blackbrush.CreateSolidBrush(0);
+  cdc.FillRect(&outline, &blackbrush);
+  cdc.SetTextColor(0xFFFFFFFF);
+  const int oldmode = cdc.SetBkMode(TRANSPARENT);
+  cdc.TextOut(0, 0, str, 1);
+  cdc.SetBkMode(oldmode);
+  cdc.SelectObject(oldbmp);
+  cdc.SelectObject(oldfont);
+
+  BITMAP info{};
+  bmp.GetObject(sizeof info, &info);
+  Capture r;
+  r.w = info.bmWidth;
+  r.h = info.bmHeight;
+  r.bw = info.bmWidthBytes;
+  r.bits.resize(static_cast<size_t>(r.bw) * r.h);
+  if (!r.bits.empty()) bmp.GetBitmapBits(static_cast<DWORD>(r.bits.size()), r.bits.data());
+  if (static_cast<signed char>(c) > 32) {
+    bool inked = false;
+    while (r.w > 1 && !inked) {
+      for (int32_t y = 0; y < r.h && !inked; ++y) inked = r.Pixel(r.w - 2, y);
+      if (!inked) --r.w;
+    }
+  }
+  if (antialias) r.w = (r.w + 7) & 0xFFF8;
+  return r;
+}
+
+// Compares a capture with the steps' result pixel by pixel, and checks the blank rows it
+// claims. Returns the first difference, empty when none.
+std::string CompareCapture(const CCharacter& got, const Capture& want) {
+  const std::string size = std::to_string(got.GetW()) + "x" + std::to_string(got.GetH());
+  if (got.GetW() != want.w || got.GetH() != want.h)
+    return "size " + size + ", expected " + std::to_string(want.w) + "x" + std::to_string(want.h);
+  if (got.GetFailure() != CCharacter::Failure::None) return "failed";
+  if (got.GetBW() * 8 < got.GetW()) return "rows too short for the width";
+  for (int32_t y = 0; y < want.h; ++y)
+    for (int32_t x = 0; x < want.w; ++x)
+      if (got.GetPixel(x, y) != want.Pixel(x, y))
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " of " + size;
+  for (int32_t y = 0; y < got.GetH(); ++y) {
+    if (y >= got.GetInkTop() && y < got.GetInkBottom()) continue;
+    for (int32_t i = 0; i < got.GetBW(); ++i)
+      if (got.GetBits()[y * got.GetBW() + i] != 0)
+        return "row " + std::to_string(y) + " is outside the ink rows but not blank";
+  }
+  return "";
+}
+
+struct Geometry {
+  int32_t cellw, cellh, width, height;
+};
+
+Geometry Measure(const CCharacter* chars, int antialias) {
+  int32_t maxw = 0, maxh = 0;
+  for (int i = 0; i < kCharCount; ++i) {
+    if (chars[i].GetW() > maxw) maxw = chars[i].GetW();
+    if (chars[i].GetH() > maxh) maxh = chars[i].GetH();
+  }
+  if (antialias) {
+    maxw /= 8;
+    maxh /= 8;
+  }
+  const int32_t cellw = (maxw + 16) & 0xFFF0, cellh = (maxh + 16) & 0xFFF0;
+  return {cellw, cellh, cellw * 16 + 1, cellh * 6 + 1};
+}
+
+// The sheet composed pixel by pixel through GetPixel.
+Bytes ComposeByPixels(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor) {
+  const Geometry g = Measure(chars, antialias);
+  Bytes sheet(static_cast<size_t>(g.width) * g.height, 255);
+  const int32_t scale = antialias ? 8 : 1;
+  for (int i = 0; i < kCharCount; ++i) {
+    const CCharacter& c = chars[i];
+    const int32_t x0 = (i & 15) * g.cellw + 1, y0 = (i / 16) * g.cellh + 1;
+    for (int16_t gy = 0; gy < c.GetH() / scale; ++gy) {
+      for (int16_t gx = 0; gx < c.GetW() / scale; ++gx) {
+        int value;
+        if (!antialias) {
+          value = c.GetPixel(gx, gy) ? 254 : 0;
+        } else {
+          int n = 0;
+          for (int16_t dx = 0; dx < 8; ++dx)
+            for (int16_t dy = 0; dy < 8; ++dy)
+              n += c.GetPixel(static_cast<int16_t>(gx * 8 + dx), static_cast<int16_t>(gy * 8 + dy)) != 0;
+          const auto range = static_cast<int16_t>(maxcolor - mincolor);
+          const auto product = static_cast<int16_t>(range * n);
+          value = n ? static_cast<int16_t>(mincolor + product / 64) : 0;
+        }
+        sheet[static_cast<size_t>(y0 + gy) * g.width + x0 + gx] = static_cast<uint8_t>(value & 0xFF);
+      }
+    }
+  }
+  return sheet;
+}
+
+void PutWord(Bytes& out, int16_t w) {
+  const auto u = static_cast<uint16_t>(w);
+  out.push_back(static_cast<uint8_t>(u & 0xFF));
+  out.push_back(static_cast<uint8_t>((u & 0xFF00) >> 8));
+}
+
+// The file written a byte at a time, each row encoded with the pending run of the description.
+Bytes EncodeByBytes(const Bytes& image, int16_t width, int16_t height) {
+  Bytes out = {10, 5, 1, 8};
+  for (int16_t v : {int16_t{0}, int16_t{0}, static_cast<int16_t>(width - 1),
+                    static_cast<int16_t>(height - 1), int16_t{320}, int16_t{200}})
+    PutWord(out, v);
+  for (int k = 0; k < 16; ++k) out.insert(out.end(), 3, static_cast<uint8_t>(k));
+  out.push_back(0);
+  out.push_back(1);
+  for (int16_t v : {width, int16_t{1}, width, height}) PutWord(out, v);
+  out.insert(out.end(), 54, 0);
+  auto emit = [&](int count, uint8_t value) {
+    if (count > 1 || (value & 0xC0) == 0xC0) out.push_back(static_cast<uint8_t>(0xC0 | count));
+    out.push_back(value);
+  };
+  for (int32_t y = 0; y < height; ++y) {
+    int runcount = 0;
+    uint8_t runchar = 0;
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t c = image[static_cast<size_t>(y) * width + x];
+      if (runcount == 0) {
+        runcount = 1;
+        runchar = c;
+      } else if (c == runchar && runcount < 63) {
+        ++runcount;
+      } else {
+        emit(runcount, runchar);
+        runcount = 1;
+        runchar = c;
+      }
+    }
+    emit(runcount, runchar);
+  }
+  out.push_back(12);
+  for (int k = 0; k < 256; ++k) out.insert(out.end(), 3, static_cast<uint8_t>(k));
+  return out;
+}
+
+// Everything written to a memory stream by write.
+Bytes Written(const std::function<void(FILE*)>& write) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  EXPECT_NE(f, nullptr);
+  if (!f) return {};
+  write(f);
+  fclose(f);
+  Bytes out(buf, buf + len);
+  free(buf);
+  return out;
+}
+
+// The composed sheet, the file written whole and the file written as composed, each against
+// the references.
+void ExpectSheetsAsReference(const CCharacter* chars, int antialias, int16_t mincolor,
+                             int16_t maxcolor) {
+  SCOPED_TRACE(testing::Message() << "aa=" << antialias << " colours " << mincolor << ".."
+                                  << maxcolor);
+  const Bytes want = ComposeByPixels(chars, antialias, mincolor, maxcolor);
+  const Geometry g = Measure(chars, antialias);
+  const Bytes want_file = EncodeByBytes(want, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height));
+
+  Bytes sheet;
+  SheetGeometry geometry;
+  ASSERT_TRUE(ComposeSheet(chars, antialias, mincolor, maxcolor, &sheet, &geometry).ok());
+  ASSERT_EQ(geometry.width, g.width);
+  ASSERT_EQ(geometry.height, g.height);
+  EXPECT_TRUE(sheet == want) << "composed sheet differs";
+  const Bytes whole = Written([&](FILE* f) {
+    save_pcx(sheet.data(), static_cast<int16_t>(g.width), static_cast<int16_t>(g.height), f);
+  });
+  EXPECT_TRUE(whole == want_file) << "sheet written whole differs";
+  const Bytes streamed = Written([&](FILE* f) {
+    EXPECT_TRUE(WriteSheet(chars, antialias, mincolor, maxcolor, f).ok());
+  });
+  EXPECT_TRUE(streamed == want_file) << "sheet written as composed differs";
+}
+
+// --- Captures from fonts -------------------------------------------------------------------
+
+struct FontCase {
+  const char* face;
+  int height;  // lfHeight
+  int weight;
+  bool italic;
+  int antialias;
+};
+
+// The fixture's exact bits, whole-factor scaling, synthesised bold and italic on bitmap and
+// outline faces (ink left of the origin and beyond twice the advance), and outline faces in
+// both modes.
+const FontCase kFontCases[] = {
+    {kFixtureFace, 80, 400, false, 0},      {kFixtureFace, 80, 400, false, 1},
+    {kFixtureFace, 160, 700, false, 0},     {kFixtureFace, 240, 400, true, 1},
+    {kFixtureFace, 640, 700, true, 1},      {"DejaVu Sans", 120, 700, false, 0},
+    {"DejaVu Sans", 960, 700, false, 1},    {"DejaVu Sans", 170, 400, true, 0},
+    {"Times New Roman", 120, 400, false, 0}, {"Times New Roman", 960, 400, false, 1},
+    {"Times New Roman", 250, 400, true, 0}, {"Times New Roman", 400, 700, true, 1},
+    {"DejaVu Serif", 90, 400, true, 1},     {"DejaVu Sans Mono", 55, 700, true, 0},
+};
+
+void PrintTo(const FontCase& fc, std::ostream* os) {
+  *os << fc.face << " " << fc.height << (fc.weight > 550 ? " bold" : "")
+      << (fc.italic ? " italic" : "") << (fc.antialias ? " antialiased" : " monochrome");
+}
+
+class FontTable : public ::testing::TestWithParam<FontCase> {
+ protected:
+  // Captures every character with Get, checking each against the steps.
+  void CaptureAll(CCharacter* chars) {
+    const FontCase& fc = GetParam();
+    auto font = MakeFont(fc.face, fc.height, fc.weight, fc.italic);
+    ASSERT_TRUE(font->IsValid());
+    for (int code = kFirstChar; code < kFirstChar + kCharCount; ++code) {
+      const char c = static_cast<char>(code);
+      chars[code - kFirstChar].Get(font.get(), c, fc.antialias);
+      const Capture want = CaptureByTheSteps(font.get(), c, fc.antialias);
+      EXPECT_EQ(CompareCapture(chars[code - kFirstChar], want), "") << "'" << c << "'";
+    }
+  }
+};
+
+TEST_P(FontTable, CapturesSheetsAndFilesMatchTheReferences) {
+  auto chars = std::make_unique<CCharacter[]>(kCharCount);
+  CaptureAll(chars.get());
+  const FontCase& fc = GetParam();
+  ExpectSheetsAsReference(chars.get(), fc.antialias, 1, 254);
+  if (fc.antialias) ExpectSheetsAsReference(chars.get(), 1, 200, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FontTable, ::testing::ValuesIn(kFontCases),
+                         [](const ::testing::TestParamInfo<FontCase>& param) {
+                           const FontCase& fc = param.param;
+                           std::string name = std::string(fc.face) + "_" +
+                                              std::to_string(fc.height) +
+                                              (fc.weight > 550 ? "_bold" : "") +
+                                              (fc.italic ? "_italic" : "") +
+                                              (fc.antialias ? "_aa" : "_mono");
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// --- Random tables -------------------------------------------------------------------------
+
+// Rows of a glyph from one of several patterns: noise, solid and blank stretches longer than
+// a word, stripes, blank rows above and below; padding bits past the width are random too.
+Bytes RandomGlyph(std::mt19937& rng, int32_t w, int32_t h, int32_t bw) {
+  Bytes bits(static_cast<size_t>(bw) * h);
+  const int pattern = static_cast<int>(rng() % 4);
+  const int32_t top = h ? static_cast<int32_t>(rng() % (h + 1)) : 0;
+  const int32_t bottom = top + (h - top ? static_cast<int32_t>(rng() % (h - top + 1)) : 0);
+  for (int32_t y = 0; y < h; ++y) {
+    int32_t run = 0;
+    bool ink = false;
+    for (int32_t x = 0; x < bw * 8; ++x) {
+      bool on;
+      if (x >= w) {
+        on = rng() % 2;  // padding: must never show
+      } else if (y < top || y >= bottom) {
+        on = false;
+      } else if (pattern == 0) {
+        on = rng() % 3 == 0;
+      } else if (pattern == 1) {
+        if (run-- <= 0) {
+          run = static_cast<int32_t>(rng() % 150);
+          ink = !ink;
+        }
+        on = ink;
+      } else if (pattern == 2) {
+        on = (x / 5 + y / 3) % 2;
+      } else {
+        on = true;
+      }
+      if (on) bits[static_cast<size_t>(y) * bw + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  return bits;
+}
+
+TEST(RandomTables, SheetsAndFilesMatchTheReferences) {
+  std::mt19937 rng(4);
+  struct Range {
+    int16_t mincolor, maxcolor;
+  };
+  const Range ranges[] = {{1, 254}, {200, 100}, {77, 77}, {30, 220}, {254, 1}};
+  for (int round = 0; round < 8; ++round) {
+    for (int antialias : {0, 1}) {
+      const int32_t scale = antialias ? 8 : 1;
+      auto chars = std::make_unique<CCharacter[]>(kCharCount);
+      for (int i = 0; i < kCharCount; ++i) {
+        // Sizes that are and are not multiples of 8, up to several words a row.
+        const auto w = static_cast<int32_t>(rng() % (round % 2 ? 90 * scale : 20 * scale));
+        const auto h = static_cast<int32_t>(rng() % (30 * scale));
+        const int32_t bw = (w + 7) / 8 + static_cast<int32_t>(rng() % 3);
+        const Bytes bits = RandomGlyph(rng, w, h, bw);
+        ASSERT_TRUE(chars[i].Set(w, h, bw, bits.data()));
+        for (int32_t y = 0; y < h; ++y) {
+          if (y >= chars[i].GetInkTop() && y < chars[i].GetInkBottom()) continue;
+          for (int32_t k = 0; k < bw; ++k)
+            ASSERT_EQ(chars[i].GetBits()[y * bw + k], 0) << "row " << y << " claimed blank";
+        }
+      }
+      const Range r = ranges[round % 5];
+      ExpectSheetsAsReference(chars.get(), antialias, r.mincolor, r.maxcolor);
+    }
+  }
+}
+
+// --- The writer ----------------------------------------------------------------------------
+
+// Rows of runs of every length around the 63-byte limit and the word size, values with and
+// without both top bits; written whole, and as pieces of runs and bytes in a stream.
+TEST(RandomImages, FilesMatchTheBytewiseEncoder) {
+  std::mt19937 rng(11);
+  const uint8_t values[] = {0, 1, 0x3F, 0x7F, 0xBF, 0xC0, 0xC1, 0xFE, 0xFF};
+  for (int round = 0; round < 30; ++round) {
+    const auto width = static_cast<int16_t>(1 + rng() % (round < 25 ? 700 : 32767));
+    const auto height = static_cast<int16_t>(1 + rng() % (round < 25 ? 20 : 2));
+    Bytes image;
+    while (image.size() < static_cast<size_t>(width) * height) {
+      const uint8_t v = rng() % 4 ? values[rng() % std::size(values)] : static_cast<uint8_t>(rng());
+      const size_t n = rng() % 3 ? 1 + rng() % 10 : 55 + rng() % 80;
+      image.insert(image.end(), n, v);
+    }
+    image.resize(static_cast<size_t>(width) * height);
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    const Bytes want = EncodeByBytes(image, width, height);
+    EXPECT_TRUE(Written([&](FILE* f) { save_pcx(image.data(), width, height, f); }) == want);
+
+    const Bytes pieces = Written([&](FILE* f) {
+      PcxStream pcx(f, width, height);
+      for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = image.data() + static_cast<size_t>(y) * width;
+        for (int32_t x = 0; x < width;) {
+          const int32_t n = std::min<int32_t>(width - x, 1 + static_cast<int32_t>(rng() % 90));
+          bool same = true;
+          for (int32_t k = 1; k < n; ++k) same = same && row[x + k] == row[x];
+          if (same && rng() % 2)
+            pcx.Put(row[x], n);
+          else
+            pcx.PutBytes(row + x, n);
+          x += n;
+        }
+        pcx.EndRow();
+      }
+      pcx.Finish();
+    });
+    EXPECT_TRUE(pieces == want) << "written in pieces";
+  }
+}
+
+}  // namespace
