@@ -1,0 +1,84 @@
+// Random face names, long, non-ASCII or full of control characters, through the font
+// description, font matching and the capture of a few characters at a small size. Whatever
+// the name, a font is made or cleanly refused, and every capture is a consistent record that
+// repeats exactly.
+//
+// Input: a flag byte (bit 0 Bold, bit 1 Italic, bit 2 Antialiased, bits 3-5 the size, from
+// 0 to 7), two bytes choosing two characters besides the space, then the face name.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "character.h"
+#include "fontdesc.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& face, const char* what) {
+  std::fprintf(stderr, "fuzz_face: %s for a face of %zu bytes\n", what, face.size());
+  std::abort();
+}
+
+// A record is either empty, or its pixels all lie in its buffer; reads every pixel.
+void CheckRecord(const CCharacter& c, int antialias, const std::string& face) {
+  const int32_t w = c.GetW(), h = c.GetH();
+  if (w < 0 || h < 0) Fail(face, "negative size");
+  if (w == 0 || h == 0) return;
+  if (!c.GetBits() || w > 8 * c.GetBW()) Fail(face, "pixels outside the buffer");
+  if (antialias && (w % 8 || h % 8)) Fail(face, "an Antialiased size that is no multiple of 8");
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const int p = c.GetPixel(x, y);
+      if (p != 0 && p != 1) Fail(face, "a pixel that is neither 0 nor 1");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The tests' fonts only, unless the caller chose others.
+  setenv("FONTCONFIG_FILE", GLYPHGRID_FUZZ_FONTS_CONF, 0);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  const int flags = data[0];
+  const int antialias = (flags >> 2) & 1;
+  const std::string style = std::string(flags & 1 ? "Bold" : "") + (flags & 2 ? " Italic" : "");
+  const std::string sizetext = std::to_string((flags >> 3) & 7);
+  const char codes[3] = {' ', static_cast<char>(32 + data[1] % 95),
+                         static_cast<char>(32 + data[2] % 95)};
+  const std::string face(reinterpret_cast<const char*>(data + 3), size - 3);
+
+  LOGFONT lf;
+  if (!MakeFontDescription(face, style, sizetext, antialias, &lf).ok())
+    Fail(face, "a small size was refused");
+  if (lf.lfFaceName[LF_FACESIZE - 1] != 0) Fail(face, "the face field is not terminated");
+
+  CFont font;
+  const BOOL made = font.CreateFontIndirect(&lf);
+  if (made != (font.IsValid() ? TRUE : FALSE)) Fail(face, "the result and the font disagree");
+
+  for (const char c : codes) {
+    CCharacter first, again;
+    first.Get(&font, c, antialias);
+    again.Get(&font, c, antialias);
+    CheckRecord(first, antialias, face);
+    if (first.GetFailure() != CCharacter::Failure::None)
+      Fail(face, "a small capture failed");
+    if (!font.IsValid() && (first.GetW() != 0 || first.GetH() != 0))
+      Fail(face, "a font without a face captured something");
+    // The same character twice gives the same bytes, padding included: nothing undefined.
+    if (first.GetW() != again.GetW() || first.GetH() != again.GetH() ||
+        first.GetBW() != again.GetBW() ||
+        (first.GetBits() &&
+         std::memcmp(first.GetBits(), again.GetBits(),
+                     static_cast<size_t>(first.GetBW()) * first.GetH()) != 0))
+      Fail(face, "two captures of one character differ");
+  }
+  return 0;
+}

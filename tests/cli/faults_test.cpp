@@ -1,0 +1,542 @@
+// The exporter under faults, end to end: full disks, places it may not write, broken font
+// files, memory it cannot have, and sizes at the 16-bit limits. Every failure is one line on
+// standard error and exit 1 (2 for a value refused before any work), and nothing is left
+// behind: no temporary file, and an existing sheet exactly as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export.h"
+#include "scratch_dir.h"
+
+using testing_files::ReadFile;
+using testing_files::ScratchDir;
+using testing_files::WriteFile;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr char kPrefix[] = "glyphgrid-export: ";
+const std::string kNoMemoryToCapture =
+    "There is not enough memory to capture the characters at this size; choose a smaller size.";
+
+struct Result {
+  int code;
+  std::string err;
+};
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs the exporter through the shell: prefix comes before it (a limit, another user, variables),
+// args after it, already quoted. Standard output is discarded unless args redirect it.
+Result RunExporter(const std::string& args, const std::string& prefix = "") {
+  ScratchDir dir;
+  const std::string err = dir / "stderr";
+  const std::string cmd =
+      prefix + " " + GLYPHGRID_EXPORT + " >/dev/null 2>" + Quote(err) + " " + args;
+  const int status = std::system(cmd.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err)};
+}
+
+// Less memory than the large sizes need: a lowered address space, or under AddressSanitizer,
+// whose shadow memory needs more address space than any such limit, a cap on each allocation.
+std::string MemoryLimit(int kilobytes) {
+  if (kSanitized)
+    return "ASAN_OPTIONS=\"$ASAN_OPTIONS:max_allocation_size_mb=" +
+           std::to_string(std::max(1, kilobytes / 1024)) + "\" exec";
+  return "ulimit -v " + std::to_string(kilobytes) + "; exec";
+}
+
+// The names in a folder, sorted, to see that nothing was added or left.
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The bytes of a sheet exported without any fault.
+std::string Exported(const std::string& args) {
+  ScratchDir dir;
+  const Result r = RunExporter(args + " " + Quote(dir / "sheet.pcx"));
+  EXPECT_EQ(r.code, 0) << args << ": " << r.err;
+  return ReadFile(dir / "sheet.pcx");
+}
+
+// Decodes an 8-bit PCX file written by any writer that keeps runs within rows; empty when the
+// file is not one, or its rows, the byte 12 and the palette do not account for every byte.
+std::vector<uint8_t> DecodePcx(const std::string& file, int32_t* width, int32_t* height) {
+  if (file.size() < 128 + 769 || file[0] != 10 || file[3] != 8) return {};
+  auto word = [&file](size_t at) {
+    return static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8;
+  };
+  *width = word(8) - word(4) + 1;
+  *height = word(10) - word(6) + 1;
+  std::vector<uint8_t> pixels;
+  size_t at = 128;
+  for (int32_t y = 0; y < *height; ++y) {
+    for (int32_t x = 0; x < *width;) {
+      if (at >= file.size()) return {};
+      auto v = static_cast<uint8_t>(file[at++]);
+      int32_t n = 1;
+      if ((v & 0xC0) == 0xC0) {
+        n = v & 0x3F;
+        if (at >= file.size()) return {};
+        v = static_cast<uint8_t>(file[at++]);
+      }
+      if (x + n > *width) return {};
+      pixels.insert(pixels.end(), static_cast<size_t>(n), v);
+      x += n;
+    }
+  }
+  if (file.size() - at != 769 || file[at] != 12) return {};
+  return pixels;
+}
+
+// Whether a sheet shows any ink: a pixel of 254 (Monochrome) somewhere in its image.
+bool HasInk(const std::string& file) {
+  int32_t w = 0, h = 0;
+  const std::vector<uint8_t> pixels = DecodePcx(file, &w, &h);
+  return std::find(pixels.begin(), pixels.end(), 254) != pixels.end();
+}
+
+const char kSmall[] = "-f 'Glyphgrid Fixture' -s 8";  // a 769 x 577 sheet, 38 KB
+const char kLarger[] = "-f 'Glyphgrid Fixture' -s 40";  // 350 KB
+
+// --- Full disks ----------------------------------------------------------------------------
+
+TEST(OutputFaults, TheFullDeviceIsAWriteError) {
+  const Result r = RunExporter(std::string(kSmall) + " /dev/full");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, std::string(kPrefix) + "Error writing /dev/full\n");
+}
+
+TEST(OutputFaults, AFullDiskKeepsTheOldSheetAndLeavesNoTemporary) {
+  ScratchDir dir;
+  if (!dir.MountTiny("64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string path = dir / "sheet.pcx";
+  const std::string old = Exported(kSmall);
+  WriteFile(path, old);
+  const Result r = RunExporter(std::string(kLarger) + " " + Quote(path));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, kPrefix + ("Error writing " + path) + "\n");
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"sheet.pcx"});
+}
+
+// --- Places that cannot be written -----------------------------------------------------------
+
+// How to run the exporter as a user that file permissions apply to: directly when not root,
+// else as nobody through setpriv; empty when neither works here.
+std::string Unprivileged() {
+  if (geteuid() != 0) return "exec";
+  const std::string as_nobody = "exec setpriv --reuid=65534 --regid=65534 --clear-groups";
+  return RunExporter("--version", as_nobody).code == 0 ? as_nobody : "";
+}
+
+TEST(OutputFaults, PlacesTheUserMayNotWriteAreOpenErrors) {
+  const std::string as_user = Unprivileged();
+  if (as_user.empty()) GTEST_SKIP() << "no unprivileged user can run the exporter here";
+  const std::string old = Exported(kSmall);
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    const char* existing;  // a sheet already there, or null
+    mode_t file_mode;
+  };
+  const Case cases[] = {
+      {"a read-only file", 0777, "sheet.pcx", 0444},
+      {"a new file in a folder without write permission", 0555, nullptr, 0},
+      {"a writable file in a folder without write permission", 0555, "sheet.pcx", 0666},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    const std::string dir = scratch / "out";
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const std::string path = dir + "/sheet.pcx";
+    if (c.existing) {
+      WriteFile(path, old);
+      chmod(path.c_str(), c.file_mode);
+    }
+    chmod(dir.c_str(), c.folder_mode);
+    const std::set<std::string> before = Listing(dir);
+    const Result r = RunExporter(std::string(kLarger) + " " + Quote(path), as_user);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, kPrefix + ("Error opening " + path) + "\n");
+    if (c.existing) {
+      EXPECT_EQ(ReadFile(path), old);
+    }
+    EXPECT_EQ(Listing(dir), before);
+    chmod(dir.c_str(), 0755);
+  }
+}
+
+TEST(OutputFaults, AReadOnlyMountIsAnOpenErrorAndKeepsTheOldSheet) {
+  ScratchDir dir;
+  if (!dir.MountTiny("1m")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string path = dir / "sheet.pcx";
+  const std::string old = Exported(kSmall);
+  WriteFile(path, old);
+  ASSERT_TRUE(dir.RemountReadOnly());
+  const Result r = RunExporter(std::string(kLarger) + " " + Quote(path));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, kPrefix + ("Error opening " + path) + "\n");
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"sheet.pcx"});
+}
+
+TEST(OutputFaults, AFolderGivenAsTheOutputIsAnOpenError) {
+  ScratchDir dir;
+  const Result r = RunExporter(std::string(kSmall) + " " + Quote(dir.path()));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, kPrefix + ("Error opening " + dir.path()) + "\n");
+  EXPECT_EQ(dir.Count(), 0u);
+}
+
+// --- Nothing lost --------------------------------------------------------------------------
+
+// Exports that fail at every stage after the arguments, each aimed at an existing sheet.
+TEST(NothingLost, AnExistingSheetSurvivesEveryFailedExport) {
+  struct Case {
+    std::string args;
+    std::string prefix;
+    int code;
+    std::string message;
+  };
+  const std::string too_wide_sheet =
+      "The font sheet would be 32769 pixels wide, more than the 32767 a PCX file can hold; "
+      "choose a smaller size.";
+  const Case cases[] = {
+      {"--max-color 255", "", 2, "--max-color: Please enter an integer between 1 and 254."},
+      {"-s 3277", "", 2, "--size: The size is too large: use a size from -3276 to 3276."},
+      {"-f 'Liberation Mono' --size=-2731", "", 1,
+       "The character ' ' is too wide at this size: its bitmap would be wider than 32767 pixels; "
+       "choose a smaller size."},
+      {"-f 'Glyphgrid Fixture' -s 408", "", 1, too_wide_sheet},
+      {"-f 'Glyphgrid Fixture' -s 3276", MemoryLimit(64 << 10), 1, kNoMemoryToCapture},
+  };
+  const std::string old = Exported(kSmall);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ScratchDir dir;
+    const std::string path = dir / "sheet.pcx";
+    WriteFile(path, old);
+    const Result r = RunExporter(c.args + " " + Quote(path), c.prefix);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), kPrefix + c.message + "\n");
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"sheet.pcx"});
+  }
+}
+
+TEST(NothingLost, TwoExportsInARowGiveTheSecondFileWhole) {
+  const std::string small = Exported(kSmall);
+  const std::string large = Exported("-f 'DejaVu Sans' -s 12 -m antialiased");
+  ASSERT_GT(large.size(), small.size());
+  // Larger after smaller, and smaller after larger: no byte of the first may remain.
+  const std::vector<std::pair<std::string, const std::string*>> orders[] = {
+      {{kSmall, &small}, {"-f 'DejaVu Sans' -s 12 -m antialiased", &large}},
+      {{"-f 'DejaVu Sans' -s 12 -m antialiased", &large}, {kSmall, &small}},
+  };
+  for (const auto& order : orders) {
+    ScratchDir dir;
+    const std::string path = dir / "sheet.pcx";
+    for (const auto& [args, expected] : order) {
+      ASSERT_EQ(RunExporter(args + " " + Quote(path)).code, 0) << args;
+      EXPECT_EQ(ReadFile(path), *expected) << args;
+      EXPECT_EQ(dir.Count(), 1u);
+    }
+  }
+}
+
+// --- Memory --------------------------------------------------------------------------------
+
+// The largest sizes each check lets through ask for gigabytes: with less memory the export
+// stops at the first glyph it cannot hold, says so in one line and writes nothing; the next
+// export is exactly the one a fresh run makes.
+TEST(MemoryFaults, SizesBeyondTheMemoryGiveOneLineAndWriteNothing) {
+  const char* const cases[] = {
+      "-f 'Glyphgrid Fixture' -s 3276",                 // the largest height, strike x 409
+      "-f 'Glyphgrid Fixture' -s 409 -m antialiased",   // the largest Antialiased height
+      "-f 'Liberation Mono' --size=-2730",              // the largest doubled advance, 32766
+  };
+  const std::string expected = Exported(kSmall);
+  ScratchDir dir;
+  const std::string path = dir / "sheet.pcx";
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    const Result r = RunExporter(std::string(args) + " " + Quote(path), MemoryLimit(64 << 10));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, kPrefix + kNoMemoryToCapture + "\n");
+    EXPECT_EQ(dir.Count(), 0u);
+  }
+  ASSERT_EQ(RunExporter(std::string(kSmall) + " " + Quote(path)).code, 0);
+  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(dir.Count(), 1u);
+}
+
+// Whatever the limit, and wherever the first allocation fails (a glyph bitmap, a glyph's
+// buffer, a scaled glyph, the sheet), the export ends in the sheet or in one line and nothing
+// written; never an abort. Bold Italic scales, emboldens and shears the strike; the limits are
+// close together because which allocation fails first changes every few hundred kilobytes.
+TEST(MemoryFaults, EveryLimitEndsInTheWholeSheetOrOneLine) {
+  struct Sweep {
+    const char* args;
+    int step, last;  // kilobytes between limits, and the highest limit
+  };
+  const Sweep sweeps[] = {
+      {"-f 'Glyphgrid Fixture' -s 200 -y 'Bold Italic' -m antialiased", 256, 64 << 10},
+      {"-f 'Glyphgrid Fixture' -s 300", 1024, 100 << 10},  // the sheet's own memory too
+  };
+  for (const Sweep& sweep : sweeps) {
+    const std::string args = sweep.args;
+    SCOPED_TRACE(args);
+    std::vector<int> limits;  // kilobytes
+    if (kSanitized) {
+      for (int mb = 1; mb <= 64; mb *= 2) limits.push_back(mb << 10);
+    } else {
+      for (int kb = 8 << 10; kb <= sweep.last; kb += sweep.step) limits.push_back(kb);
+    }
+    ScratchDir dir;
+    // Every limit at once, eight at a time: a script of one line per limit for xargs.
+    std::string script;
+    for (int kb : limits) {
+      const std::string out = dir / (std::to_string(kb) + ".pcx");
+      script += "(" + MemoryLimit(kb) + " " + GLYPHGRID_EXPORT + " " + args + " " + Quote(out) +
+                " 2>" + Quote(out + ".err") + "); echo $? >" + Quote(out + ".code") + "\n";
+    }
+    WriteFile(dir / "run", script);
+    ASSERT_EQ(std::system(("tr '\\n' '\\0' <" + Quote(dir / "run") +
+                           " | xargs -0 -P 8 -I{} sh -c '{}'")
+                              .c_str()),
+              0);
+    std::string whole;  // the sheet without a limit, made only if some limit was enough
+    for (int kb : limits) {
+      SCOPED_TRACE(std::to_string(kb) + " KB");
+      const std::string out = dir / (std::to_string(kb) + ".pcx");
+      const int code = std::stoi(ReadFile(out + ".code"));
+      const std::string err = ReadFile(out + ".err");
+      if (code == 0) {
+        if (whole.empty()) whole = Exported(args);
+        EXPECT_EQ(ReadFile(out), whole);
+        EXPECT_EQ(err, "");
+        continue;
+      }
+      EXPECT_EQ(code, 1) << err;
+      const bool capture = err == kPrefix + kNoMemoryToCapture + "\n";
+      const bool compose = err.rfind(std::string(kPrefix) +
+                                         "There is not enough memory to compose the font sheet",
+                                     0) == 0 &&
+                           err.find('\n') == err.size() - 1;
+      EXPECT_TRUE(capture || compose) << err;
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    for (const std::string& name : Listing(dir.path()))
+      EXPECT_NE(name[0], '.') << "a temporary file remains: " << name;
+  }
+}
+
+// --- Broken font files ---------------------------------------------------------------------
+
+// A fonts folder of its own with broken files beside good ones: a DejaVu Sans cut short and a
+// DejaVu Serif overwritten with garbage after fontconfig indexed them (so the face list still
+// names them), a Liberation Sans cut inside its glyph data (listed under its file name), and
+// garbage that was never a font.
+class BrokenFontsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+    const std::string liberation = "/usr/share/fonts/truetype/liberation/";
+    for (const std::string& f : {dejavu + "DejaVuSans.ttf", dejavu + "DejaVuSerif.ttf",
+                                 liberation + "LiberationSans-Regular.ttf"})
+      if (!std::filesystem::exists(f)) GTEST_SKIP() << f << " is not installed";
+    fonts_ = dir_ / "fonts";
+    std::filesystem::create_directory(fonts_);
+    std::filesystem::copy_file(dejavu + "DejaVuSans.ttf", fonts_ + "/DejaVuSans.ttf");
+    std::filesystem::copy_file(dejavu + "DejaVuSerif.ttf", fonts_ + "/DejaVuSerif.ttf");
+    WriteFile(fonts_ + "/Glyphgrid Broken.ttf",
+              ReadFile(liberation + "LiberationSans-Regular.ttf").substr(0, 60000));
+    WriteFile(fonts_ + "/garbage.ttf", Garbage(4096));
+    WriteFile(dir_ / "fonts.conf",
+              "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+              "<fontconfig>\n  <dir>" + fonts_ + "</dir>\n  <dir>" GLYPHGRID_FIXTURES
+              "/fonts</dir>\n  <dir>" + liberation + "</dir>\n  <cachedir>" + (dir_ / "cache") +
+              "</cachedir>\n</fontconfig>\n");
+    env_ = "FONTCONFIG_FILE=" + Quote(dir_ / "fonts.conf") + " exec";
+    // Indexed while whole, then damaged in place: the folder itself does not change, so
+    // fontconfig keeps its index of the files as they were.
+    ASSERT_EQ(RunExporter("--list-faces", env_).code, 0);
+    const std::string sans = fonts_ + "/DejaVuSans.ttf", serif = fonts_ + "/DejaVuSerif.ttf";
+    std::filesystem::resize_file(sans, 300000);
+    const auto serif_size = std::filesystem::file_size(serif);
+    std::ofstream(serif, std::ios::binary | std::ios::in) << Garbage(serif_size);
+  }
+
+  static std::string Garbage(size_t size) {
+    std::string bytes(size, 0);
+    uint32_t x = 2463534242u;
+    for (char& b : bytes) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      b = static_cast<char>(x);
+    }
+    return bytes;
+  }
+
+  // A sheet exported with the broken folder's configuration.
+  Result ExportHere(const std::string& args, const std::string& path) {
+    return RunExporter(args + " " + Quote(path), env_);
+  }
+
+  ScratchDir dir_;
+  std::string fonts_;
+  std::string env_;
+};
+
+TEST_F(BrokenFontsTest, TheFaceListAndTheOtherFontsKeepWorking) {
+  const std::string list = dir_ / "faces";
+  ASSERT_EQ(RunExporter("--list-faces >" + Quote(list), env_).code, 0);
+  EXPECT_EQ(ReadFile(list),
+            "DejaVu Sans\nDejaVu Serif\nGlyphgrid Broken\nGlyphgrid Fixture\nLiberation Mono\n"
+            "Liberation Sans\nLiberation Sans Narrow\nLiberation Serif\n");
+  for (const char* args : {"-f 'Glyphgrid Fixture' -s 8", "-f 'Liberation Serif' -s 12"}) {
+    const std::string path = dir_ / "sheet.pcx";
+    const Result r = ExportHere(args, path);
+    EXPECT_EQ(r.code, 0) << args << r.err;
+    EXPECT_EQ(ReadFile(path), Exported(args)) << args;  // as with the tests' own fonts
+  }
+}
+
+TEST_F(BrokenFontsTest, ABrokenFaceGivesTheSheetOfTheSubstituteFont) {
+  // What fontconfig offers for a name no font has: the best of the fonts that load.
+  const std::string substitute = dir_ / "substitute.pcx";
+  ASSERT_EQ(ExportHere("-f 'No Such Face' -s 12", substitute).code, 0);
+  const std::string expected = ReadFile(substitute);
+  ASSERT_TRUE(HasInk(expected)) << "the substitute is itself a broken font";
+  for (const char* face : {"DejaVu Sans", "DejaVu Serif", "Glyphgrid Broken"}) {
+    SCOPED_TRACE(face);
+    const std::string path = dir_ / "broken.pcx";
+    const Result r = ExportHere("-f " + Quote(face) + " -s 12", path);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(path), expected);
+  }
+}
+
+// --- Sizes at the 16-bit limits -------------------------------------------------------------
+
+TEST(SizeLimits, HeightsPast16BitsAreRefusedWithTheSizeMessage) {
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"-s 3277", "--size: The size is too large: use a size from -3276 to 3276."},
+      {"--size=-3277", "--size: The size is too large: use a size from -3276 to 3276."},
+      {"--size=-410 -m antialiased",
+       "--size: The size is too large for Antialiased output: use a size from -409 to 409."},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const Result r = RunExporter(std::string(c.args) + " " + Quote(dir / "sheet.pcx"));
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), kPrefix + std::string(c.message) + "\n");
+    EXPECT_EQ(dir.Count(), 0u);
+  }
+  // The largest heights pass this check and fail, here, only for memory (see MemoryFaults).
+}
+
+TEST(SizeLimits, ADoubledAdvancePast32767IsRefusedBeforeAnythingIsDrawn) {
+  // Liberation Mono's advance is 0.6 em: at an em of 27310 pixels it is 16389, doubled 32778.
+  // An em of 27300 gives 16383, doubled 32766, which passes (and needs gigabytes).
+  ScratchDir dir;
+  const Result r = RunExporter("-f 'Liberation Mono' --size=-2731 " + Quote(dir / "sheet.pcx"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, std::string(kPrefix) +
+                       "The character ' ' is too wide at this size: its bitmap would be wider "
+                       "than 32767 pixels; choose a smaller size.\n");
+  EXPECT_EQ(dir.Count(), 0u);
+}
+
+// The sheet limits through the exporter's file path, with tables one pixel thin so that the
+// largest sheets stay a few megabytes: the largest is written whole and decodes to the glyph
+// in its grid; one pixel more is refused with the reason and the old file is kept.
+TEST(SizeLimits, TheLargestSheetsAreWrittenWholeAndOnePixelMoreIsRefused) {
+  struct Case {
+    int antialias;
+    int32_t w, h;       // the one glyph, code 'W', in capture pixels, all ink
+    int32_t sheet_w, sheet_h;  // 0: refused
+    const char* reason;
+  };
+  const Case cases[] = {
+      {0, 2031, 1, 32513, 97, nullptr},
+      {0, 2032, 1, 0, 0, "32769 pixels wide"},
+      {0, 1, 5455, 257, 32737, nullptr},
+      {0, 1, 5456, 0, 0, "32833 pixels tall"},
+      {1, 2031 * 8, 8, 32513, 97, nullptr},
+      {1, 2032 * 8, 8, 0, 0, "32769 pixels wide"},
+      {1, 8, 5455 * 8, 257, 32737, nullptr},
+      {1, 8, 5456 * 8, 0, 0, "32833 pixels tall"},
+  };
+  const int16_t maxcolor = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << (c.antialias ? " aa" : ""));
+    auto chars = std::make_unique<CCharacter[]>(kCharCount);
+    const int32_t bw = (c.w + 7) / 8;
+    const std::vector<uint8_t> ink(static_cast<size_t>(bw) * c.h, 0xFF);
+    ASSERT_TRUE(chars['W' - kFirstChar].Set(c.w, c.h, bw, ink.data()));
+    ScratchDir dir;
+    const std::string path = dir / "sheet.pcx";
+    WriteFile(path, "the old sheet");
+    const Status s = WriteSheetFile(path, chars.get(), c.antialias, 1, maxcolor);
+    if (!c.reason) {
+      ASSERT_TRUE(s.ok()) << s.message();
+      int32_t width = 0, height = 0;
+      const std::vector<uint8_t> pixels = DecodePcx(ReadFile(path), &width, &height);
+      ASSERT_FALSE(pixels.empty()) << "not a whole PCX file";
+      EXPECT_EQ(width, c.sheet_w);
+      EXPECT_EQ(height, c.sheet_h);
+      // The glyph's sheet pixels at its origin, 255 everywhere else.
+      const int32_t scale = c.antialias ? 8 : 1, gw = c.w / scale, gh = c.h / scale;
+      const int32_t cell_w = (c.sheet_w - 1) / 16, cell_h = (c.sheet_h - 1) / 6;
+      const int32_t x0 = ('W' - kFirstChar) % 16 * cell_w + 1;
+      const int32_t y0 = ('W' - kFirstChar) / 16 * cell_h + 1;
+      const uint8_t glyph = c.antialias ? maxcolor : 254;
+      size_t wrong = 0;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          const bool in_glyph = x >= x0 && x < x0 + gw && y >= y0 && y < y0 + gh;
+          wrong += pixels[static_cast<size_t>(y) * width + x] != (in_glyph ? glyph : 255);
+        }
+      EXPECT_EQ(wrong, 0u);
+    } else {
+      EXPECT_NE(s.message().find(c.reason), std::string::npos) << s.message();
+      EXPECT_EQ(ReadFile(path), "the old sheet");
+    }
+    EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"sheet.pcx"});
+  }
+}
+
+}  // namespace
