@@ -3,7 +3,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build test run bench clean
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 600
+FUZZ_SMOKE_TIME ?= 20
+
+.PHONY: setup configure build test sanitize fuzz-build fuzz fuzz-smoke run bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -14,8 +19,31 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Every test, then every test again under AddressSanitizer and UBSan, then each fuzzer briefly.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory sanitize
+	$(MAKE) --no-print-directory fuzz-smoke
+
+# The whole test suite built with -fsanitize=address,undefined in a folder of its own.
+sanitize: setup
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPHGRID_SANITIZE=ON \
+	  -DGLYPHGRID_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets (fuzz/README.md), built by clang in a folder of their own.
+fuzz-build: setup
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DGLYPHGRID_FUZZ=ON -DGLYPHGRID_TESTS=OFF -DGLYPHGRID_DIALOG=OFF -DGLYPHGRID_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Every fuzzer at once for FUZZ_TIME seconds each: make fuzz FUZZ_TIME=600
+fuzz: fuzz-build
+	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_TIME)
+
+fuzz-smoke: fuzz-build
+	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_TIME) smoke
 
 run: build
 	@if [ -x $(BUILD)/src/app/glyphgrid ]; then \
@@ -29,4 +57,4 @@ bench: build
 	bash bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

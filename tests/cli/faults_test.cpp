@@ -46,6 +46,21 @@ std::string Quote(const std::string& text) {
   return quoted + "'";
 }
 
+// Standard error as the user sees it. AddressSanitizer adds a warning of its own before an
+// allocation it refuses returns null; that line is the sanitizer's, not the program's.
+std::string UserLines(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0; at < err.size();) {
+    const size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+    const std::string line = err.substr(at, end - at);
+    if (!(kSanitized && line.rfind("==", 0) == 0 &&
+          line.find("WARNING: AddressSanitizer failed to allocate") != std::string::npos))
+      kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 // Runs the exporter through the shell: prefix comes before it (a limit, another user, variables),
 // args after it, already quoted. Standard output is discarded unless args redirect it.
 Result RunExporter(const std::string& args, const std::string& prefix = "") {
@@ -54,16 +69,26 @@ Result RunExporter(const std::string& args, const std::string& prefix = "") {
   const std::string cmd =
       prefix + " " + GLYPHGRID_EXPORT + " >/dev/null 2>" + Quote(err) + " " + args;
   const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, UserLines(ReadFile(err))};
 }
 
-// Less memory than the large sizes need: a lowered address space, or under AddressSanitizer,
+// Less memory than the large sizes need: a lowered address space or, under AddressSanitizer,
 // whose shadow memory needs more address space than any such limit, a cap on each allocation.
 std::string MemoryLimit(int kilobytes) {
   if (kSanitized)
     return "ASAN_OPTIONS=\"$ASAN_OPTIONS:max_allocation_size_mb=" +
            std::to_string(std::max(1, kilobytes / 1024)) + "\" exec";
   return "ulimit -v " + std::to_string(kilobytes) + "; exec";
+}
+
+// Whether err is exactly one of the two sentences for memory that could not be had.
+bool IsNoMemoryLine(const std::string& err) {
+  const std::string compose =
+      std::string(kPrefix) + "There is not enough memory to compose the font sheet of ";
+  const bool one_line = !err.empty() && err.find('\n') == err.size() - 1;
+  return one_line && (err == kPrefix + kNoMemoryToCapture + "\n" ||
+                      (err.rfind(compose, 0) == 0 &&
+                       err.find(" pixels; choose a smaller size.\n") != std::string::npos));
 }
 
 // The names in a folder, sorted, to see that nothing was added or left.
@@ -234,7 +259,8 @@ TEST(NothingLost, AnExistingSheetSurvivesEveryFailedExport) {
        "The character ' ' is too wide at this size: its bitmap would be wider than 32767 pixels; "
        "choose a smaller size."},
       {"-f 'Glyphgrid Fixture' -s 408", "", 1, too_wide_sheet},
-      {"-f 'Glyphgrid Fixture' -s 3276", MemoryLimit(64 << 10), 1, kNoMemoryToCapture},
+      // The space alone needs 126 MB here.
+      {"-f 'Liberation Mono' --size=-2730", MemoryLimit(64 << 10), 1, kNoMemoryToCapture},
   };
   const std::string old = Exported(kSmall);
   for (const Case& c : cases) {
@@ -272,23 +298,30 @@ TEST(NothingLost, TwoExportsInARowGiveTheSecondFileWhole) {
 
 // --- Memory --------------------------------------------------------------------------------
 
-// The largest sizes each check lets through ask for gigabytes: with less memory the export
-// stops at the first glyph it cannot hold, says so in one line and writes nothing; the next
-// export is exactly the one a fresh run makes.
+// Sizes that pass every check and ask for more memory than there is: the export says so in one
+// line and writes nothing, and the next export is exactly the one a fresh run makes. With
+// AddressSanitizer the limit is on each allocation, so only the cases with one large
+// allocation apply there.
 TEST(MemoryFaults, SizesBeyondTheMemoryGiveOneLineAndWriteNothing) {
-  const char* const cases[] = {
-      "-f 'Glyphgrid Fixture' -s 3276",                 // the largest height, strike x 409
-      "-f 'Glyphgrid Fixture' -s 409 -m antialiased",   // the largest Antialiased height
-      "-f 'Liberation Mono' --size=-2730",              // the largest doubled advance, 32766
+  struct Case {
+    const char* args;
+    bool one_large_allocation;
+  };
+  const Case cases[] = {
+      {"-f 'Liberation Mono' --size=-2730", true},  // the largest doubled advance: a 126 MB space
+      {"-f 'Glyphgrid Fixture' -s 3276", false},    // the largest height: the strike x 409
+      {"-f 'Glyphgrid Fixture' -s 409 -m antialiased", false},  // the largest Antialiased one
+      {"-f 'Glyphgrid Fixture' -s 400", false},  // a sheet of 32257 x 24097 pixels, which fits
   };
   const std::string expected = Exported(kSmall);
   ScratchDir dir;
   const std::string path = dir / "sheet.pcx";
-  for (const char* args : cases) {
-    SCOPED_TRACE(args);
-    const Result r = RunExporter(std::string(args) + " " + Quote(path), MemoryLimit(64 << 10));
+  for (const Case& c : cases) {
+    if (kSanitized && !c.one_large_allocation) continue;
+    SCOPED_TRACE(c.args);
+    const Result r = RunExporter(std::string(c.args) + " " + Quote(path), MemoryLimit(64 << 10));
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, kPrefix + kNoMemoryToCapture + "\n");
+    EXPECT_TRUE(IsNoMemoryLine(r.err)) << r.err;
     EXPECT_EQ(dir.Count(), 0u);
   }
   ASSERT_EQ(RunExporter(std::string(kSmall) + " " + Quote(path)).code, 0);
@@ -296,28 +329,30 @@ TEST(MemoryFaults, SizesBeyondTheMemoryGiveOneLineAndWriteNothing) {
   EXPECT_EQ(dir.Count(), 1u);
 }
 
-// Whatever the limit, and wherever the first allocation fails (a glyph bitmap, a glyph's
-// buffer, a scaled glyph, the sheet), the export ends in the sheet or in one line and nothing
-// written; never an abort. Bold Italic scales, emboldens and shears the strike; the limits are
-// close together because which allocation fails first changes every few hundred kilobytes.
+// Whatever the limit, and wherever the first allocation fails (a glyph's buffer, a scaled
+// glyph, the sheet), the export ends in the whole sheet or in one line with nothing written;
+// never an abort. Bold Italic scales, emboldens and shears the strike; the limits are close
+// together because which allocation fails first changes every few hundred kilobytes.
 TEST(MemoryFaults, EveryLimitEndsInTheWholeSheetOrOneLine) {
   struct Sweep {
     const char* args;
     int step, last;  // kilobytes between limits, and the highest limit
+    int sanitized_last;  // the highest cap on one allocation under AddressSanitizer, or 0
   };
   const Sweep sweeps[] = {
-      {"-f 'Glyphgrid Fixture' -s 200 -y 'Bold Italic' -m antialiased", 256, 64 << 10},
-      {"-f 'Glyphgrid Fixture' -s 300", 1024, 100 << 10},  // the sheet's own memory too
+      {"-f 'Glyphgrid Fixture' -s 200 -y 'Bold Italic' -m antialiased", 256, 64 << 10, 8 << 10},
+      {"-f 'Glyphgrid Fixture' -s 300", 1024, 100 << 10, 0},  // the sheet's memory too
   };
   for (const Sweep& sweep : sweeps) {
     const std::string args = sweep.args;
     SCOPED_TRACE(args);
     std::vector<int> limits;  // kilobytes
     if (kSanitized) {
-      for (int mb = 1; mb <= 64; mb *= 2) limits.push_back(mb << 10);
+      for (int kb = 1 << 10; kb <= sweep.sanitized_last; kb *= 2) limits.push_back(kb);
     } else {
       for (int kb = 8 << 10; kb <= sweep.last; kb += sweep.step) limits.push_back(kb);
     }
+    if (limits.empty()) continue;
     ScratchDir dir;
     // Every limit at once, eight at a time: a script of one line per limit for xargs.
     std::string script;
@@ -336,7 +371,7 @@ TEST(MemoryFaults, EveryLimitEndsInTheWholeSheetOrOneLine) {
       SCOPED_TRACE(std::to_string(kb) + " KB");
       const std::string out = dir / (std::to_string(kb) + ".pcx");
       const int code = std::stoi(ReadFile(out + ".code"));
-      const std::string err = ReadFile(out + ".err");
+      const std::string err = UserLines(ReadFile(out + ".err"));
       if (code == 0) {
         if (whole.empty()) whole = Exported(args);
         EXPECT_EQ(ReadFile(out), whole);
@@ -344,12 +379,7 @@ TEST(MemoryFaults, EveryLimitEndsInTheWholeSheetOrOneLine) {
         continue;
       }
       EXPECT_EQ(code, 1) << err;
-      const bool capture = err == kPrefix + kNoMemoryToCapture + "\n";
-      const bool compose = err.rfind(std::string(kPrefix) +
-                                         "There is not enough memory to compose the font sheet",
-                                     0) == 0 &&
-                           err.find('\n') == err.size() - 1;
-      EXPECT_TRUE(capture || compose) << err;
+      EXPECT_TRUE(IsNoMemoryLine(err)) << err;
       EXPECT_FALSE(std::filesystem::exists(out));
     }
     for (const std::string& name : Listing(dir.path()))

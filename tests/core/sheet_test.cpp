@@ -433,6 +433,12 @@ int ComposeWithCappedMemory(const CCharacter* chars, const std::string& message)
 
 // Without memory for the sheet, both report it and the writer writes nothing.
 TEST_F(SheetTest, MemoryForSheetUnavailable) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's operator new ends the process where it would throw std::bad_alloc, so the
+  // composed sheet's failure can't be seen in that build; the exporter's memory faults are
+  // tested there by the fault tests.
+  GTEST_SKIP() << "std::bad_alloc is not thrown under AddressSanitizer";
+#endif
   SetGlyph(Code('W'), 2031, 1, Solid, 0);
   SetGlyph(Code('|'), 1, 5455, Solid);
   const std::string message =
