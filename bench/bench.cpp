@@ -4,13 +4,15 @@
 //
 // Besides Google Benchmark's own flags:
 //   --list-cases         print the export cases, one a line: face, style, size, mode (tabs)
-//   --peak-memory=FILE   lines of face, style, size, mode, peak RSS in KiB (bench/run.sh)
+//   --peak-memory=FILE   lines of face, style, size, mode, peak RSS in KiB and wall time in ms
+//                        of the exporter's own run (bench/run.sh)
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,14 +80,23 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
-// A folder of its own for the files the benchmarks write, removed at exit.
+// A folder of its own for the files the benchmarks write, removed at exit. In memory
+// (/dev/shm) where there is one, so that a disk's journal and writeback, which the floor
+// never meets, stay out of the ratios; GLYPHGRID_BENCH_DIR chooses another place.
 class ScratchDir {
  public:
   ScratchDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/glyphgrid-bench.XXXXXX";
+    std::string base = "/tmp";
+    if (const char* dir = std::getenv("GLYPHGRID_BENCH_DIR"); dir && *dir)
+      base = dir;
+    else if (access("/dev/shm", W_OK) == 0)
+      base = "/dev/shm";
+    else if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp)
+      base = tmp;
+    std::string pattern = base + "/glyphgrid-bench.XXXXXX";
     if (mkdtemp(pattern.data())) path_ = pattern;
   }
+  const std::string& path() const { return path_; }
   ~ScratchDir() {
     for (const std::string& f : files_) unlink(f.c_str());
     if (!path_.empty()) rmdir(path_.c_str());
@@ -218,16 +229,26 @@ int CellHeight(CFont* font) {
   return tm.tmHeight;
 }
 
-void BM_Floor(benchmark::State& state, Case c) {
+// The floor for a case, sized as the font the case's export makes.
+std::unique_ptr<FloorFace> MakeFloor(const Case& c, std::string* error) {
   Prepared& p = Prepare(c, false, false);
-  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  if (!p.error.empty()) {
+    *error = p.error;
+    return nullptr;
+  }
   LOGFONT lf;
   const ExportSettings s = c.Settings();
   MakeFontDescription(s.face, s.style, s.size, c.antialias, &lf);
+  auto face = std::make_unique<FloorFace>(p.font->FilePath(), lf.lfHeight,
+                                          CellHeight(p.font.get()), error);
+  return error->empty() ? std::move(face) : nullptr;
+}
+
+void BM_Floor(benchmark::State& state, Case c) {
   std::string error;
-  FloorFace face(p.font->FilePath(), lf.lfHeight, CellHeight(p.font.get()), &error);
-  if (!error.empty()) return state.SkipWithError(error.c_str());
-  for (auto _ : state) face.RenderAll();
+  auto face = MakeFloor(c, &error);
+  if (!face) return state.SkipWithError(error.c_str());
+  for (auto _ : state) face->RenderAll();
 }
 
 void BM_Font(benchmark::State& state, Case c) {
@@ -239,14 +260,15 @@ void BM_Font(benchmark::State& state, Case c) {
   }
 }
 
+// Recaptures a table that holds the same captures already, as an export after the first
+// does; the first capture of a process (in fresh memory) is what the exporter's own run shows.
 void BM_Capture(benchmark::State& state, Case c) {
-  Prepared& p = Prepare(c, false, false);
+  Prepared& p = Prepare(c, true, false);
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
   for (auto _ : state) {
     for (int code = kFirstChar; code < kFirstChar + kCharCount; ++code)
       p.chars[code - kFirstChar].Get(p.font.get(), static_cast<char>(code), c.antialias);
   }
-  p.captured = true;
 }
 
 void BM_Compose(benchmark::State& state, Case c) {
@@ -274,15 +296,34 @@ void BM_WritePcx(benchmark::State& state, Case c) {
   }
 }
 
+// The whole export, each time right after the floor, so that the ratio of their sums is
+// measured under the same conditions even on a busy machine.
 void BM_Export(benchmark::State& state, Case c) {
+  std::string error;
+  auto floor = MakeFloor(c, &error);
+  if (!floor) return state.SkipWithError(error.c_str());
   const ExportSettings settings = c.Settings();
   const std::string path = scratch->File("export.pcx");
-  // The table lives across exports, as the dialog's does.
+  // The table lives across exports, as the dialog's does; the first export, untimed, fills it.
   auto chars = std::make_unique<CCharacter[]>(kCharCount);
+  if (Status s = RunExport(settings, path, chars.get()); !s.ok())
+    return state.SkipWithError(s.message().c_str());
+  double floor_ms = 0, export_ms = 0;
+  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
+    const auto t0 = Clock::now();
+    floor->RenderAll();
+    const auto t1 = Clock::now();
     if (Status s = RunExport(settings, path, chars.get()); !s.ok())
       return state.SkipWithError(s.message().c_str());
+    const auto t2 = Clock::now();
+    floor_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    export_ms += std::chrono::duration<double, std::milli>(t2 - t1).count();
   }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = floor_ms / n;
+  state.counters["export_ms"] = export_ms / n;
+  state.counters["ratio"] = export_ms / floor_ms;
 }
 
 // A window context: the preview's drawing reaches it as one image of the whole text.
@@ -316,6 +357,7 @@ void BM_Preview(benchmark::State& state, const Face* face) {
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ms;
+  std::map<std::string, std::map<std::string, double>> counters;
   std::map<std::string, std::string> errors;
 
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -326,21 +368,31 @@ class CollectingReporter : public benchmark::ConsoleReporter {
         errors[name] = r.error_message;
       else if (r.iterations > 0)
         ms[name] = r.real_accumulated_time * 1e3 / static_cast<double>(r.iterations);
+      for (const auto& [key, counter] : r.counters) counters[name][key] = counter.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
-std::map<std::string, double> ReadPeakMemory(const std::string& path) {
-  std::map<std::string, double> mb;
+// The exporter's own runs, by case: peak RSS in MB and wall time in ms.
+struct ProcessRun {
+  double peak_mb = 0;
+  double wall_ms = 0;
+};
+
+std::map<std::string, ProcessRun> ReadProcessRuns(const std::string& path) {
+  std::map<std::string, ProcessRun> runs;
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
-    const size_t tab = line.rfind('\t');
-    if (tab == std::string::npos) continue;
-    mb[line.substr(0, tab)] = std::atof(line.c_str() + tab + 1) / 1024.0;
+    const size_t ms = line.rfind('\t');
+    if (ms == std::string::npos || ms == 0) continue;
+    const size_t kb = line.rfind('\t', ms - 1);
+    if (kb == std::string::npos) continue;
+    runs[line.substr(0, kb)] = {std::atof(line.c_str() + kb + 1) / 1024.0,
+                                std::atof(line.c_str() + ms + 1)};
   }
-  return mb;
+  return runs;
 }
 
 std::string Cell(const std::map<std::string, double>& ms, const std::string& name, int width,
@@ -354,46 +406,60 @@ std::string Cell(const std::map<std::string, double>& ms, const std::string& nam
   return buf;
 }
 
-void PrintSummary(const CollectingReporter& r, const std::map<std::string, double>& peak) {
-  std::printf("\nSummary: real time per run in ms; ratio = export / floor, both from this run; "
-              "peak RSS of glyphgrid-export under /usr/bin/time -v; %ld cores\n",
-              sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("%-18s %4s %-11s %9s %7s %9s %8s %7s %9s %6s %8s\n", "font", "size", "mode",
-              "floor", "font", "capture", "compose", "write", "export", "ratio", "peak MB");
+void PrintSummary(const CollectingReporter& r, const std::map<std::string, ProcessRun>& runs) {
+  std::printf(
+      "\nSummary, %ld cores. Times in ms per run; capture and export repeat in a table that "
+      "holds the previous captures, as in the dialog. floor and export alternate in one "
+      "benchmark, and ratio = export / floor from those pairs. The last two columns are one "
+      "run of glyphgrid-export in a process of its own, under /usr/bin/time -v: peak RSS and "
+      "wall time (start-up and first use of memory included). Files written in %s.\n",
+      sysconf(_SC_NPROCESSORS_ONLN), scratch->path().c_str());
+  std::printf("%-16s %4s %-11s %8s %6s %8s %8s %7s %8s %6s %8s %8s\n", "font", "size", "mode",
+              "floor", "font", "capture", "compose", "write", "export", "ratio", "peak MB",
+              "run ms");
   int over = 0;
   for (const Case& c : AllCases()) {
     const std::string n = c.Name();
+    // Floor and export from the paired runs, where each export follows its floor.
+    std::map<std::string, double> paired;
+    if (const auto it = r.counters.find("export/" + n); it != r.counters.end() &&
+                                                        it->second.count("ratio")) {
+      paired["floor"] = it->second.at("floor_ms");
+      paired["export"] = it->second.at("export_ms");
+    }
     std::string ratio = "     -";
     std::string flag;
-    if (r.ms.count("export/" + n) && r.ms.count("floor/" + n)) {
-      const double q = r.ms.at("export/" + n) / r.ms.at("floor/" + n);
+    if (paired.count("export")) {
+      const double q = paired.at("export") / paired.at("floor");
       char buf[32];
       std::snprintf(buf, sizeof buf, "%6.2f", q);
       ratio = buf;
       if (q > kRatioTarget) flag += " ratio>1.3";
     }
-    std::string mb = "       -";
-    if (const auto it = peak.find(c.Key()); it != peak.end()) {
+    std::string mb = "       -", wall = "       -";
+    if (const auto it = runs.find(c.Key()); it != runs.end()) {
       char buf[32];
-      std::snprintf(buf, sizeof buf, "%8.1f", it->second);
+      std::snprintf(buf, sizeof buf, "%8.1f", it->second.peak_mb);
       mb = buf;
-      if (c.face == &kFaces[0] && c.size == 72 && c.antialias && it->second > kPeakTargetMb)
+      std::snprintf(buf, sizeof buf, "%8.0f", it->second.wall_ms);
+      wall = buf;
+      if (c.face == &kFaces[0] && c.size == 72 && c.antialias && it->second.peak_mb > kPeakTargetMb)
         flag += " peak>300MB";
     }
     if (!flag.empty()) ++over;
-    std::printf("%-18s %4d %-11s %s %s %s %s %s %s %s %s%s\n", c.face->label, c.size,
-                kModes[c.antialias], Cell(r.ms, "floor/" + n, 9).c_str(),
-                Cell(r.ms, "font/" + n, 7).c_str(), Cell(r.ms, "capture/" + n, 9).c_str(),
+    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s%s\n", c.face->label, c.size,
+                kModes[c.antialias], Cell(paired, "floor", 8).c_str(),
+                Cell(r.ms, "font/" + n, 6).c_str(), Cell(r.ms, "capture/" + n, 8).c_str(),
                 Cell(r.ms, "compose/" + n, 8).c_str(), Cell(r.ms, "write/" + n, 7).c_str(),
-                Cell(r.ms, "export/" + n, 9).c_str(), ratio.c_str(), mb.c_str(), flag.c_str());
+                Cell(paired, "export", 8).c_str(), ratio.c_str(), mb.c_str(), wall.c_str(),
+                flag.c_str());
   }
   for (const Face& f : kFaces) {
     const std::string name = std::string("preview/") + f.label;
-    std::string ms = Cell(r.ms, name, 0);
     const bool slow = r.ms.count(name) && r.ms.at(name) >= kPreviewTargetMs;
     if (slow) ++over;
     std::printf("Preview redraw, %s at size %d (plain scale): %s ms%s\n", f.label, kPreviewSize,
-                ms.c_str(), slow ? " (target < 20 ms)" : "");
+                Cell(r.ms, name, 0).c_str(), slow ? " (target < 20 ms)" : "");
   }
   for (const auto& [name, message] : r.errors)
     std::printf("%s: skipped: %s\n", name.c_str(), message.c_str());
@@ -436,7 +502,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("capture/" + n).c_str(), BM_Capture, c)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("compose/" + n).c_str(), BM_Compose, c)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("write/" + n).c_str(), BM_WritePcx, c)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("export/" + n).c_str(), BM_Export, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("export/" + n).c_str(), BM_Export, c)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);  // several pairs even where one export takes a third of a second
   }
   for (const Face& f : kFaces)
     benchmark::RegisterBenchmark((std::string("preview/") + f.label).c_str(), BM_Preview, &f)
@@ -445,7 +513,8 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   prepared = Prepared{};
-  PrintSummary(reporter, peak_file.empty() ? std::map<std::string, double>{} : ReadPeakMemory(peak_file));
+  PrintSummary(reporter, peak_file.empty() ? std::map<std::string, ProcessRun>{}
+                                           : ReadProcessRuns(peak_file));
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the benchmark and prints its summary: first the peak memory of every export case,
-# measured by running glyphgrid-export under /usr/bin/time -v, then the timings.
+# Runs the benchmark and prints its summary: first the peak memory and the wall time of every
+# export case, each run once by glyphgrid-export under /usr/bin/time -v, then the timings.
 # Usage: bench/run.sh [BUILD_DIR] [Google Benchmark flags...]
 set -euo pipefail
 
@@ -23,7 +23,11 @@ while IFS=$'\t' read -r face style size mode; do
   /usr/bin/time -v -o "$work/time.txt" \
     "$exporter" -f "$face" -y "$style" -s "$size" -m "$mode" "$work/sheet.pcx"
   kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-  printf '%s\t%s\t%s\t%s\t%s\n' "$face" "$style" "$size" "$mode" "$kb" >>"$peak"
+  # Wall clock as [h:]m:ss.ss, in milliseconds.
+  ms=$(awk '/Elapsed \(wall clock\)/ { n = split($NF, t, ":"); s = 0;
+                                        for (i = 1; i <= n; i++) s = s * 60 + t[i];
+                                        printf "%.0f", s * 1000 }' "$work/time.txt")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$face" "$style" "$size" "$mode" "$kb" "$ms" >>"$peak"
 done < <("$bench" --list-cases)
 
 "$bench" --peak-memory="$peak" "$@"

@@ -6,22 +6,6 @@
 
 namespace {
 
-constexpr int32_t kMaxRun = 63;
-constexpr uint8_t kCountBits = 0xC0;  // both top bits set marks a count byte
-
-// Encodes count equal bytes (count > 0) as the byte-by-byte scheme does: a run is cut at 63
-// bytes, so a stretch of n bytes gives n / 63 runs of 63 and one of the rest. A count byte is
-// needed when a run is longer than one byte or the value itself would read as a count.
-inline uint8_t* EmitStretch(uint8_t* out, uint8_t value, int32_t count) {
-  for (; count > kMaxRun; count -= kMaxRun) {
-    *out++ = static_cast<uint8_t>(kCountBits | kMaxRun);
-    *out++ = value;
-  }
-  if (count > 1 || (value & kCountBits) == kCountBits) *out++ = static_cast<uint8_t>(kCountBits | count);
-  *out++ = value;
-  return out;
-}
-
 // The end of the stretch of bytes equal to row[x] that starts at x, at most width.
 inline int32_t StretchEnd(const uint8_t* row, int32_t x, int32_t width) {
   const uint8_t value = row[x];
@@ -86,26 +70,24 @@ PcxStream::~PcxStream() { Flush(); }
 void PcxStream::WriteRows(const uint8_t* rows, int32_t count) {
   if (width_ <= 0) return;
   for (int32_t y = 0; y < count; ++y) {
-    PutBytes(rows + static_cast<size_t>(y) * width_, width_);
-    EndRow();
+    PcxRow row = BeginRow();
+    row.PutBytes(rows + static_cast<size_t>(y) * width_, width_);
+    EndRow(row);
   }
 }
 
-void PcxStream::PutBytes(const uint8_t* bytes, int32_t count) {
+void PcxRow::PutBytes(const uint8_t* bytes, int32_t count, const uint8_t* map) {
+  PcxRow row = *this;  // a copy of its own, which the encoded bytes cannot alias
   for (int32_t x = 0; x < count;) {
     const int32_t end = StretchEnd(bytes, x, count);
-    Put(bytes[x], end - x);
+    row.Put(map ? map[bytes[x]] : bytes[x], end - x);
     x = end;
   }
+  *this = row;
 }
 
-void PcxStream::Emit() {
-  if (pending_ > 0) end_ = EmitStretch(end_, value_, pending_);
-  pending_ = 0;
-}
-
-void PcxStream::EndRow() {
-  Emit();
+void PcxStream::EndRow(PcxRow& row) {
+  end_ = row.End();
   if (end_ > limit_) Flush();
 }
 

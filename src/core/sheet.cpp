@@ -77,24 +77,19 @@ class GlyphReader {
     }
   }
 
-  // Sheet row gy as runs: in Monochrome straight from the capture's bits, in Antialiased
-  // through scratch, which holds a row.
-  void PutRow(int32_t gy, PcxStream& pcx, uint8_t* scratch) const {
+  // Sheet row gy as pieces of a PCX row: in Monochrome straight from the capture's bits, in
+  // Antialiased through scratch, which holds a row of counts.
+  void PutRow(int32_t gy, PcxRow& out, uint8_t* scratch) const {
     int32_t r0, r1;
     InkRows(gy, &r0, &r1);
     if (r0 >= r1) {
-      pcx.Put(0, width_);
+      out.Put(0, width_);
     } else if (scale_ == 1) {
-      const uint8_t* bits = c_->GetBits() + static_cast<size_t>(gy) * c_->GetBW();
-      for (int32_t x = 0; x < width_;) {
-        const bool ink = (bits[x / 8] >> (7 - x % 8)) & 1;
-        const int32_t end = BitStretchEnd(bits, c_->GetBW(), x, ink);
-        pcx.Put(ink ? kInk : 0, end - x);
-        x = end;
-      }
+      PutBitRuns(c_->GetBits() + static_cast<size_t>(gy) * c_->GetBW(),
+                 c_->GetBits() + static_cast<size_t>(c_->GetH()) * c_->GetBW(), out);
     } else {
-      Row(gy, scratch);
-      pcx.PutBytes(scratch, width_);
+      Count(r0, r1, scratch);
+      out.PutBytes(scratch, width_, ramp_);
     }
   }
 
@@ -105,24 +100,36 @@ class GlyphReader {
     *r1 = std::min(gy * scale_ + scale_, c_->GetInkBottom());
   }
 
-  // The end of the stretch of pixels equal to pixel x (ink or not) in a row of bytes bytes,
-  // at most width().
-  int32_t BitStretchEnd(const uint8_t* bits, int32_t bytes, int32_t x, bool ink) const {
-    const uint64_t flip = ink ? ~uint64_t{0} : 0;
-    while (x < width_) {
-      const int32_t byte = x / 8;
+  // A Monochrome row of bits as its stretches of ink and of background, found a word at a
+  // time: a bit of transitions marks each pixel that differs from the one before. Words may
+  // reach into the next row, up to end, the end of the capture's buffer; bits past the width
+  // are never looked at.
+  void PutBitRuns(const uint8_t* bits, const uint8_t* end, PcxRow& out) const {
+    PcxRow row = out;  // a copy of its own, which the encoded bytes cannot alias
+    bool ink = bits[0] & 0x80;
+    uint64_t before = ink ? 1 : 0;  // the pixel left of the word, in its lowest bit
+    int32_t start = 0;
+    for (int32_t x = 0; x < width_; x += 64) {
+      const uint8_t* at_x = bits + x / 8;
       uint64_t word = 0;
-      if (byte + 8 <= bytes) {
-        word = LoadBits(bits + byte);
+      if (end - at_x >= 8) {
+        word = LoadBits(at_x);
       } else {
-        for (int32_t i = byte; i < bytes; ++i) word |= uint64_t{bits[i]} << (56 - 8 * (i - byte));
+        for (const uint8_t* b = at_x; b < end; ++b) word |= uint64_t{*b} << (56 - 8 * (b - at_x));
       }
-      word = (word ^ flip) << (x % 8);
-      const int32_t valid = std::min(64 - x % 8, width_ - x);
-      if (word != 0 && std::countl_zero(word) < valid) return x + std::countl_zero(word);
-      x += valid;
+      uint64_t changes = word ^ ((word >> 1) | (before << 63));
+      if (width_ - x < 64) changes &= ~uint64_t{0} << (64 - (width_ - x));
+      while (changes) {
+        const int at = std::countl_zero(changes);
+        row.Put(ink ? kInk : 0, x + at - start);
+        start = x + at;
+        ink = !ink;
+        changes &= ~(uint64_t{1} << (63 - at));
+      }
+      before = word & 1;
     }
-    return width_;
+    row.Put(ink ? kInk : 0, width_ - start);
+    out = row;
   }
 
   // Ink counts of the blocks of capture rows [r0, r1), which lie one after another: each row
@@ -137,7 +144,9 @@ class GlyphReader {
       for (int32_t k = 0; k < words; ++k) {
         uint64_t v;
         std::memcpy(&v, row + 8 * k, sizeof v);
-        sums[k] += CountBitsPerByte(v);  // at most 64 a byte: no carry between bytes
+        // At most 64 a byte, so no carry between bytes. Blank and solid words are the most.
+        if (v == 0) continue;
+        sums[k] += v == ~uint64_t{0} ? 0x0808080808080808ULL : CountBitsPerByte(v);
       }
       if (rest) {
         uint64_t v = 0;
@@ -252,25 +261,28 @@ Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int1
   PcxStream pcx(f, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height), encoded.get(),
                 capacity);
   for (int row = 0; row < kRows; ++row) {
-    pcx.Put(kBlank, g.width);  // the grid line above the cells
-    pcx.EndRow();
+    PcxRow grid = pcx.BeginRow();  // the grid line above the cells
+    grid.Put(kBlank, g.width);
+    pcx.EndRow(grid);
     for (int32_t gy = 0; gy < g.cell_height - 1; ++gy) {
+      PcxRow line = pcx.BeginRow();
       for (int column = 0; column < kColumns; ++column) {
         const int i = row * kColumns + column;
-        pcx.Put(kBlank, 1);  // the grid line left of the cell
+        line.Put(kBlank, 1);  // the grid line left of the cell
         int32_t drawn = 0;
         if (i < kCharCount && gy < glyphs[i].height()) {
-          glyphs[i].PutRow(gy, pcx, scratch.get());
+          glyphs[i].PutRow(gy, line, scratch.get());
           drawn = glyphs[i].width();
         }
-        pcx.Put(kBlank, g.cell_width - 1 - drawn);
+        line.Put(kBlank, g.cell_width - 1 - drawn);
       }
-      pcx.Put(kBlank, 1);  // the sheet's last column
-      pcx.EndRow();
+      line.Put(kBlank, 1);  // the sheet's last column
+      pcx.EndRow(line);
     }
   }
-  pcx.Put(kBlank, g.width);  // the closing grid line
-  pcx.EndRow();
+  PcxRow closing = pcx.BeginRow();  // the closing grid line
+  closing.Put(kBlank, g.width);
+  pcx.EndRow(closing);
   pcx.Finish();
   return Status();
 }

@@ -389,17 +389,18 @@ TEST(RandomImages, FilesMatchTheBytewiseEncoder) {
       PcxStream pcx(f, width, height);
       for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = image.data() + static_cast<size_t>(y) * width;
+        PcxRow out = pcx.BeginRow();
         for (int32_t x = 0; x < width;) {
           const int32_t n = std::min<int32_t>(width - x, 1 + static_cast<int32_t>(rng() % 90));
           bool same = true;
           for (int32_t k = 1; k < n; ++k) same = same && row[x + k] == row[x];
           if (same && rng() % 2)
-            pcx.Put(row[x], n);
+            out.Put(row[x], n);
           else
-            pcx.PutBytes(row + x, n);
+            out.PutBytes(row + x, n);
           x += n;
         }
-        pcx.EndRow();
+        pcx.EndRow(out);
       }
       pcx.Finish();
     });
