@@ -1,16 +1,19 @@
 // Random face names, long, non-ASCII or full of control characters, through the font
 // description, font matching and the capture of a few characters at a small size. Whatever
 // the name, a font is made or cleanly refused, and every capture is a consistent record that
-// repeats exactly.
+// repeats exactly and equals a capture made here step by step through the drawing context:
+// the bitmap twice the advance wide, the character drawn into it, its width trimmed.
 //
 // Input: a flag byte (bit 0 Bold, bit 1 Italic, bit 2 Antialiased, bits 3-5 the size, from
-// 0 to 7), two bytes choosing two characters besides the space, then the face name.
+// 0 to 7, bit 6 the size negative, an em height), two bytes choosing two characters besides
+// the space, then the face name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "character.h"
 #include "fontdesc.h"
@@ -36,6 +39,64 @@ void CheckRecord(const CCharacter& c, int antialias, const std::string& face) {
     }
 }
 
+// The capture as the drawing context makes it, one step after the other.
+struct Reference {
+  bool too_wide = false;
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> bits;
+  int32_t bw = 0;
+  int Pixel(int32_t x, int32_t y) const { return (bits[y * bw + x / 8] >> (7 - x % 8)) & 1; }
+};
+
+Reference Capture(CFont* font, char c, int antialias) {
+  Reference r;
+  CDC cdc;
+  cdc.CreateCompatibleDC(nullptr);
+  CFont* oldfont = cdc.SelectObject(font);
+  const char str[2] = {c, 0};
+  const CSize extent = cdc.GetTextExtent(str, 1);
+  int16_t cx = extent.cx, cy = extent.cy;
+  if (antialias) {
+    cx = static_cast<int16_t>((cx + 7) & 0xFFF8);
+    cy = static_cast<int16_t>((cy + 7) & 0xFFF8);
+  }
+  if (2 * cx > 0x7FFF) {
+    r.too_wide = true;
+    cdc.SelectObject(oldfont);
+    return r;
+  }
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(&cdc, 2 * cx, cy);
+  CBitmap* oldbmp = cdc.SelectObject(&bmp);
+  CRect outline(0, 0, 2 * cx, cy);
+  CBrush black;
+  black.CreateSolidBrush(0);
+  cdc.FillRect(&outline, &black);
+  cdc.SetTextColor(0xFFFFFFFF);
+  const int oldmode = cdc.SetBkMode(TRANSPARENT);
+  cdc.TextOut(0, 0, str, 1);
+  cdc.SetBkMode(oldmode);
+  cdc.SelectObject(oldbmp);
+  cdc.SelectObject(oldfont);
+  BITMAP info{};
+  bmp.GetObject(sizeof info, &info);
+  r.w = info.bmWidth;
+  r.h = info.bmHeight;
+  r.bw = info.bmWidthBytes;
+  r.bits.resize(static_cast<size_t>(r.bw) * r.h);
+  if (!r.bits.empty()) bmp.GetBitmapBits(static_cast<DWORD>(r.bits.size()), r.bits.data());
+  if (static_cast<signed char>(c) > 32) {
+    while (r.w > 1) {
+      bool ink = false;
+      for (int32_t y = 0; y < r.h && !ink; ++y) ink = r.Pixel(r.w - 2, y);
+      if (ink) break;
+      --r.w;
+    }
+  }
+  if (antialias) r.w = (r.w + 7) & 0xFFF8;
+  return r;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -49,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int flags = data[0];
   const int antialias = (flags >> 2) & 1;
   const std::string style = std::string(flags & 1 ? "Bold" : "") + (flags & 2 ? " Italic" : "");
-  const std::string sizetext = std::to_string((flags >> 3) & 7);
+  const std::string sizetext = (flags & 0x40 ? "-" : "") + std::to_string((flags >> 3) & 7);
   const char codes[3] = {' ', static_cast<char>(32 + data[1] % 95),
                          static_cast<char>(32 + data[2] % 95)};
   const std::string face(reinterpret_cast<const char*>(data + 3), size - 3);
@@ -70,6 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRecord(first, antialias, face);
     if (first.GetFailure() != CCharacter::Failure::None)
       Fail(face, "a small capture failed");
+    const Reference ref = Capture(&font, c, antialias);
+    if (ref.too_wide) Fail(face, "a small capture is too wide");
+    if (first.GetW() != ref.w || first.GetH() != ref.h)
+      Fail(face, "the capture's size differs from the drawing context's");
+    for (int32_t y = 0; y < ref.h; ++y)
+      for (int32_t x = 0; x < ref.w; ++x)
+        if (first.GetPixel(x, y) != ref.Pixel(x, y))
+          Fail(face, "the capture's pixels differ from the drawing context's");
     if (!font.IsValid() && (first.GetW() != 0 || first.GetH() != 0))
       Fail(face, "a font without a face captured something");
     // The same character twice gives the same bytes, padding included: nothing undefined.
