@@ -1,6 +1,7 @@
 // One captured glyph: a character drawn in a font into a one-bit bitmap, trimmed on the right.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gdi.h"
@@ -37,9 +38,20 @@ class CCharacter : public CObject {
   int32_t GetInkBottom() const { return ink_bottom; }
   // Set when the last capture could not be made; the record is then empty.
   Failure GetFailure() const { return failure; }
+  // The ink counts (0 to 64) of the first n 8 x 8 blocks of block row by (capture rows 8 by to
+  // 8 by + 7), block k being byte k of each row; n blocks must lie within the rows. They come
+  // from those an antialiased capture counted while its rows were at hand, or else are
+  // counted into scratch (n bytes).
+  const uint8_t* GetBlockCounts(int32_t by, int32_t n, uint8_t* scratch) const;
 
  private:
   void Destroy();
+  // Empties the record but keeps its block for the next capture.
+  void Empty();
+  // Makes p a block of size bytes that are 0 outside [keep_begin, keep_end), which the caller
+  // then fills: the block of the last capture when it fits closely, with the bytes it had
+  // inked cleared, else a new one. False without memory.
+  bool Claim(size_t size, size_t keep_begin, size_t keep_end);
 
   int32_t w;
   int32_t h;
@@ -48,4 +60,8 @@ class CCharacter : public CObject {
   Failure failure = Failure::None;
   int32_t ink_top = 0;
   int32_t ink_bottom = 0;
+  size_t capacity = 0;     // bytes in p's block
+  size_t dirty_begin = 0;  // the bytes of the block that may be other than 0
+  size_t dirty_end = 0;
+  uint8_t* counts = nullptr;  // block counts of an antialiased capture, GetW() / 8 a row
 };

@@ -31,13 +31,6 @@ constexpr auto kInkBytes = [] {
   return table;
 }();
 
-// Each byte of v replaced by the number of its 1 bits.
-inline uint64_t CountBitsPerByte(uint64_t v) {
-  v -= (v >> 1) & 0x5555555555555555ULL;
-  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
-  return (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-}
-
 // 8 bytes as one word whose most significant bit is the first byte's leftmost pixel.
 inline uint64_t LoadBits(const uint8_t* s) {
   uint64_t v;
@@ -47,8 +40,8 @@ inline uint64_t LoadBits(const uint8_t* s) {
 }
 
 // One glyph read a sheet row at a time: in Monochrome a row of capture pixels, in
-// Antialiased eight rows whose 8 x 8 blocks are counted from whole bytes (block gx is byte gx
-// of each row). Rows known to be blank are not read.
+// Antialiased the ink counts of a row of 8 x 8 blocks, as the capture gives them. Rows known
+// to be blank are not read.
 class GlyphReader {
  public:
   GlyphReader() = default;
@@ -72,8 +65,8 @@ class GlyphReader {
       for (; x + 8 <= width_; x += 8) std::memcpy(out + x, kInkBytes[bits[x / 8]].data(), 8);
       for (; x < width_; ++x) out[x] = kInkBytes[bits[x / 8]][x % 8];
     } else {
-      Count(r0, r1, out);
-      for (int32_t x = 0; x < width_; ++x) out[x] = ramp_[out[x]];
+      const uint8_t* counts = c_->GetBlockCounts(gy, width_, out);
+      for (int32_t x = 0; x < width_; ++x) out[x] = ramp_[counts[x]];
     }
   }
 
@@ -88,8 +81,7 @@ class GlyphReader {
       PutBitRuns(c_->GetBits() + static_cast<size_t>(gy) * c_->GetBW(),
                  c_->GetBits() + static_cast<size_t>(c_->GetH()) * c_->GetBW(), out);
     } else {
-      Count(r0, r1, scratch);
-      out.PutBytes(scratch, width_, ramp_);
+      out.PutBytes(c_->GetBlockCounts(gy, width_, scratch), width_, ramp_);
     }
   }
 
@@ -131,35 +123,6 @@ class GlyphReader {
     row.Put(ink ? kInk : 0, width_ - start);
     out = row;
   }
-
-  // Ink counts of the blocks of capture rows [r0, r1), which lie one after another: each row
-  // read once, eight blocks a word.
-  void Count(int32_t r0, int32_t r1, uint8_t* counts) const {
-    const int32_t bw = c_->GetBW();
-    const int32_t words = width_ / 8, rest = width_ % 8;
-    uint64_t sums[kMaxBlockWords + 1];
-    std::fill_n(sums, words + 1, uint64_t{0});
-    for (const uint8_t* row = c_->GetBits() + static_cast<size_t>(r0) * bw;
-         row < c_->GetBits() + static_cast<size_t>(r1) * bw; row += bw) {
-      for (int32_t k = 0; k < words; ++k) {
-        uint64_t v;
-        std::memcpy(&v, row + 8 * k, sizeof v);
-        // At most 64 a byte, so no carry between bytes. Blank and solid words are the most.
-        if (v == 0) continue;
-        sums[k] += v == ~uint64_t{0} ? 0x0808080808080808ULL : CountBitsPerByte(v);
-      }
-      if (rest) {
-        uint64_t v = 0;
-        std::memcpy(&v, row + 8 * words, static_cast<size_t>(rest));
-        sums[words] += CountBitsPerByte(v);
-      }
-    }
-    std::memcpy(counts, sums, static_cast<size_t>(width_));
-  }
-
-  // Sheet pixels of the widest glyph a sheet can hold (cells narrower than 32767 / 16), in
-  // words of eight.
-  static constexpr int32_t kMaxBlockWords = 32767 / 16 / 8;
 
   const CCharacter* c_ = nullptr;
   int32_t scale_ = 1;

@@ -298,6 +298,40 @@ INSTANTIATE_TEST_SUITE_P(Fonts, FontTable, ::testing::ValuesIn(kFontCases),
                            return name;
                          });
 
+// One record capturing one character after another, in both directions and after holding
+// random bits, as the table does from one export to the next: whatever the last capture
+// left in the record's memory never shows in the next.
+TEST(ReusedRecords, EachCaptureMatchesTheSteps) {
+  std::mt19937 rng(9);
+  const FontCase cases[] = {{"DejaVu Sans Mono", 120, 400, false, 0},
+                            {"DejaVu Sans Mono", 480, 700, false, 1},
+                            {kFixtureFace, 80, 400, false, 0},
+                            {"Times New Roman", 200, 400, true, 1}};
+  for (const FontCase& fc : cases) {
+    SCOPED_TRACE(testing::PrintToString(fc));
+    auto font = MakeFont(fc.face, fc.height, fc.weight, fc.italic);
+    ASSERT_TRUE(font->IsValid());
+    CCharacter record;
+    std::string order;
+    for (int code = kFirstChar; code < kFirstChar + kCharCount; ++code) order += static_cast<char>(code);
+    order += std::string(order.rbegin(), order.rend());
+    for (size_t k = 0; k < order.size(); ++k) {
+      const char c = order[k];
+      if (k % 17 == 5) {
+        // Random bits of about the size the next capture needs.
+        const Capture next = CaptureByTheSteps(font.get(), c, fc.antialias);
+        const int32_t bw = (next.w + 15) / 16 * 2;
+        Bytes noise(static_cast<size_t>(bw) * next.h);
+        for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());
+        ASSERT_TRUE(record.Set(next.w, next.h, bw, noise.data()));
+      }
+      record.Get(font.get(), c, fc.antialias);
+      ASSERT_EQ(CompareCapture(record, CaptureByTheSteps(font.get(), c, fc.antialias)), "")
+          << "'" << c << "' as capture " << k;
+    }
+  }
+}
+
 // --- Random tables -------------------------------------------------------------------------
 
 // Rows of a glyph from one of several patterns: noise, solid and blank stretches longer than
