@@ -57,7 +57,7 @@ class GlyphReader {
   void Row(int32_t gy, uint8_t* out) const {
     int32_t r0, r1;
     InkRows(gy, &r0, &r1);
-    if (r0 >= r1) {
+    if (r0 >= r1 || width_ == 0) {
       std::memset(out, 0, static_cast<size_t>(width_));
     } else if (scale_ == 1) {
       const uint8_t* bits = c_->GetBits() + static_cast<size_t>(gy) * c_->GetBW();
@@ -75,7 +75,7 @@ class GlyphReader {
   void PutRow(int32_t gy, PcxRow& out, uint8_t* scratch) const {
     int32_t r0, r1;
     InkRows(gy, &r0, &r1);
-    if (r0 >= r1) {
+    if (r0 >= r1 || width_ == 0) {
       out.Put(0, width_);
     } else if (scale_ == 1) {
       PutBitRuns(c_->GetBits() + static_cast<size_t>(gy) * c_->GetBW(),
@@ -209,9 +209,10 @@ Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int1
   SheetGeometry g;
   if (Status s = MeasureSheet(chars, antialias, &g); !s.ok()) return s;
   // The sheet is never held: each row is encoded as it is composed, its blank stretches as
-  // runs and its glyph rows straight from the captures. The encoded rows of one row of cells
-  // go to the stream in one write; the buffer has room for the longest encoding they can
-  // have, so a sheet too large for memory is refused before its first byte is written.
+  // runs and its glyph rows straight from the captures. The encoded rows are collected in a
+  // buffer with room for the longest encoding of a row of cells and go to the stream when it
+  // might not take the next row; a sheet too large for that memory is refused before its
+  // first byte is written.
   const size_t capacity = PcxStream::MaxEncodedRow(g.width) * static_cast<size_t>(g.cell_height);
   std::unique_ptr<uint8_t[]> encoded(new (std::nothrow) uint8_t[capacity]);
   std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(g.cell_width)]);
