@@ -66,7 +66,7 @@ void PlaceRow(uint8_t* dst, int32_t n, const uint8_t* src, int32_t bytes, const 
     std::memset(dst, 0, static_cast<size_t>(n));
     return;
   }
-  std::memset(dst, 0, static_cast<size_t>(b0));
+  if (b0 > 0) std::memset(dst, 0, static_cast<size_t>(b0));
   // Stored byte i holds glyph bytes k = i - q and k - 1, shifted right by r bits.
   const int32_t q = gx >> 3, r = gx & 7;
   auto byte_at = [&](int32_t i) {
@@ -86,7 +86,7 @@ void PlaceRow(uint8_t* dst, int32_t n, const uint8_t* src, int32_t bytes, const 
   for (; i < b1; ++i) dst[i] = byte_at(i);
   dst[b0] &= static_cast<uint8_t>(0xFF >> (x0 % 8));
   if ((x1 - 1) / 8 < n) dst[(x1 - 1) / 8] &= static_cast<uint8_t>(0xFF << (7 - (x1 - 1) % 8));
-  std::memset(dst + b1, 0, static_cast<size_t>(n - b1));
+  if (n > b1) std::memset(dst + b1, 0, static_cast<size_t>(n - b1));
 }
 
 // Each byte of v replaced by the number of its 1 bits.
