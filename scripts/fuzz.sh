@@ -35,13 +35,17 @@ done
 failed=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
+  log="$build/fuzz/$t.log"
   if wait "${pids[$i]}"; then
-    runs=$(grep -ho 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz/$t.log" | awk '{s+=$2} END {print s+0}')
-    echo "fuzz_$t: no finding in ${seconds}s, $runs inputs"
+    # The final statistics of a single process, or the last status line of forked workers.
+    runs=$({ grep -ho 'stat::number_of_executed_units: *[0-9]*' "$log" || true; } |
+           awk '{s+=$2} END {print s+0}')
+    [ "$runs" != 0 ] || runs=$({ grep -o '^#[0-9]*' "$log" || true; } | tail -n 1 | tr -d '#')
+    echo "fuzz_$t: no finding in ${seconds}s, ${runs:-0} inputs"
   else
     failed=1
-    echo "fuzz_$t: FAILED, see $build/fuzz/$t.log and $build/fuzz/artifacts/$t/" >&2
-    grep -E 'ERROR|SUMMARY|fuzz_[a-z_]+:|Test unit written' "$build/fuzz/$t.log" | head -20 >&2 || true
+    echo "fuzz_$t: FAILED, see $log and $build/fuzz/artifacts/$t/" >&2
+    grep -E 'ERROR|SUMMARY|fuzz_[a-z_]+:|Test unit written' "$log" | head -20 >&2 || true
   fi
 done
 exit $failed
