@@ -38,11 +38,7 @@ int Fail(int code, const std::string& message) {
   return code;
 }
 
-int UsageError(const std::string& message) {
-  Fail(kExitUsage, message);
-  std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
-  return kExitUsage;
-}
+int UsageError(const std::string& message) { return Fail(kExitUsage, message); }
 
 }  // namespace
 
