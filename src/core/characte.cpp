@@ -9,6 +9,9 @@
 
 namespace {
 
+// Sixteen bytes at once, on whatever vector unit the target has.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
 // 8 bytes as one word whose most significant bit is the first byte's leftmost pixel.
 inline uint64_t LoadBits(const uint8_t* s) {
   uint64_t v;
@@ -45,7 +48,15 @@ int32_t RightmostInk(const gdi::CharBits& g, int32_t row0, int32_t row1, int32_t
   for (int32_t r = row0; r < row1; ++r) {
     const uint8_t* row = g.bits + static_cast<size_t>(r) * g.stride;
     int32_t i = last;
-    while (i > best && masked(row, i) == 0) --i;
+    if (i > best && masked(row, i) == 0) {
+      --i;
+      // Blank stretches eight bytes at a time, clear of the two masked bytes.
+      for (uint64_t word; i - 7 > best && i - 7 > first; i -= 8) {
+        std::memcpy(&word, row + i - 7, sizeof word);
+        if (word) break;
+      }
+      while (i > best && masked(row, i) == 0) --i;
+    }
     if (i > best) {
       best = i;
       ink = masked(row, i);
@@ -76,8 +87,15 @@ void PlaceRow(uint8_t* dst, int32_t n, const uint8_t* src, int32_t bytes, const 
   };
   int32_t i = b0;
   for (; i < b1 && i - q - 1 < 0; ++i) dst[i] = byte_at(i);
-  // Eight bytes at a time. A word may reach past the glyph's row into the next, or past b1:
-  // those bits lie at or right of x1, and are cleared below.
+  // Sixteen, then eight bytes at a time. They may reach past the glyph's row into the next,
+  // or past b1: those bits lie at or right of x1, and are cleared below.
+  for (; i < b1 && i + 16 <= n && end - (src + (i - q)) >= 16; i += 16) {
+    Bytes16 cur, before;
+    std::memcpy(&cur, src + (i - q), sizeof cur);
+    std::memcpy(&before, src + (i - q) - 1, sizeof before);
+    const Bytes16 v = r ? (cur >> r) | (before << (8 - r)) : cur;
+    std::memcpy(dst + i, &v, sizeof v);
+  }
   for (; i < b1 && i + 8 <= n && end - (src + (i - q)) >= 8; i += 8) {
     const uint8_t* k = src + (i - q);
     const uint64_t v = r ? (LoadBits(k) >> r) | (static_cast<uint64_t>(k[-1]) << (64 - r)) : LoadBits(k);
@@ -97,13 +115,24 @@ inline uint64_t CountBitsPerByte(uint64_t v) {
 }
 
 // The ink counts of the first n 8 x 8 blocks of rows rows (at most 8, one after another,
-// bw bytes each), block k being byte k of every row: each row read once, eight blocks a word.
+// bw bytes each), block k being byte k of every row: sixteen or eight blocks at a time.
 void CountBlocks(const uint8_t* rows, int32_t bw, int32_t nrows, int32_t n, uint8_t* out) {
   auto add = [](uint64_t sum, uint64_t v) {  // at most 64 a byte, so no carry between bytes
     // Blank and solid words are the most.
     return v == 0 ? sum : sum + (v == ~uint64_t{0} ? 0x0808080808080808ULL : CountBitsPerByte(v));
   };
   int32_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    Bytes16 sum = {};
+    for (int32_t r = 0; r < nrows; ++r) {
+      Bytes16 v;
+      std::memcpy(&v, rows + static_cast<size_t>(r) * bw + k, sizeof v);
+      v -= (v >> 1) & 0x55;
+      v = (v & 0x33) + ((v >> 2) & 0x33);
+      sum += (v + (v >> 4)) & 0x0F;
+    }
+    std::memcpy(out + k, &sum, sizeof sum);
+  }
   for (; k + 8 <= n; k += 8) {
     uint64_t sum = 0;
     for (int32_t r = 0; r < nrows; ++r) {
