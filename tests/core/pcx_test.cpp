@@ -8,26 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "memstream.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_files::Bytes;
+using testing_files::Written;
 
 constexpr size_t kHeader = 128;
 constexpr size_t kTrailer = 769;
-
-// Everything written to a memory stream by write.
-Bytes Written(const std::function<void(FILE*)>& write) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  EXPECT_NE(f, nullptr);
-  if (!f) return {};
-  write(f);
-  fclose(f);
-  Bytes out(buf, buf + len);
-  free(buf);
-  return out;
-}
 
 Bytes Pcx(const Bytes& image, int16_t width, int16_t height) {
   return Written([&](FILE* f) { save_pcx(image.data(), width, height, f); });

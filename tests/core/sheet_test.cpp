@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "memstream.h"
 #include "pcx.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_files::Bytes;
+using testing_files::Written;
 using InkFn = std::function<bool(int32_t x, int32_t y)>;
 
 // Rows of a glyph with bw bytes a row; the padding right of the width is inked, so that a
@@ -31,20 +33,6 @@ void SetGlyph(CCharacter& c, int32_t w, int32_t h, const InkFn& ink, int32_t pad
 
 bool Solid(int32_t, int32_t) { return true; }
 bool Blank(int32_t, int32_t) { return false; }
-
-// Everything written to a memory stream by write.
-Bytes Written(const std::function<void(FILE*)>& write) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  EXPECT_NE(f, nullptr);
-  if (!f) return {};
-  write(f);
-  fclose(f);
-  Bytes out(buf, buf + len);
-  free(buf);
-  return out;
-}
 
 class SheetTest : public ::testing::Test {
  protected:
