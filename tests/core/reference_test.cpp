@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -18,15 +16,17 @@
 
 #include "character.h"
 #include "fixture_fonts.h"
+#include "memstream.h"
 #include "pcx.h"
 #include "sheet.h"
 
 using testing_fonts::kFixtureFace;
 using testing_fonts::MakeFont;
+using testing_files::Written;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_files::Bytes;
 
 // --- References ----------------------------------------------------------------------------
 
@@ -190,20 +190,6 @@ Bytes EncodeByBytes(const Bytes& image, int16_t width, int16_t height) {
   }
   out.push_back(12);
   for (int k = 0; k < 256; ++k) out.insert(out.end(), 3, static_cast<uint8_t>(k));
-  return out;
-}
-
-// Everything written to a memory stream by write.
-Bytes Written(const std::function<void(FILE*)>& write) {
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* f = open_memstream(&buf, &len);
-  EXPECT_NE(f, nullptr);
-  if (!f) return {};
-  write(f);
-  fclose(f);
-  Bytes out(buf, buf + len);
-  free(buf);
   return out;
 }
 
