@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GLYPH_H
 #include FT_TRUETYPE_TABLES_H
 #include <unistd.h>
 
@@ -203,13 +204,25 @@ class FloorFace {
   FloorFace(const FloorFace&) = delete;
   FloorFace& operator=(const FloorFace&) = delete;
 
-  // Loads and renders the 95 glyphs, one-bit and hinted; FreeType gives each its own buffer.
-  void RenderAll() {
+  // Loads and renders the 95 glyphs, one-bit and hinted, each into a fresh buffer of its own
+  // that lives until all 95 are drawn, as a table of captures must; then releases them. With
+  // fresh = false every glyph goes into the glyph slot's one buffer, reused and warm in cache.
+  void RenderAll(bool fresh = true) {
+    FT_Glyph glyphs[kCharCount] = {};
     for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
       FT_Load_Glyph(face_, FT_Get_Char_Index(face_, static_cast<FT_ULong>(c)), FT_LOAD_TARGET_MONO);
-      FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO);
-      benchmark::DoNotOptimize(face_->glyph->bitmap.buffer);
+      if (!fresh) {
+        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO);
+        benchmark::DoNotOptimize(face_->glyph->bitmap.buffer);
+        continue;
+      }
+      FT_Glyph& g = glyphs[c - kFirstChar];
+      if (FT_Get_Glyph(face_->glyph, &g) == 0 &&
+          FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_MONO, nullptr, 1) == 0)
+        benchmark::DoNotOptimize(reinterpret_cast<FT_BitmapGlyph>(g)->bitmap.buffer);
     }
+    for (FT_Glyph g : glyphs)
+      if (g) FT_Done_Glyph(g);
   }
 
  private:
@@ -306,20 +319,27 @@ void BM_Export(benchmark::State& state, Case c) {
   auto chars = std::make_unique<CCharacter[]>(kCharCount);
   if (Status s = RunExport(settings, path, chars.get()); !s.ok())
     return state.SkipWithError(s.message().c_str());
-  double floor_ms = 0, export_ms = 0;
+  double floor_ms = 0, warm_ms = 0, export_ms = 0;
   using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    floor->RenderAll();
+    floor->RenderAll(false);
     const auto t1 = Clock::now();
+    floor->RenderAll();
+    const auto t2 = Clock::now();
     if (Status s = RunExport(settings, path, chars.get()); !s.ok())
       return state.SkipWithError(s.message().c_str());
-    const auto t2 = Clock::now();
-    floor_ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    export_ms += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    const auto t3 = Clock::now();
+    warm_ms += ms(t0, t1);
+    floor_ms += ms(t1, t2);
+    export_ms += ms(t2, t3);
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["floor_ms"] = floor_ms / n;
+  state.counters["warm_ms"] = warm_ms / n;
   state.counters["export_ms"] = export_ms / n;
   state.counters["ratio"] = export_ms / floor_ms;
 }
@@ -407,14 +427,16 @@ std::string Cell(const std::map<std::string, double>& ms, const std::string& nam
 void PrintSummary(const CollectingReporter& r, const std::map<std::string, ProcessRun>& runs) {
   std::printf(
       "\nSummary, %ld cores. Times in ms per run; capture and export repeat in a table that "
-      "holds the previous captures, as in the dialog. floor and export alternate in one "
-      "benchmark, and ratio = export / floor from those pairs. The last two columns are one "
+      "holds the previous captures, as in the dialog. floor: FreeType rendering the 95 glyphs "
+      "into fresh buffers that live until all are drawn; warm: the same into the glyph slot's "
+      "one reused buffer. Both alternate with the export in one benchmark; ratio = export / "
+      "floor and warm x = export / warm from those runs. The last two columns are one "
       "run of glyphgrid-export in a process of its own, under /usr/bin/time -v: peak RSS and "
       "wall time (start-up and first use of memory included). Files written in %s.\n",
       sysconf(_SC_NPROCESSORS_ONLN), scratch->path().c_str());
-  std::printf("%-16s %4s %-11s %8s %6s %8s %8s %7s %8s %6s %8s %8s\n", "font", "size", "mode",
-              "floor", "font", "capture", "compose", "write", "export", "ratio", "peak MB",
-              "run ms");
+  std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %8s %6s %6s %8s %8s\n", "font", "size",
+              "mode", "floor", "warm", "font", "capture", "compose", "write", "export", "ratio",
+              "warm x", "peak MB", "run ms");
   int over = 0;
   for (const Case& c : AllCases()) {
     const std::string n = c.Name();
@@ -423,7 +445,9 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
     if (const auto it = r.counters.find("export/" + n); it != r.counters.end() &&
                                                         it->second.count("ratio")) {
       paired["floor"] = it->second.at("floor_ms");
+      paired["warm"] = it->second.at("warm_ms");
       paired["export"] = it->second.at("export_ms");
+      paired["warm x"] = paired["export"] / paired["warm"];
     }
     std::string ratio = "     -";
     std::string flag;
@@ -445,11 +469,12 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
         flag += " peak>300MB";
     }
     if (!flag.empty()) ++over;
-    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s%s\n", c.face->label, c.size,
+    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s %s %s%s\n", c.face->label, c.size,
                 kModes[c.antialias], Cell(paired, "floor", 8).c_str(),
-                Cell(r.ms, "font/" + n, 6).c_str(), Cell(r.ms, "capture/" + n, 8).c_str(),
+                Cell(paired, "warm", 6).c_str(), Cell(r.ms, "font/" + n, 6).c_str(), Cell(r.ms, "capture/" + n, 8).c_str(),
                 Cell(r.ms, "compose/" + n, 8).c_str(), Cell(r.ms, "write/" + n, 7).c_str(),
-                Cell(paired, "export", 8).c_str(), ratio.c_str(), mb.c_str(), wall.c_str(),
+                Cell(paired, "export", 8).c_str(), ratio.c_str(),
+                Cell(paired, "warm x", 6).c_str(), mb.c_str(), wall.c_str(),
                 flag.c_str());
   }
   for (const Face& f : kFaces) {
