@@ -17,6 +17,7 @@
 
 #include "character.h"
 #include "fontdesc.h"
+#include "reference_capture.h"
 
 namespace {
 
@@ -37,64 +38,6 @@ void CheckRecord(const CCharacter& c, int antialias, const std::string& face) {
       const int p = c.GetPixel(x, y);
       if (p != 0 && p != 1) Fail(face, "a pixel that is neither 0 nor 1");
     }
-}
-
-// The capture as the drawing context makes it, one step after the other.
-struct Reference {
-  bool too_wide = false;
-  int32_t w = 0, h = 0;
-  std::vector<uint8_t> bits;
-  int32_t bw = 0;
-  int Pixel(int32_t x, int32_t y) const { return (bits[y * bw + x / 8] >> (7 - x % 8)) & 1; }
-};
-
-Reference Capture(CFont* font, char c, int antialias) {
-  Reference r;
-  CDC cdc;
-  cdc.CreateCompatibleDC(nullptr);
-  CFont* oldfont = cdc.SelectObject(font);
-  const char str[2] = {c, 0};
-  const CSize extent = cdc.GetTextExtent(str, 1);
-  int16_t cx = extent.cx, cy = extent.cy;
-  if (antialias) {
-    cx = static_cast<int16_t>((cx + 7) & 0xFFF8);
-    cy = static_cast<int16_t>((cy + 7) & 0xFFF8);
-  }
-  if (2 * cx > 0x7FFF) {
-    r.too_wide = true;
-    cdc.SelectObject(oldfont);
-    return r;
-  }
-  CBitmap bmp;
-  bmp.CreateCompatibleBitmap(&cdc, 2 * cx, cy);
-  CBitmap* oldbmp = cdc.SelectObject(&bmp);
-  CRect outline(0, 0, 2 * cx, cy);
-  CBrush black;
-  black.CreateSolidBrush(0);
-  cdc.FillRect(&outline, &black);
-  cdc.SetTextColor(0xFFFFFFFF);
-  const int oldmode = cdc.SetBkMode(TRANSPARENT);
-  cdc.TextOut(0, 0, str, 1);
-  cdc.SetBkMode(oldmode);
-  cdc.SelectObject(oldbmp);
-  cdc.SelectObject(oldfont);
-  BITMAP info{};
-  bmp.GetObject(sizeof info, &info);
-  r.w = info.bmWidth;
-  r.h = info.bmHeight;
-  r.bw = info.bmWidthBytes;
-  r.bits.resize(static_cast<size_t>(r.bw) * r.h);
-  if (!r.bits.empty()) bmp.GetBitmapBits(static_cast<DWORD>(r.bits.size()), r.bits.data());
-  if (static_cast<signed char>(c) > 32) {
-    while (r.w > 1) {
-      bool ink = false;
-      for (int32_t y = 0; y < r.h && !ink; ++y) ink = r.Pixel(r.w - 2, y);
-      if (ink) break;
-      --r.w;
-    }
-  }
-  if (antialias) r.w = (r.w + 7) & 0xFFF8;
-  return r;
 }
 
 }  // namespace
@@ -131,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRecord(first, antialias, face);
     if (first.GetFailure() != CCharacter::Failure::None)
       Fail(face, "a small capture failed");
-    const Reference ref = Capture(&font, c, antialias);
+    const reference::Capture ref = reference::CaptureByTheSteps(&font, c, antialias);
     if (ref.too_wide) Fail(face, "a small capture is too wide");
     if (first.GetW() != ref.w || first.GetH() != ref.h)
       Fail(face, "the capture's size differs from the drawing context's");

@@ -17,6 +17,7 @@
 #include "character.h"
 #include "fixture_fonts.h"
 #include "memstream.h"
+#include "reference_capture.h"
 #include "pcx.h"
 #include "sheet.h"
 
@@ -30,56 +31,8 @@ using testing_files::Bytes;
 
 // --- References ----------------------------------------------------------------------------
 
-// A capture as the steps make it: the whole bitmap, rows as the platform pads them.
-struct Capture {
-  int32_t w = 0, h = 0, bw = 0;
-  Bytes bits;
-  int Pixel(int32_t x, int32_t y) const { return (bits[y * bw + x / 8] & (0x80 >> (x % 8))) != 0; }
-};
-
-Capture CaptureByTheSteps(CFont* font, char c, int antialias) {
-  CDC cdc;
-  cdc.CreateCompatibleDC(nullptr);
-  CFont* oldfont = cdc.SelectObject(font);
-  const char str[2] = {c, 0};
-  const CSize extent = cdc.GetTextExtent(str, 1);
-  auto cx = extent.cx, cy = extent.cy;
-  if (antialias) {
-    cx = static_cast<int16_t>((cx + 7) & 0xFFF8);
-    cy = static_cast<int16_t>((cy + 7) & 0xFFF8);
-  }
-  CBitmap bmp;
-  bmp.CreateCompatibleBitmap(&cdc, 2 * cx, cy);
-  CBitmap* oldbmp = cdc.SelectObject(&bmp);
-  CRect outline(0, 0, 2 * cx, cy);
-  CBrush blackbrush;
-  blackbrush.CreateSolidBrush(0);
-  cdc.FillRect(&outline, &blackbrush);
-  cdc.SetTextColor(0xFFFFFFFF);
-  const int oldmode = cdc.SetBkMode(TRANSPARENT);
-  cdc.TextOut(0, 0, str, 1);
-  cdc.SetBkMode(oldmode);
-  cdc.SelectObject(oldbmp);
-  cdc.SelectObject(oldfont);
-
-  BITMAP info{};
-  bmp.GetObject(sizeof info, &info);
-  Capture r;
-  r.w = info.bmWidth;
-  r.h = info.bmHeight;
-  r.bw = info.bmWidthBytes;
-  r.bits.resize(static_cast<size_t>(r.bw) * r.h);
-  if (!r.bits.empty()) bmp.GetBitmapBits(static_cast<DWORD>(r.bits.size()), r.bits.data());
-  if (static_cast<signed char>(c) > 32) {
-    bool inked = false;
-    while (r.w > 1 && !inked) {
-      for (int32_t y = 0; y < r.h && !inked; ++y) inked = r.Pixel(r.w - 2, y);
-      if (!inked) --r.w;
-    }
-  }
-  if (antialias) r.w = (r.w + 7) & 0xFFF8;
-  return r;
-}
+using reference::Capture;
+using reference::CaptureByTheSteps;
 
 // Compares a capture with the steps' result pixel by pixel, and checks the blank rows it
 // claims. Returns the first difference, empty when none.
