@@ -5,25 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "bitwords.h"
 #include "character.h"
 
 namespace {
 
 // Sixteen bytes at once, on whatever vector unit the target has.
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-
-// 8 bytes as one word whose most significant bit is the first byte's leftmost pixel.
-inline uint64_t LoadBits(const uint8_t* s) {
-  uint64_t v;
-  std::memcpy(&v, s, sizeof v);
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  return v;
-}
-
-inline void StoreBits(uint8_t* d, uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  std::memcpy(d, &v, sizeof v);
-}
 
 // Byte i of a glyph row, 0 outside it.
 inline uint8_t ByteAt(const uint8_t* row, int32_t bytes, int32_t i) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "bitwords.h"
 #include "pcx.h"
 
 namespace {
@@ -30,14 +31,6 @@ constexpr auto kInkBytes = [] {
     for (int k = 0; k < 8; ++k) table[b][k] = (b >> (7 - k)) & 1 ? kInk : 0;
   return table;
 }();
-
-// 8 bytes as one word whose most significant bit is the first byte's leftmost pixel.
-inline uint64_t LoadBits(const uint8_t* s) {
-  uint64_t v;
-  std::memcpy(&v, s, sizeof v);
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-  return v;
-}
 
 // One glyph read a sheet row at a time: in Monochrome a row of capture pixels, in
 // Antialiased the ink counts of a row of 8 x 8 blocks, as the capture gives them. Rows known
