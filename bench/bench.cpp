@@ -11,11 +11,13 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 #include FT_TRUETYPE_TABLES_H
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -273,12 +275,13 @@ void BM_Font(benchmark::State& state, Case c) {
 
 // Recaptures a table that holds the same captures already, as an export after the first
 // does; the first capture of a process (in fresh memory) is what the exporter's own run shows.
+// The 95 CCharacter::Get calls on the threads the export uses.
 void BM_Capture(benchmark::State& state, Case c) {
   Prepared& p = Prepare(c, true, false);
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
   for (auto _ : state) {
-    for (int code = kFirstChar; code < kFirstChar + kCharCount; ++code)
-      p.chars[code - kFirstChar].Get(p.font.get(), static_cast<char>(code), c.antialias);
+    if (Status s = CaptureCharacters(p.font.get(), c.antialias, p.chars.get()); !s.ok())
+      return state.SkipWithError(s.message().c_str());
   }
 }
 
@@ -307,6 +310,13 @@ void BM_WritePcx(benchmark::State& state, Case c) {
   }
 }
 
+// The processor time of every thread of the process so far.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The whole export, each time right after the floor, so that the ratio of their sums is
 // measured under the same conditions even on a busy machine.
 void BM_Export(benchmark::State& state, Case c) {
@@ -319,7 +329,7 @@ void BM_Export(benchmark::State& state, Case c) {
   auto chars = std::make_unique<CCharacter[]>(kCharCount);
   if (Status s = RunExport(settings, path, chars.get()); !s.ok())
     return state.SkipWithError(s.message().c_str());
-  double floor_ms = 0, warm_ms = 0, export_ms = 0;
+  double floor_ms = 0, warm_ms = 0, export_ms = 0, export_cpu_ms = 0;
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -330,17 +340,21 @@ void BM_Export(benchmark::State& state, Case c) {
     const auto t1 = Clock::now();
     floor->RenderAll();
     const auto t2 = Clock::now();
+    const double cpu0 = ProcessCpuMs();
     if (Status s = RunExport(settings, path, chars.get()); !s.ok())
       return state.SkipWithError(s.message().c_str());
+    const double cpu1 = ProcessCpuMs();
     const auto t3 = Clock::now();
     warm_ms += ms(t0, t1);
     floor_ms += ms(t1, t2);
     export_ms += ms(t2, t3);
+    export_cpu_ms += cpu1 - cpu0;
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["floor_ms"] = floor_ms / n;
   state.counters["warm_ms"] = warm_ms / n;
   state.counters["export_ms"] = export_ms / n;
+  state.counters["export_cpu_ms"] = export_cpu_ms / n;
   state.counters["ratio"] = export_ms / floor_ms;
 }
 
@@ -413,6 +427,11 @@ std::map<std::string, ProcessRun> ReadProcessRuns(const std::string& path) {
   return runs;
 }
 
+int RunnableCpus() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 std::string Cell(const std::map<std::string, double>& ms, const std::string& name, int width,
                  int precision = 2) {
   char buf[64];
@@ -426,17 +445,20 @@ std::string Cell(const std::map<std::string, double>& ms, const std::string& nam
 
 void PrintSummary(const CollectingReporter& r, const std::map<std::string, ProcessRun>& runs) {
   std::printf(
-      "\nSummary, %ld cores. Times in ms per run; capture and export repeat in a table that "
-      "holds the previous captures, as in the dialog. floor: FreeType rendering the 95 glyphs "
-      "into fresh buffers that live until all are drawn; warm: the same into the glyph slot's "
-      "one reused buffer. Both alternate with the export in one benchmark; ratio = export / "
-      "floor and warm x = export / warm from those runs. The last two columns are one "
-      "run of glyphgrid-export in a process of its own, under /usr/bin/time -v: peak RSS and "
-      "wall time (start-up and first use of memory included). Files written in %s.\n",
-      sysconf(_SC_NPROCESSORS_ONLN), scratch->path().c_str());
-  std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %8s %6s %6s %8s %8s\n", "font", "size",
-              "mode", "floor", "warm", "font", "capture", "compose", "write", "export", "ratio",
-              "warm x", "peak MB", "run ms");
+      "\nSummary, %ld cores, %d to run on; the capture draws on %d threads. Times in ms per "
+      "run (wall clock); capture and export repeat in a table that holds the previous "
+      "captures, as in the dialog. floor: FreeType rendering the 95 glyphs into fresh buffers "
+      "that live until all are drawn, on one thread; warm: the same into the glyph slot's one "
+      "reused buffer. Both alternate with the export in one benchmark; ratio = export / floor "
+      "and warm x = export / warm from those runs; cpu x = the export's processor time, all "
+      "threads, / floor. The last two columns are one run of glyphgrid-export in a process of "
+      "its own, under /usr/bin/time -v: peak RSS and wall time (start-up and first use of "
+      "memory included). Files written in %s.\n",
+      sysconf(_SC_NPROCESSORS_ONLN), RunnableCpus(), DefaultCaptureThreads(),
+      scratch->path().c_str());
+  std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %8s %6s %6s %6s %8s %8s\n", "font",
+              "size", "mode", "floor", "warm", "font", "capture", "compose", "write", "export",
+              "ratio", "warm x", "cpu x", "peak MB", "run ms");
   int over = 0;
   for (const Case& c : AllCases()) {
     const std::string n = c.Name();
@@ -448,6 +470,7 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       paired["warm"] = it->second.at("warm_ms");
       paired["export"] = it->second.at("export_ms");
       paired["warm x"] = paired["export"] / paired["warm"];
+      paired["cpu x"] = it->second.at("export_cpu_ms") / paired["floor"];
     }
     std::string ratio = "     -";
     std::string flag;
@@ -469,13 +492,13 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
         flag += " peak>300MB";
     }
     if (!flag.empty()) ++over;
-    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s %s %s%s\n", c.face->label, c.size,
-                kModes[c.antialias], Cell(paired, "floor", 8).c_str(),
-                Cell(paired, "warm", 6).c_str(), Cell(r.ms, "font/" + n, 6).c_str(), Cell(r.ms, "capture/" + n, 8).c_str(),
-                Cell(r.ms, "compose/" + n, 8).c_str(), Cell(r.ms, "write/" + n, 7).c_str(),
-                Cell(paired, "export", 8).c_str(), ratio.c_str(),
-                Cell(paired, "warm x", 6).c_str(), mb.c_str(), wall.c_str(),
-                flag.c_str());
+    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s %s %s %s%s\n", c.face->label,
+                c.size, kModes[c.antialias], Cell(paired, "floor", 8).c_str(),
+                Cell(paired, "warm", 6).c_str(), Cell(r.ms, "font/" + n, 6).c_str(),
+                Cell(r.ms, "capture/" + n, 8).c_str(), Cell(r.ms, "compose/" + n, 8).c_str(),
+                Cell(r.ms, "write/" + n, 7).c_str(), Cell(paired, "export", 8).c_str(),
+                ratio.c_str(), Cell(paired, "warm x", 6).c_str(), Cell(paired, "cpu x", 6).c_str(),
+                mb.c_str(), wall.c_str(), flag.c_str());
   }
   for (const Face& f : kFaces) {
     const std::string name = std::string("preview/") + f.label;

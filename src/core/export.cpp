@@ -1,5 +1,13 @@
 #include "export.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
+
 #include "fontdesc.h"
 #include "sheetfile.h"
 
@@ -23,23 +31,58 @@ Status CaptureFailure(const CCharacter& entry, int c) {
 
 }  // namespace
 
-Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars) {
+int DefaultCaptureThreads() {
+  cpu_set_t set;
+  const int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::clamp(n, 1, kMaxCaptureThreads);
+}
+
+Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int threads) {
+  // The glyphs are independent, so several threads draw them, each with a font of its own,
+  // each taking the next code not yet taken: a thread that starts late takes fewer. A glyph
+  // comes out the same whichever font draws it, as FreeType loads every glyph from the
+  // state the size was set up with. All threads are joined before the table is looked at;
+  // the caller sees one synchronous call.
   // Recaptured even without a face, so the table never keeps an earlier font's glyphs. After
   // the first failure the rest are only emptied: the export is lost, and at the sizes that
   // fail each further capture could take seconds.
-  Status failed;
-  for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
-    CCharacter& entry = chars[c - kFirstChar];
-    if (!failed.ok()) {
-      entry.Set(0, 0, 0, nullptr);
-      continue;
+  std::atomic<int> next{0};
+  std::atomic<int> first_failed{kCharCount};
+  auto capture = [&](CFont* with) {
+    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < kCharCount;) {
+      if (i > first_failed.load(std::memory_order_relaxed)) break;
+      chars[i].Get(with, static_cast<char>(kFirstChar + i), antialias);
+      if (chars[i].GetFailure() == CCharacter::Failure::None) continue;
+      int seen = first_failed.load(std::memory_order_relaxed);
+      while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+      }
+      break;
     }
-    entry.Get(font, static_cast<char>(c), antialias);
-    failed = CaptureFailure(entry, c);
+  };
+
+  // Fonts are made and deleted here, on the calling thread, as FreeType asks. Without memory
+  // for another font or thread, fewer threads do the work.
+  if (!font || !font->IsValid()) threads = 1;
+  threads = std::clamp(threads > 0 ? threads : DefaultCaptureThreads(), 1, kMaxCaptureThreads);
+  CFont copies[kMaxCaptureThreads - 1];
+  std::thread helpers[kMaxCaptureThreads - 1];
+  int started = 0;
+  for (; started + 1 < threads; ++started) {
+    try {
+      if (!copies[started].CreateCopy(*font)) break;
+      helpers[started] = std::thread(capture, &copies[started]);
+    } catch (const std::exception&) {  // no memory for the font, or no thread
+      break;
+    }
   }
+  capture(font);
+  for (int k = 0; k < started; ++k) helpers[k].join();
+
+  const int failed = first_failed.load();
+  for (int i = failed + 1; i < kCharCount; ++i) chars[i].Set(0, 0, 0, nullptr);
   if (!font || !font->IsValid())
     return Status::Error("No installed font could be loaded for this face.");
-  return failed;
+  return failed < kCharCount ? CaptureFailure(chars[failed], kFirstChar + failed) : Status();
 }
 
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,

@@ -18,9 +18,18 @@ struct ExportSettings {
   int16_t maxcolor = 254;
 };
 
-// Captures codes 32 to 126 in ascending order into chars[code - 32]; an error when a glyph
-// could not be captured (too wide for a bitmap, or no memory), the entries after it left empty.
-Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars);
+// More threads gain little: the file is written by one, and each holds a glyph's rendering.
+inline constexpr int kMaxCaptureThreads = 4;
+
+// The threads a capture takes by default: one for each processor this process may run on, up
+// to the maximum.
+int DefaultCaptureThreads();
+
+// Captures codes 32 to 126 into chars[code - 32]; an error when a glyph could not be captured
+// (too wide for a bitmap, or no memory), naming the lowest such code, the entries after it
+// left empty. threads (1 to kMaxCaptureThreads) draw the glyphs at once; 0 takes the default.
+// The table is the same for any number.
+Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int threads = 0);
 
 // Composes the sheet from the captured table and writes it to path through a SheetFile.
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,

@@ -449,8 +449,8 @@ TEST_F(BrokenFontsTest, TheFaceListAndTheOtherFontsKeepWorking) {
   const std::string list = dir_ / "faces";
   ASSERT_EQ(RunExporter("--list-faces >" + Quote(list), env_).code, 0);
   EXPECT_EQ(ReadFile(list),
-            "DejaVu Sans\nDejaVu Serif\nGlyphgrid Broken\nGlyphgrid Fixture\nLiberation Mono\n"
-            "Liberation Sans\nLiberation Sans Narrow\nLiberation Serif\n");
+            "DejaVu Sans\nDejaVu Serif\nGlyphgrid Broken\nGlyphgrid Fixture\nGlyphgrid Wide\n"
+            "Liberation Mono\nLiberation Sans\nLiberation Sans Narrow\nLiberation Serif\n");
   for (const char* args : {"-f 'Glyphgrid Fixture' -s 8", "-f 'Liberation Serif' -s 12"}) {
     const std::string path = dir_ / "sheet.pcx";
     const Result r = ExportHere(args, path);

@@ -220,6 +220,31 @@ TEST(DrawingTest, AFontWithoutAFaceIsNotSelectedAndDrawsNothing) {
   for (const std::string& row : canvas.Rows()) EXPECT_EQ(row, "........");
 }
 
+TEST(CopyTest, ACopyDrawsAsTheFontItCopies) {
+  // Bold and italic made for the fixture, and a sized outline face: a copy must keep the
+  // synthesis and the size, not only the file.
+  for (auto& font : {MakeFont(kFixtureFace, 160, 700, true), MakeFont("DejaVu Sans", 37)}) {
+    CFont copy;
+    ASSERT_TRUE(copy.CreateCopy(*font));
+    EXPECT_STREQ(copy.FilePath(), font->FilePath());
+    Canvas a(200, 200), b(200, 200);
+    a.dc.SelectObject(font.get());
+    b.dc.SelectObject(&copy);
+    TEXTMETRIC ta, tb;
+    a.dc.GetTextMetrics(&ta);
+    b.dc.GetTextMetrics(&tb);
+    EXPECT_EQ(ta.tmHeight, tb.tmHeight);
+    EXPECT_EQ(ta.tmAscent, tb.tmAscent);
+    EXPECT_EQ(a.dc.GetTextExtent("AW", 2).cx, b.dc.GetTextExtent("AW", 2).cx);
+    a.dc.TextOut(0, 0, "AW", 2);
+    b.dc.TextOut(0, 0, "AW", 2);
+    EXPECT_EQ(a.Rows(), b.Rows());
+  }
+  CFont none, copy;
+  EXPECT_FALSE(copy.CreateCopy(none));
+  EXPECT_FALSE(copy.IsValid());
+}
+
 int Collect(LOGFONT* lf, TEXTMETRIC*, int type, LPARAM lParam) {
   auto* seen = reinterpret_cast<std::vector<std::pair<std::string, int>>*>(lParam);
   seen->emplace_back(lf->lfFaceName, type);

@@ -76,8 +76,14 @@ struct Font::Impl {
   size_t scratch_size = 0;
   bool no_memory = false;  // a glyph could not be loaded or drawn for lack of memory
 
+  // What the face was opened from, so that another can be opened alike (Reopen).
+  FcPattern* match = nullptr;
+  LOGFONT lf{};
+  int height = 0;
+
   ~Impl() {
     if (face) FT_Done_Face(face);
+    if (match) FcPatternDestroy(match);
   }
 
   bool Load(unsigned char c);
@@ -189,6 +195,10 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
     }
   }
   impl->ascent = *ascent;
+  FcPatternReference(match);
+  impl->match = match;
+  impl->lf = lf;
+  impl->height = height;
   *path = reinterpret_cast<const char*>(file);
   return impl;
 }
@@ -224,6 +234,18 @@ std::shared_ptr<Font> Font::Create(const LOGFONT& lf) {
       if (candidate) impl = OpenMatched(candidate.get(), lf, height, &ascent, &descent, &path);
     }
   }
+  return Wrap(std::move(impl), ascent, descent, std::move(path));
+}
+
+std::shared_ptr<Font> Font::Reopen() const {
+  int ascent = 0, descent = 0;
+  std::string path;
+  auto impl = OpenMatched(impl_->match, impl_->lf, impl_->height, &ascent, &descent, &path);
+  return Wrap(std::move(impl), ascent, descent, std::move(path));
+}
+
+std::shared_ptr<Font> Font::Wrap(std::unique_ptr<Impl> impl, int ascent, int descent,
+                                 std::string path) {
   if (!impl) return nullptr;
   std::shared_ptr<Font> font(new Font(std::move(impl)));
   font->ascent_ = ascent;

@@ -27,6 +27,11 @@ class Font {
  public:
   // Matches the description and sizes the face; null when no face could be opened.
   static std::shared_ptr<Font> Create(const LOGFONT& lf);
+  // Another font of the same face and size, with a glyph slot and state of its own, without
+  // matching again; null when the face does not open. Fonts may draw on separate threads at
+  // once, but are made and destroyed on one thread at a time (FreeType's rule for faces of
+  // one library).
+  std::shared_ptr<Font> Reopen() const;
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -47,6 +52,8 @@ class Font {
 
  private:
   explicit Font(std::unique_ptr<Impl> impl);
+  static std::shared_ptr<Font> Wrap(std::unique_ptr<Impl> impl, int ascent, int descent,
+                                    std::string path);
   std::unique_ptr<Impl> impl_;
   int ascent_ = 0;
   int descent_ = 0;

@@ -18,6 +18,11 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
   return font_ != nullptr;
 }
 
+BOOL CFont::CreateCopy(const CFont& font) {
+  font_ = font.font_ ? font.font_->Reopen() : nullptr;
+  return font_ != nullptr;
+}
+
 BOOL CFont::DeleteObject() {
   const bool had = font_ != nullptr;
   font_.reset();

@@ -120,6 +120,10 @@ class CFont : public CGdiObject {
   ~CFont() override;
   // Matches and sizes a face for the description. FALSE leaves a font that draws nothing.
   BOOL CreateFontIndirect(const LOGFONT* lf);
+  // The face and size of font, matched no more, for drawing on another thread: two fonts may
+  // draw at once, one font on one thread at a time. Fonts are made and deleted on one thread.
+  // FALSE, and a font that draws nothing, when font has no face or it does not open again.
+  BOOL CreateCopy(const CFont& font);
   BOOL DeleteObject();
   // Whether a face is behind the object.
   bool IsValid() const { return font_ != nullptr; }

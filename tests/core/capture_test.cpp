@@ -1,0 +1,119 @@
+// The capture of the whole table: the same table from any number of threads, and failures
+// reported for the lowest code with everything after it emptied.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "export.h"
+#include "fixture_fonts.h"
+
+using testing_fonts::kFixtureFace;
+using testing_fonts::MakeFont;
+
+namespace {
+
+using Table = std::unique_ptr<CCharacter[]>;
+
+Table NewTable() { return std::make_unique<CCharacter[]>(kCharCount); }
+
+// Every entry as stored: sizes, row layout, every byte, the ink rows and the failure.
+void ExpectSameTable(const CCharacter* want, const CCharacter* got) {
+  for (int i = 0; i < kCharCount; ++i) {
+    SCOPED_TRACE("code " + std::to_string(kFirstChar + i));
+    const CCharacter& a = want[i];
+    const CCharacter& b = got[i];
+    ASSERT_EQ(a.GetW(), b.GetW());
+    ASSERT_EQ(a.GetH(), b.GetH());
+    ASSERT_EQ(a.GetBW(), b.GetBW());
+    EXPECT_EQ(a.GetInkTop(), b.GetInkTop());
+    EXPECT_EQ(a.GetInkBottom(), b.GetInkBottom());
+    EXPECT_EQ(a.GetFailure(), b.GetFailure());
+    const size_t size = static_cast<size_t>(a.GetBW()) * a.GetH();
+    if (size) {
+      ASSERT_EQ(std::memcmp(a.GetBits(), b.GetBits(), size), 0);
+    }
+  }
+}
+
+// The table as one Get after another draws it, in ascending order with one font.
+Table DrawnOneByOne(CFont* font, int antialias) {
+  Table t = NewTable();
+  for (int i = 0; i < kCharCount; ++i) t[i].Get(font, static_cast<char>(kFirstChar + i), antialias);
+  return t;
+}
+
+struct FontCase {
+  const char* face;
+  int height;
+  int weight;
+  bool italic;
+  int antialias;
+};
+const FontCase kFontCases[] = {
+    {"Liberation Serif", 120, 400, false, 0},
+    {"Liberation Serif", 96, 400, false, 1},
+    {"DejaVu Sans", 240, 700, false, 0},
+    {"DejaVu Sans", 160, 400, true, 1},            // italic synthesised from the upright face
+    {kFixtureFace, 160, 700, true, 0},             // bitmap strike scaled, bold and italic made
+    {kFixtureFace, 80, 400, false, 1},
+};
+
+TEST(CaptureCharacters, AnyNumberOfThreadsGivesTheTableOfOneGetAfterAnother) {
+  for (const FontCase& c : kFontCases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) +
+                 (c.antialias ? " antialiased" : " monochrome"));
+    auto font = MakeFont(c.face, c.height, c.weight, c.italic);
+    ASSERT_TRUE(font->IsValid());
+    const Table want = DrawnOneByOne(font.get(), c.antialias);
+    // One table through every count, so each capture also replaces what another count left.
+    Table got = NewTable();
+    for (int threads : {1, 2, 3, kMaxCaptureThreads, 0, 2}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      ASSERT_TRUE(CaptureCharacters(font.get(), c.antialias, got.get(), threads).ok());
+      ExpectSameTable(want.get(), got.get());
+    }
+  }
+}
+
+TEST(CaptureCharacters, TheLowestFailingCodeIsNamedAndEverythingAfterItEmptied) {
+  // In the wide fixture 'M' (index 45) and 'W' (index 55) are too wide to draw; every other
+  // code is a small glyph. Each table starts full of another font's glyphs, so an entry the
+  // capture failed to replace or empty would show.
+  auto wide = MakeFont("Glyphgrid Wide", 16);
+  ASSERT_TRUE(wide->IsValid());
+  auto other = MakeFont("Liberation Serif", 40);
+  constexpr int kFirstFailing = 'M' - kFirstChar;
+  const Table drawn = DrawnOneByOne(wide.get(), 0);
+  ASSERT_EQ(drawn[kFirstFailing].GetFailure(), CCharacter::Failure::TooWide);
+  ASSERT_EQ(drawn['W' - kFirstChar].GetFailure(), CCharacter::Failure::TooWide);
+
+  for (int threads : {1, 2, kMaxCaptureThreads}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    Table got = NewTable();
+    ASSERT_TRUE(CaptureCharacters(other.get(), 0, got.get(), threads).ok());
+    const Status s = CaptureCharacters(wide.get(), 0, got.get(), threads);
+    EXPECT_EQ(s.message(),
+              "The character 'M' is too wide at this size: its bitmap would be wider than 32767 "
+              "pixels; choose a smaller size.");
+    Table want = NewTable();
+    for (int i = 0; i <= kFirstFailing; ++i)
+      want[i].Get(wide.get(), static_cast<char>(kFirstChar + i), 0);
+    ExpectSameTable(want.get(), got.get());
+  }
+}
+
+TEST(CaptureCharacters, AFontWithoutAFaceEmptiesTheTable) {
+  CFont none;
+  Table got = NewTable();
+  auto font = MakeFont("Liberation Serif", 40);
+  ASSERT_TRUE(CaptureCharacters(font.get(), 0, got.get()).ok());
+  for (CFont* f : {&none, static_cast<CFont*>(nullptr)}) {
+    const Status s = CaptureCharacters(f, 1, got.get(), kMaxCaptureThreads);
+    EXPECT_EQ(s.message(), "No installed font could be loaded for this face.");
+    ExpectSameTable(NewTable().get(), got.get());
+  }
+}
+
+}  // namespace
