@@ -4,11 +4,12 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 600
 FUZZ_SMOKE_TIME ?= 20
 
-.PHONY: setup configure build test sanitize fuzz-build fuzz fuzz-smoke run bench clean
+.PHONY: setup configure build test sanitize sanitize-threads fuzz-build fuzz fuzz-smoke run bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -19,10 +20,12 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every test, then every test again under AddressSanitizer and UBSan, then each fuzzer briefly.
+# Every test, then every test again under AddressSanitizer and UBSan, then those without a
+# dialog under ThreadSanitizer, then each fuzzer briefly.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize
+	$(MAKE) --no-print-directory sanitize-threads
 	$(MAKE) --no-print-directory fuzz-smoke
 
 # The whole test suite built with -fsanitize=address,undefined in a folder of its own.
@@ -31,6 +34,14 @@ sanitize: setup
 	  -DGLYPHGRID_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The core, exporter and their tests built with -fsanitize=thread in a folder of their own:
+# the capture and the sheet writer share their work among threads.
+sanitize-threads: setup
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPHGRID_SANITIZE_THREADS=ON \
+	  -DGLYPHGRID_DIALOG=OFF -DGLYPHGRID_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets (fuzz/README.md), built by clang in a folder of their own.
 fuzz-build: setup
@@ -57,4 +68,4 @@ bench: build
 	bash bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -454,7 +454,7 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       "threads, / floor. The last two columns are one run of glyphgrid-export in a process of "
       "its own, under /usr/bin/time -v: peak RSS and wall time (start-up and first use of "
       "memory included). Files written in %s.\n",
-      sysconf(_SC_NPROCESSORS_ONLN), RunnableCpus(), DefaultCaptureThreads(),
+      sysconf(_SC_NPROCESSORS_ONLN), RunnableCpus(), DefaultWorkerThreads(),
       scratch->path().c_str());
   std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %8s %6s %6s %6s %8s %8s\n", "font",
               "size", "mode", "floor", "warm", "font", "capture", "compose", "write", "export",

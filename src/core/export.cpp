@@ -1,7 +1,5 @@
 #include "export.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -31,12 +29,6 @@ Status CaptureFailure(const CCharacter& entry, int c) {
 
 }  // namespace
 
-int DefaultCaptureThreads() {
-  cpu_set_t set;
-  const int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::clamp(n, 1, kMaxCaptureThreads);
-}
-
 Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int threads) {
   // The glyphs are independent, so several threads draw them, each with a font of its own,
   // each taking the next code not yet taken: a thread that starts late takes fewer. A glyph
@@ -63,9 +55,9 @@ Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int thre
   // Fonts are made and deleted here, on the calling thread, as FreeType asks. Without memory
   // for another font or thread, fewer threads do the work.
   if (!font || !font->IsValid()) threads = 1;
-  threads = std::clamp(threads > 0 ? threads : DefaultCaptureThreads(), 1, kMaxCaptureThreads);
-  CFont copies[kMaxCaptureThreads - 1];
-  std::thread helpers[kMaxCaptureThreads - 1];
+  threads = WorkerThreads(threads);
+  CFont copies[kMaxWorkerThreads - 1];
+  std::thread helpers[kMaxWorkerThreads - 1];
   int started = 0;
   for (; started + 1 < threads; ++started) {
     try {

@@ -7,6 +7,7 @@
 #include "character.h"
 #include "sheet.h"
 #include "status.h"
+#include "workers.h"
 
 // The settings of one export: the three texts as the boxes show them, the mode, the range.
 struct ExportSettings {
@@ -18,16 +19,9 @@ struct ExportSettings {
   int16_t maxcolor = 254;
 };
 
-// More threads gain little: the file is written by one, and each holds a glyph's rendering.
-inline constexpr int kMaxCaptureThreads = 4;
-
-// The threads a capture takes by default: one for each processor this process may run on, up
-// to the maximum.
-int DefaultCaptureThreads();
-
 // Captures codes 32 to 126 into chars[code - 32]; an error when a glyph could not be captured
 // (too wide for a bitmap, or no memory), naming the lowest such code, the entries after it
-// left empty. threads (1 to kMaxCaptureThreads) draw the glyphs at once; 0 takes the default.
+// left empty. threads (1 to kMaxWorkerThreads) draw the glyphs at once; 0 takes the default.
 // The table is the same for any number.
 Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int threads = 0);
 

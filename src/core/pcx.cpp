@@ -96,6 +96,11 @@ void PcxStream::Flush() {
   end_ = begin_;
 }
 
+void PcxStream::WriteEncoded(const uint8_t* bytes, size_t count) {
+  Flush();
+  if (count) fwrite(bytes, 1, count, f_);
+}
+
 void PcxStream::Finish() {
   Flush();
   uint8_t trailer[1 + 3 * 256];

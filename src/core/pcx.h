@@ -88,6 +88,8 @@ class PcxStream {
   // The next row, to be given width bytes in pieces and then handed back to EndRow.
   PcxRow BeginRow() { return PcxRow(end_); }
   void EndRow(PcxRow& row);
+  // Writes rows encoded elsewhere (by PcxRow), after those collected so far.
+  void WriteEncoded(const uint8_t* bytes, size_t count);
   // Writes the palette marker and the palette; call once after the last row.
   void Finish();
 

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "bitwords.h"
 #include "pcx.h"
+#include "workers.h"
 
 namespace {
 
@@ -131,6 +135,124 @@ std::array<uint8_t, 65> Ramp(int16_t mincolor, int16_t maxcolor) {
   return ramp;
 }
 
+// Rows a band of the sheet holds: what one thread encodes at a time.
+constexpr int32_t kBandRows = 64;
+// Bands a helper may encode beyond the last one written, each in a buffer of its own.
+constexpr int32_t kBandsAhead = 8;
+
+// The rows of a sheet, encoded on demand, by any thread.
+class SheetRows {
+ public:
+  SheetRows(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
+            const SheetGeometry& g)
+      : g_(g), ramp_(Ramp(mincolor, maxcolor)) {
+    for (int i = 0; i < kCharCount; ++i) glyphs_[i] = GlyphReader(chars[i], antialias, ramp_.data());
+  }
+  SheetRows(const SheetRows&) = delete;
+  SheetRows& operator=(const SheetRows&) = delete;
+
+  // Encodes sheet rows [y0, y1) at out, which has room for their longest encoding, and
+  // returns the end; scratch holds a cell's width of bytes.
+  uint8_t* Encode(int32_t y0, int32_t y1, uint8_t* out, uint8_t* scratch) const {
+    for (int32_t y = y0; y < y1; ++y) {
+      PcxRow line(out);
+      const int32_t row = y / g_.cell_height, gy = y % g_.cell_height - 1;
+      if (gy < 0 || row >= kRows) {  // a grid line, the closing one included
+        line.Put(kBlank, g_.width);
+      } else {
+        for (int column = 0; column < kColumns; ++column) {
+          const int i = row * kColumns + column;
+          line.Put(kBlank, 1);  // the grid line left of the cell
+          int32_t drawn = 0;
+          if (i < kCharCount && gy < glyphs_[i].height()) {
+            glyphs_[i].PutRow(gy, line, scratch);
+            drawn = glyphs_[i].width();
+          }
+          line.Put(kBlank, g_.cell_width - 1 - drawn);
+        }
+        line.Put(kBlank, 1);  // the sheet's last column
+      }
+      out = line.End();
+    }
+    return out;
+  }
+
+ private:
+  SheetGeometry g_;
+  std::array<uint8_t, 65> ramp_;
+  std::array<GlyphReader, kCharCount> glyphs_;
+};
+
+// The bands of a sheet as the writer and its helpers share them. The writer goes through the
+// bands in order, encoding those no helper has taken; helpers take free bands a little ahead
+// of it and leave their encoding for it to write.
+class BandTable {
+ public:
+  BandTable(int32_t bands, size_t capacity)
+      : bands_(bands), capacity_(capacity), slots_(new (std::nothrow) Slot[bands]) {}
+  bool ok() const { return slots_ != nullptr; }
+
+  // The writer takes the band to encode it itself; false when a helper has it.
+  bool Take(int32_t band) {
+    int state = kFree;
+    return slots_[band].state.compare_exchange_strong(state, kWriter, std::memory_order_acquire);
+  }
+  // Waits for a helper's band: its encoding, or null when the helper gave it back.
+  std::pair<const uint8_t*, size_t> Await(int32_t band) {
+    Slot& slot = slots_[band];
+    int state;
+    while ((state = slot.state.load(std::memory_order_acquire)) == kHelper)
+      slot.state.wait(kHelper, std::memory_order_acquire);
+    if (state != kDone) return {nullptr, 0};
+    return {slot.bytes.get(), slot.count};
+  }
+  // The band is in the file: its buffer goes, and helpers may go one band further.
+  void Written(int32_t band) {
+    slots_[band].bytes.reset();
+    written_.store(band + 1, std::memory_order_release);
+    written_.notify_all();
+  }
+
+  // A helper's part: free bands within reach of the writer, until none is left. Without
+  // memory for a band it gives the band back and stops.
+  template <typename Encode>
+  void Help(const Encode& encode, int32_t scratch_size) {
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(scratch_size)]);
+    if (!scratch) return;
+    for (int32_t band = 1; band < bands_; ++band) {
+      int32_t written = written_.load(std::memory_order_acquire);
+      for (; band >= written + kBandsAhead; written = written_.load(std::memory_order_acquire))
+        written_.wait(written, std::memory_order_acquire);
+      band = std::max(band, written);
+      if (band >= bands_) break;
+      Slot& slot = slots_[band];
+      int state = kFree;
+      if (!slot.state.compare_exchange_strong(state, kHelper, std::memory_order_acquire)) continue;
+      slot.bytes.reset(new (std::nothrow) uint8_t[capacity_]);
+      if (!slot.bytes) {
+        slot.state.store(kFree, std::memory_order_release);
+        slot.state.notify_all();
+        return;
+      }
+      slot.count = static_cast<size_t>(encode(band, slot.bytes.get(), scratch.get()) - slot.bytes.get());
+      slot.state.store(kDone, std::memory_order_release);
+      slot.state.notify_all();
+    }
+  }
+
+ private:
+  enum : int { kFree, kWriter, kHelper, kDone };
+  struct Slot {
+    std::atomic<int> state{kFree};
+    std::unique_ptr<uint8_t[]> bytes;  // a helper's encoding, until written
+    size_t count = 0;
+  };
+  int32_t bands_;
+  size_t capacity_;
+  std::unique_ptr<Slot[]> slots_;
+  std::atomic<int32_t> written_{0};  // bands in the file
+};
+
 }  // namespace
 
 uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor) {
@@ -198,48 +320,52 @@ Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, in
 }
 
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
-                  FILE* f) {
+                  FILE* f, int threads) {
   SheetGeometry g;
   if (Status s = MeasureSheet(chars, antialias, &g); !s.ok()) return s;
-  // The sheet is never held: each row is encoded as it is composed, its blank stretches as
-  // runs and its glyph rows straight from the captures. The encoded rows are collected in a
-  // buffer with room for the longest encoding of a row of cells and go to the stream when it
-  // might not take the next row; a sheet too large for that memory is refused before its
-  // first byte is written.
-  const size_t capacity = PcxStream::MaxEncodedRow(g.width) * static_cast<size_t>(g.cell_height);
+  // The sheet is never held: its rows are encoded as they are composed, a band of rows at a
+  // time, their blank stretches as runs and their glyph rows straight from the captures. This
+  // thread encodes and writes the bands in order, with a buffer that holds the longest
+  // encoding of one; helpers encode bands a little ahead into buffers of their own. A sheet
+  // too large for this thread's memory is refused before its first byte is written.
+  const SheetRows rows(chars, antialias, mincolor, maxcolor, g);
+  const int32_t bands = (g.height + kBandRows - 1) / kBandRows;
+  const size_t capacity = PcxStream::MaxEncodedRow(g.width) * kBandRows;
   std::unique_ptr<uint8_t[]> encoded(new (std::nothrow) uint8_t[capacity]);
   std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(g.cell_width)]);
   if (!encoded || !scratch) return Status::Error(NoMemory(g));
 
-  const auto ramp = Ramp(mincolor, maxcolor);
-  std::array<GlyphReader, kCharCount> glyphs;
-  for (int i = 0; i < kCharCount; ++i) glyphs[i] = GlyphReader(chars[i], antialias, ramp.data());
-
-  PcxStream pcx(f, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height), encoded.get(),
-                capacity);
-  for (int row = 0; row < kRows; ++row) {
-    PcxRow grid = pcx.BeginRow();  // the grid line above the cells
-    grid.Put(kBlank, g.width);
-    pcx.EndRow(grid);
-    for (int32_t gy = 0; gy < g.cell_height - 1; ++gy) {
-      PcxRow line = pcx.BeginRow();
-      for (int column = 0; column < kColumns; ++column) {
-        const int i = row * kColumns + column;
-        line.Put(kBlank, 1);  // the grid line left of the cell
-        int32_t drawn = 0;
-        if (i < kCharCount && gy < glyphs[i].height()) {
-          glyphs[i].PutRow(gy, line, scratch.get());
-          drawn = glyphs[i].width();
-        }
-        line.Put(kBlank, g.cell_width - 1 - drawn);
-      }
-      line.Put(kBlank, 1);  // the sheet's last column
-      pcx.EndRow(line);
+  PcxStream pcx(f, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height));
+  auto encode = [&](int32_t band, uint8_t* out, uint8_t* row_scratch) {
+    return rows.Encode(band * kBandRows, std::min(g.height, (band + 1) * kBandRows), out,
+                       row_scratch);
+  };
+  BandTable table(bands, capacity);
+  threads = table.ok() ? std::min(WorkerThreads(threads), bands) : 1;
+  std::thread helpers[kMaxWorkerThreads - 1];
+  int started = 0;
+  for (; started + 1 < threads; ++started) {
+    try {
+      helpers[started] = std::thread([&] { table.Help(encode, g.cell_width); });
+    } catch (const std::exception&) {  // no thread: fewer do the work
+      break;
     }
   }
-  PcxRow closing = pcx.BeginRow();  // the closing grid line
-  closing.Put(kBlank, g.width);
-  pcx.EndRow(closing);
+  for (int32_t band = 0; band < bands; ++band) {
+    if (started == 0 || table.Take(band)) {
+      const uint8_t* end = encode(band, encoded.get(), scratch.get());
+      pcx.WriteEncoded(encoded.get(), static_cast<size_t>(end - encoded.get()));
+    } else {
+      const auto [bytes, count] = table.Await(band);
+      if (!bytes) {  // given back by a helper without memory for it
+        --band;
+        continue;
+      }
+      pcx.WriteEncoded(bytes, count);
+    }
+    table.Written(band);
+  }
+  for (int k = 0; k < started; ++k) helpers[k].join();
   pcx.Finish();
   return Status();
 }

@@ -32,8 +32,9 @@ Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geome
 Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
                     std::vector<uint8_t>* sheet, SheetGeometry* geometry);
 
-// Composes the sheet one row of cells at a time and writes it to f as PCX. An error, with
-// nothing written, when the sheet is too large or its memory cannot be had. Write errors
-// are left in f (ferror).
+// Composes the sheet a band of rows at a time and writes it to f as PCX, the bands encoded on
+// up to threads threads (0: the default of workers.h); the file is the same for any number.
+// An error, with nothing written, when the sheet is too large or its memory cannot be had.
+// Write errors are left in f (ferror).
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
-                  FILE* f);
+                  FILE* f, int threads = 0);

@@ -311,7 +311,6 @@ TEST(MemoryFaults, SizesBeyondTheMemoryGiveOneLineAndWriteNothing) {
       {"-f 'Liberation Mono' --size=-2730", true},  // the largest doubled advance: a 126 MB space
       {"-f 'Glyphgrid Fixture' -s 3276", false},    // the largest height: the strike x 409
       {"-f 'Glyphgrid Fixture' -s 409 -m antialiased", false},  // the largest Antialiased one
-      {"-f 'Glyphgrid Fixture' -s 400", false},  // a sheet of 32257 x 24097 pixels, which fits
   };
   const std::string expected = Exported(kSmall);
   ScratchDir dir;
@@ -327,6 +326,23 @@ TEST(MemoryFaults, SizesBeyondTheMemoryGiveOneLineAndWriteNothing) {
   ASSERT_EQ(RunExporter(std::string(kSmall) + " " + Quote(path)).code, 0);
   EXPECT_EQ(ReadFile(path), expected);
   EXPECT_EQ(dir.Count(), 1u);
+}
+
+TEST(MemoryFaults, ASheetFarLargerThanTheMemoryIsWrittenABandAtATime) {
+  // 32257 x 24097 pixels, 740 MB as bytes, written under the same 64 MB limit: the sheet is
+  // never held whole, and the exporter's memory does not grow with its cells either.
+  if (kSanitized) GTEST_SKIP() << "the limit applies to each allocation under AddressSanitizer";
+  ScratchDir dir;
+  const std::string path = dir / "sheet.pcx";
+  const Result r =
+      RunExporter("-f 'Glyphgrid Fixture' -s 400 " + Quote(path), MemoryLimit(64 << 10));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string file = ReadFile(path);
+  ASSERT_GT(file.size(), 128u + 769u);
+  auto word = [&](size_t at) { return static_cast<uint8_t>(file[at]) + 256 * static_cast<uint8_t>(file[at + 1]); };
+  EXPECT_EQ(word(8), 32256);  // Xmax
+  EXPECT_EQ(word(10), 24096);  // Ymax
+  EXPECT_EQ(file[file.size() - 769], 12);
 }
 
 // Whatever the limit, and wherever the first allocation fails (a glyph's buffer, a scaled

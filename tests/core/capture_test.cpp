@@ -69,7 +69,7 @@ TEST(CaptureCharacters, AnyNumberOfThreadsGivesTheTableOfOneGetAfterAnother) {
     const Table want = DrawnOneByOne(font.get(), c.antialias);
     // One table through every count, so each capture also replaces what another count left.
     Table got = NewTable();
-    for (int threads : {1, 2, 3, kMaxCaptureThreads, 0, 2}) {
+    for (int threads : {1, 2, 3, kMaxWorkerThreads, 0, 2}) {
       SCOPED_TRACE("threads " + std::to_string(threads));
       ASSERT_TRUE(CaptureCharacters(font.get(), c.antialias, got.get(), threads).ok());
       ExpectSameTable(want.get(), got.get());
@@ -89,7 +89,7 @@ TEST(CaptureCharacters, TheLowestFailingCodeIsNamedAndEverythingAfterItEmptied) 
   ASSERT_EQ(drawn[kFirstFailing].GetFailure(), CCharacter::Failure::TooWide);
   ASSERT_EQ(drawn['W' - kFirstChar].GetFailure(), CCharacter::Failure::TooWide);
 
-  for (int threads : {1, 2, kMaxCaptureThreads}) {
+  for (int threads : {1, 2, kMaxWorkerThreads}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     Table got = NewTable();
     ASSERT_TRUE(CaptureCharacters(other.get(), 0, got.get(), threads).ok());
@@ -110,7 +110,7 @@ TEST(CaptureCharacters, AFontWithoutAFaceEmptiesTheTable) {
   auto font = MakeFont("Liberation Serif", 40);
   ASSERT_TRUE(CaptureCharacters(font.get(), 0, got.get()).ok());
   for (CFont* f : {&none, static_cast<CFont*>(nullptr)}) {
-    const Status s = CaptureCharacters(f, 1, got.get(), kMaxCaptureThreads);
+    const Status s = CaptureCharacters(f, 1, got.get(), kMaxWorkerThreads);
     EXPECT_EQ(s.message(), "No installed font could be loaded for this face.");
     ExpectSameTable(NewTable().get(), got.get());
   }

@@ -13,6 +13,7 @@
 
 #include "memstream.h"
 #include "pcx.h"
+#include "workers.h"
 
 namespace {
 
@@ -356,7 +357,7 @@ bool DecodePcx(const Bytes& file, int32_t* width, int32_t* height, Bytes* image)
 }
 
 // Compose, write, read back: the file holds exactly the composed sheet, and the banded
-// writer makes the same file as the sheet written whole.
+// writer makes the same file as the sheet written whole, on any number of threads.
 TEST_F(SheetTest, RoundTripThroughPcx) {
   std::mt19937 rng(7);
   for (int antialias : {0, 1}) {
@@ -367,6 +368,8 @@ TEST_F(SheetTest, RoundTripThroughPcx) {
       const auto density = rng() % 4;
       SetGlyph(ch, w, h, [&](int32_t, int32_t) { return rng() % 4 < density; });
     }
+    // One tall glyph: cells of 160 rows, a sheet of 15 bands, more than helpers may take ahead.
+    SetGlyph(chars[94], 3 * scale, 150 * scale, [&](int32_t, int32_t) { return rng() % 2; });
     const Bytes sheet = Compose(antialias, 30, 220);
     const Bytes whole = Written([&](FILE* f) {
       save_pcx(sheet.data(), static_cast<int16_t>(geometry.width),
@@ -379,9 +382,11 @@ TEST_F(SheetTest, RoundTripThroughPcx) {
     EXPECT_EQ(height, geometry.height);
     EXPECT_EQ(decoded, sheet) << "aa=" << antialias;
 
-    const Bytes banded =
-        Written([&](FILE* f) { EXPECT_TRUE(WriteSheet(chars, antialias, 30, 220, f).ok()); });
-    EXPECT_EQ(banded, whole) << "aa=" << antialias;
+    for (int threads : {1, 2, 3, kMaxWorkerThreads}) {
+      const Bytes banded = Written(
+          [&](FILE* f) { EXPECT_TRUE(WriteSheet(chars, antialias, 30, 220, f, threads).ok()); });
+      EXPECT_EQ(banded, whole) << "aa=" << antialias << " threads=" << threads;
+    }
   }
 }
 
@@ -401,7 +406,8 @@ long VmSizeBytes() {
 }
 
 // Composes and writes with the address space capped a little above what is in use; 0 when
-// both report message and nothing was produced. Runs in a child process.
+// composing reports message with nothing produced, and the writer, which never holds the
+// sheet, still writes it whole. Runs in a child process.
 int ComposeWithCappedMemory(const CCharacter* chars, const std::string& message) {
   const long in_use = VmSizeBytes();
   if (in_use == 0) return 2;
@@ -411,21 +417,31 @@ int ComposeWithCappedMemory(const CCharacter* chars, const std::string& message)
   Bytes sheet;
   SheetGeometry geometry;
   const Status composed = ComposeSheet(chars, 0, 1, 254, &sheet, &geometry);
-  Status written;
-  const Bytes file = Written([&](FILE* f) { written = WriteSheet(chars, 0, 1, 254, f); });
-  std::fprintf(stderr, "[%s] [%s] %zu bytes\n", composed.message().c_str(),
-               written.message().c_str(), file.size());
-  const bool reported = composed.message() == message && written.message() == message;
-  return reported && sheet.empty() && file.empty() ? 0 : 1;
+  // A file, not memory, so that the written sheet takes none of the capped address space.
+  FILE* f = std::tmpfile();
+  if (!f) return 4;
+  const Status written = WriteSheet(chars, 0, 1, 254, f);
+  const bool reported = composed.message() == message && sheet.empty();
+  // Xmax and Ymax in the header, and the palette's marker at the end.
+  uint8_t header[12] = {}, marker = 0;
+  const bool read = std::fflush(f) == 0 && !std::ferror(f) && std::fseek(f, 0, SEEK_SET) == 0 &&
+                    std::fread(header, 1, sizeof header, f) == sizeof header &&
+                    std::fseek(f, -769, SEEK_END) == 0 && std::fread(&marker, 1, 1, f) == 1;
+  std::fclose(f);
+  const bool whole = written.ok() && read && header[8] + 256 * header[9] == 32512 &&
+                     header[10] + 256 * header[11] == 32736 && marker == 12;
+  std::fprintf(stderr, "[%s] [%s]\n", composed.message().c_str(), written.message().c_str());
+  return reported && whole ? 0 : 1;
 }
 
-// Without memory for the sheet, both report it and the writer writes nothing.
+// Without memory for the sheet, composing it in memory reports it; writing it a band at a
+// time needs only a band's memory.
 TEST_F(SheetTest, MemoryForSheetUnavailable) {
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer's operator new ends the process where it would throw std::bad_alloc, so the
-  // composed sheet's failure can't be seen in that build; the exporter's memory faults are
-  // tested there by the fault tests.
-  GTEST_SKIP() << "std::bad_alloc is not thrown under AddressSanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' operator new ends the process where it would throw std::bad_alloc, so the
+  // composed sheet's failure can't be seen in those builds; the exporter's memory faults are
+  // tested under AddressSanitizer by the fault tests.
+  GTEST_SKIP() << "std::bad_alloc is not thrown under the sanitizers";
 #endif
   SetGlyph(Code('W'), 2031, 1, Solid, 0);
   SetGlyph(Code('|'), 1, 5455, Solid);
