@@ -11,7 +11,6 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 #include FT_TRUETYPE_TABLES_H
-#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -427,11 +426,6 @@ std::map<std::string, ProcessRun> ReadProcessRuns(const std::string& path) {
   return runs;
 }
 
-int RunnableCpus() {
-  cpu_set_t set;
-  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-}
-
 std::string Cell(const std::map<std::string, double>& ms, const std::string& name, int width,
                  int precision = 2) {
   char buf[64];
@@ -454,7 +448,7 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       "threads, / floor. The last two columns are one run of glyphgrid-export in a process of "
       "its own, under /usr/bin/time -v: peak RSS and wall time (start-up and first use of "
       "memory included). Files written in %s.\n",
-      sysconf(_SC_NPROCESSORS_ONLN), RunnableCpus(), DefaultWorkerThreads(),
+      sysconf(_SC_NPROCESSORS_ONLN), RunnableProcessors(), DefaultWorkerThreads(),
       scratch->path().c_str());
   std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %8s %6s %6s %6s %8s %8s\n", "font",
               "size", "mode", "floor", "warm", "font", "capture", "compose", "write", "export",

@@ -1,10 +1,7 @@
 #include "export.h"
 
-#include <algorithm>
 #include <atomic>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "fontdesc.h"
 #include "sheetfile.h"
@@ -52,23 +49,22 @@ Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int thre
     }
   };
 
-  // Fonts are made and deleted here, on the calling thread, as FreeType asks. Without memory
-  // for another font or thread, fewer threads do the work.
-  if (!font || !font->IsValid()) threads = 1;
-  threads = WorkerThreads(threads);
+  // Fonts are made and deleted here, on the calling thread, as FreeType asks: the copies
+  // outlive the helpers, which are joined before the table is read. Without memory for
+  // another font or thread, fewer threads do the work.
+  const int wanted = font && font->IsValid() ? WorkerThreads(threads) : 1;
   CFont copies[kMaxWorkerThreads - 1];
-  std::thread helpers[kMaxWorkerThreads - 1];
-  int started = 0;
-  for (; started + 1 < threads; ++started) {
+  HelperThreads helpers;
+  for (int k = 0; k + 1 < wanted; ++k) {
+    bool copied = false;
     try {
-      if (!copies[started].CreateCopy(*font)) break;
-      helpers[started] = std::thread(capture, &copies[started]);
-    } catch (const std::exception&) {  // no memory for the font, or no thread
-      break;
+      copied = copies[k].CreateCopy(*font);
+    } catch (const std::bad_alloc&) {
     }
+    if (!copied || !helpers.Start([&capture, copy = &copies[k]] { capture(copy); })) break;
   }
   capture(font);
-  for (int k = 0; k < started; ++k) helpers[k].join();
+  helpers.Join();
 
   const int failed = first_failed.load();
   for (int i = failed + 1; i < kCharCount; ++i) chars[i].Set(0, 0, 0, nullptr);

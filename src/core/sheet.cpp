@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "bitwords.h"
@@ -340,19 +339,14 @@ Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int1
     return rows.Encode(band * kBandRows, std::min(g.height, (band + 1) * kBandRows), out,
                        row_scratch);
   };
+  // The table goes after the helpers, which are joined first.
   BandTable table(bands, capacity);
-  threads = table.ok() ? std::min(WorkerThreads(threads), bands) : 1;
-  std::thread helpers[kMaxWorkerThreads - 1];
-  int started = 0;
-  for (; started + 1 < threads; ++started) {
-    try {
-      helpers[started] = std::thread([&] { table.Help(encode, g.cell_width); });
-    } catch (const std::exception&) {  // no thread: fewer do the work
-      break;
-    }
-  }
+  HelperThreads helpers;
+  const int wanted = table.ok() ? std::min(WorkerThreads(threads), bands) : 1;
+  for (int k = 0; k + 1 < wanted; ++k)
+    if (!helpers.Start([&] { table.Help(encode, g.cell_width); })) break;
   for (int32_t band = 0; band < bands; ++band) {
-    if (started == 0 || table.Take(band)) {
+    if (helpers.started() == 0 || table.Take(band)) {
       const uint8_t* end = encode(band, encoded.get(), scratch.get());
       pcx.WriteEncoded(encoded.get(), static_cast<size_t>(end - encoded.get()));
     } else {
@@ -363,9 +357,9 @@ Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int1
       }
       pcx.WriteEncoded(bytes, count);
     }
-    table.Written(band);
+    if (helpers.started() > 0) table.Written(band);
   }
-  for (int k = 0; k < started; ++k) helpers[k].join();
+  helpers.Join();
   pcx.Finish();
   return Status();
 }

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-int DefaultWorkerThreads() {
+int RunnableProcessors() {
   cpu_set_t set;
-  const int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::clamp(n, 1, kMaxWorkerThreads);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(CPU_COUNT(&set), 1) : 1;
 }
+
+int DefaultWorkerThreads() { return std::min(RunnableProcessors(), kMaxWorkerThreads); }
 
 int WorkerThreads(int threads) {
   return threads > 0 ? std::min(threads, kMaxWorkerThreads) : DefaultWorkerThreads();

@@ -37,10 +37,11 @@ void ExpectSameTable(const CCharacter* want, const CCharacter* got) {
   }
 }
 
-// The table as one Get after another draws it, in ascending order with one font.
-Table DrawnOneByOne(CFont* font, int antialias) {
+// The table as one Get after another draws it, in ascending order with one font, for the
+// first count codes; the rest are empty.
+Table DrawnOneByOne(CFont* font, int antialias, int count = kCharCount) {
   Table t = NewTable();
-  for (int i = 0; i < kCharCount; ++i) t[i].Get(font, static_cast<char>(kFirstChar + i), antialias);
+  for (int i = 0; i < count; ++i) t[i].Get(font, static_cast<char>(kFirstChar + i), antialias);
   return t;
 }
 
@@ -97,10 +98,7 @@ TEST(CaptureCharacters, TheLowestFailingCodeIsNamedAndEverythingAfterItEmptied) 
     EXPECT_EQ(s.message(),
               "The character 'M' is too wide at this size: its bitmap would be wider than 32767 "
               "pixels; choose a smaller size.");
-    Table want = NewTable();
-    for (int i = 0; i <= kFirstFailing; ++i)
-      want[i].Get(wide.get(), static_cast<char>(kFirstChar + i), 0);
-    ExpectSameTable(want.get(), got.get());
+    ExpectSameTable(DrawnOneByOne(wide.get(), 0, kFirstFailing + 1).get(), got.get());
   }
 }
 
