@@ -12,6 +12,7 @@ SheetFile::~SheetFile() { Abandon(); }
 void SheetFile::Abandon() {
   if (stream_ && !is_stdout_) fclose(stream_);
   stream_ = nullptr;
+  finished_ = false;
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
 }
@@ -71,12 +72,13 @@ Status SheetFile::Open(const std::string& path) {
   return Status();
 }
 
-Status SheetFile::Commit() {
+Status SheetFile::Finish() {
   const Status failed = Status::Error("Error writing " + (is_stdout_ ? std::string("standard output") : path_));
-  if (!stream_) return failed;
+  if (!stream_) return finished_ ? Status() : failed;
   if (is_stdout_) {
     const bool ok = fflush(stdout) == 0 && !ferror(stdout);
     stream_ = nullptr;
+    finished_ = ok;
     return ok ? Status() : failed;
   }
   const bool written = fflush(stream_) == 0 && !ferror(stream_);
@@ -86,12 +88,33 @@ Status SheetFile::Commit() {
     Abandon();
     return failed;
   }
+  finished_ = true;
+  return Status();
+}
+
+Status SheetFile::Publish() {
+  if (!finished_) return Status::Error("Error writing " + path_);
   if (!temp_.empty()) {
     if (rename(temp_.c_str(), target_.c_str()) != 0) {
       Abandon();
-      return failed;
+      return Status::Error("Error writing " + path_);
     }
     temp_.clear();
   }
+  finished_ = false;
   return Status();
+}
+
+Status SheetFile::Commit() {
+  if (Status s = Finish(); !s.ok()) return s;
+  return Publish();
+}
+
+Status CommitAll(SheetFile* const* files, size_t count) {
+  Status status;
+  for (size_t i = 0; i < count && status.ok(); ++i) status = files[i]->Finish();
+  for (size_t i = 0; i < count && status.ok(); ++i) status = files[i]->Publish();
+  if (!status.ok())
+    for (size_t i = 0; i < count; ++i) files[i]->Abandon();
+  return status;
 }

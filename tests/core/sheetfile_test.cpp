@@ -96,4 +96,33 @@ TEST(SheetFileTest, ALinkIsWrittenThroughAndStaysALink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+TEST(SheetFileTest, CommitAllPublishesEveryFileOrNone) {
+  ScratchDir dir;
+  const std::string a = dir / "a.pcx", b = dir / "b.pcx";
+  WriteFile(a, "old a");
+  {
+    SheetFile first, full, last;
+    ASSERT_TRUE(first.Open(a).ok());
+    ASSERT_TRUE(full.Open("/dev/full").ok());
+    ASSERT_TRUE(last.Open(b).ok());
+    for (SheetFile* f : {&first, &full, &last}) fwrite("new", 1, 3, f->stream());
+    fwrite(std::string(10000, 'x').data(), 1, 10000, full.stream());
+    SheetFile* const files[] = {&first, &full, &last};
+    EXPECT_EQ(CommitAll(files, 3).message(), "Error writing /dev/full");
+  }
+  EXPECT_EQ(ReadFile(a), "old a");
+  EXPECT_EQ(dir.Count(), 1u);
+
+  SheetFile first, last;
+  ASSERT_TRUE(first.Open(a).ok());
+  ASSERT_TRUE(last.Open(b).ok());
+  fputs("new a", first.stream());
+  fputs("new b", last.stream());
+  SheetFile* const files[] = {&first, &last};
+  ASSERT_TRUE(CommitAll(files, 2).ok());
+  EXPECT_EQ(ReadFile(a), "new a");
+  EXPECT_EQ(ReadFile(b), "new b");
+  EXPECT_EQ(dir.Count(), 2u);
+}
+
 }  // namespace
