@@ -1,6 +1,16 @@
 #include "glyphgrid.h"
 
+#include "facelist.h"
 #include "glyphgridd.h"
+#include "intfield.h"
+
+// The face box sorts and finds faces as the exporter lists them, and the colour fields read
+// numbers and complain as the exporter's options do.
+const AFX_TEXTRULES& AfxGetTextRules() {
+  static constexpr AFX_TEXTRULES rules = {FaceNameLess, FaceNameEquals, ParseIntegerField,
+                                          kNotAnInteger, RangeMessage};
+  return rules;
+}
 
 BEGIN_MESSAGE_MAP(CGlyphgridApp, CWinApp)
 ON_COMMAND(ID_HELP, CWinApp::OnHelp)

@@ -84,7 +84,6 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
   EXPECT_EQ(r.filters[1].patterns, "*.*");
   EXPECT_EQ(r.defaultExt, "pcx");
   EXPECT_EQ(r.fileName, "");
-  EXPECT_EQ(r.initialDir, "");
   EXPECT_EQ(r.flags, 6u);  // the overwrite prompt, the read-only box hidden
 }
 

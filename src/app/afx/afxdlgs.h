@@ -3,7 +3,6 @@
 
 #include "afxwin.h"
 
-constexpr DWORD OFN_READONLY = 0x0001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x0002;
 constexpr DWORD OFN_HIDEREADONLY = 0x0004;
 
@@ -11,7 +10,6 @@ struct OPENFILENAME {
   DWORD Flags;
   LPCSTR lpstrTitle;  // null: the dialog's own title
   LPCSTR lpstrDefExt;
-  LPCSTR lpstrInitialDir;  // null: the current directory
 };
 
 class CFileDialog : public CObject {

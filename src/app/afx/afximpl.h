@@ -58,7 +58,6 @@ class DialogWindow : public QDialog {
   ~DialogWindow() override;
 
   CDialog* dialog() const { return dialog_; }
-  const std::vector<Control>& controls() const { return controls_; }
   QWidget* ControlWidget(int id) const;
   int ControlId(const QWidget* widget) const;
   // The radio buttons of the group that starts with control id, in template order.

@@ -20,7 +20,6 @@ constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // on a top-level window
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // on a top-level window
 
 // Dialog styles.
 constexpr DWORD DS_SETFONT = 0x40;
@@ -37,7 +36,6 @@ constexpr DWORD SS_NOPREFIX = 0x80;
 // Buttons; the low four bits are the kind.
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
-constexpr DWORD BS_AUTOCHECKBOX = 0x3;
 constexpr DWORD BS_GROUPBOX = 0x7;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 constexpr DWORD BS_OWNERDRAW = 0xB;
@@ -49,8 +47,6 @@ constexpr DWORD ES_AUTOHSCROLL = 0x80;
 
 // Combo boxes; the low two bits are the kind.
 constexpr DWORD CBS_SIMPLE = 0x1;
-constexpr DWORD CBS_DROPDOWN = 0x2;
-constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 constexpr DWORD CBS_AUTOHSCROLL = 0x40;
 constexpr DWORD CBS_SORT = 0x100;
 constexpr DWORD CBS_DISABLENOSCROLL = 0x800;

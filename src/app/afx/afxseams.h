@@ -31,8 +31,8 @@ struct FileDialogRequest {
   std::string title;
   std::vector<FileFilter> filters;  // the first is selected
   std::string defaultExt;           // added to a name typed without an extension
-  std::string fileName;             // the name field's initial text
-  std::string initialDir;           // empty: the current directory
+  std::string fileName;             // the name field's initial text; it opens in the
+                                    // current directory
   DWORD flags = 0;                  // OFN_ flags
 };
 // Returns IDOK with the chosen path's full name in *path, or IDCANCEL.

@@ -51,10 +51,8 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 
 // System commands; the low four bits of a command id are the system's own.
-constexpr UINT SC_MOVE = 0xF010;
 constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_CLOSE = 0xF060;
-constexpr UINT SC_RESTORE = 0xF120;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -69,7 +67,6 @@ constexpr int CB_ERR = -1;
 
 // Message boxes.
 constexpr UINT MB_OK = 0x00;
-constexpr UINT MB_TYPEMASK = 0x0F;
 constexpr UINT MB_ICONHAND = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONEXCLAMATION = 0x30;
@@ -78,7 +75,6 @@ constexpr UINT MB_ICONMASK = 0xF0;
 
 // Menus.
 constexpr UINT MF_STRING = 0x000;
-constexpr UINT MF_GRAYED = 0x001;
 constexpr UINT MF_SEPARATOR = 0x800;
 
 constexpr int SM_CXICON = 11;
@@ -93,13 +89,11 @@ constexpr UINT ODS_DISABLED = 0x4;
 struct DRAWITEMSTRUCT {
   UINT CtlType;
   UINT CtlID;
-  UINT itemID;
   UINT itemAction;
   UINT itemState;
   HWND hwndItem;
   HDC hDC;
   CRect rcItem;
-  DWORD itemData;
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
@@ -116,6 +110,23 @@ class CString : public std::string {
   BOOL LoadString(UINT nID);
   BOOL IsEmpty() const { return empty(); }
 };
+
+// --- The program's rules for text ------------------------------------------------------------
+
+// Where what the framework shows or reads must agree with the program's other front ends, the
+// program gives the rule, as it gives its resources: it defines AfxGetTextRules.
+struct AFX_TEXTRULES {
+  // The order of sorted lists: whether a sorts before b.
+  bool (*pfnListLess)(const std::string& a, const std::string& b);
+  // Whether a list search finds item a for text b; a search for a beginning compares as many
+  // of the item's first bytes as the text has.
+  bool (*pfnListEquals)(const std::string& a, const std::string& b);
+  // The integer fields of the data exchange: false when the text holds no integer.
+  bool (*pfnParseInteger)(const std::string& text, int16_t* value);
+  const char* pszNotAnInteger;                           // the message when it holds none
+  std::string (*pfnRangeMessage)(int minVal, int maxVal);  // the message of DDV_MinMaxInt
+};
+const AFX_TEXTRULES& AfxGetTextRules();
 
 // --- Message maps ----------------------------------------------------------------------------
 
@@ -256,18 +267,15 @@ class CWnd : public CCmdTarget {
 
   // Control nID of this dialog as a window object of the dialog's own, or null.
   CWnd* GetDlgItem(int nID) const;
-  int GetDlgCtrlID() const;
   CWnd* GetParent() const;
 
   void GetWindowText(CString& rString) const;
   void SetWindowText(LPCSTR lpszString);
   BOOL EnableWindow(BOOL bEnable = TRUE);
-  BOOL IsWindowEnabled() const;
   BOOL IsIconic() const;
   // Marks the whole window for redrawing, its background erased first when bErase.
   void Invalidate(BOOL bErase = TRUE);
   void GetClientRect(LPRECT lpRect) const;
-  CWnd* SetFocus();
   // The window's own system menu: its standard entries and whatever was appended.
   CMenu* GetSystemMenu(BOOL bRevert) const;
 
@@ -348,26 +356,22 @@ class CButton : public CWnd {
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
-class CEdit : public CWnd {
- public:
-  // Selects the characters from nStartChar up to nEndChar; -1 as the end means all.
-  void SetSel(int nStartChar, int nEndChar);
-};
+// An edit field; the program only enables and disables it.
+class CEdit : public CWnd {};
 
 // A combo box; the simple kind: an edit field over an always visible list.
 class CComboBox : public CWnd {
  public:
   int GetCount() const;
   int GetCurSel() const;
-  int SetCurSel(int nSelect);
   // Adds an item, in order when the box sorts; returns its index.
   int AddString(LPCSTR lpszString);
   void GetLBText(int nIndex, CString& rString) const;
-  // The first item after nStartAfter (-1 for all) whose whole text, or for FindString whose
-  // beginning, is the string, letter case ignored; CB_ERR if none.
+  // The first item after nStartAfter (-1 for all) whose whole text is the string, by the
+  // program's list rule (AFX_TEXTRULES); CB_ERR if none.
   int FindStringExact(int nStartAfter, LPCSTR lpszFind) const;
-  int FindString(int nStartAfter, LPCSTR lpszFind) const;
-  // Selects the item FindString finds and shows its text; CB_ERR, changing nothing, if none.
+  // Selects the first such item whose text begins with the string and shows its text;
+  // CB_ERR, changing nothing, if none.
   int SelectString(int nStartAfter, LPCSTR lpszString);
 };
 

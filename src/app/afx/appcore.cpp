@@ -168,9 +168,7 @@ QString QtFilter(const FileFilter& filter) {
 }  // namespace
 
 int QtFileDialog(const FileDialogRequest& request, std::string* path) {
-  QFileDialog dialog(request.owner, QString::fromStdString(request.title),
-                     request.initialDir.empty() ? QDir::currentPath()
-                                                : QString::fromStdString(request.initialDir));
+  QFileDialog dialog(request.owner, QString::fromStdString(request.title), QDir::currentPath());
   // Qt's own dialog, which honours the default suffix and the overwrite prompt everywhere.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -227,7 +225,6 @@ int CFileDialog::DoModal() {
   }
   request.defaultExt = m_ofn.lpstrDefExt ? m_ofn.lpstrDefExt : "";
   request.fileName = file_name_;
-  request.initialDir = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : "";
   request.flags = m_ofn.Flags;
   std::string path;
   if (FileDialogSeam()(request, &path) != IDOK) return IDCANCEL;

@@ -5,7 +5,6 @@
 
 #include "afximpl.h"
 #include "afxwin.h"
-#include "intfield.h"
 
 namespace {
 QLineEdit* EditOf(HWND hWnd) {
@@ -70,8 +69,9 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int16_t& value) {
     return;
   }
   int16_t read = 0;
-  if (!ParseIntegerField(edit->text().toStdString(), &read)) {
-    AfxMessageBox(kNotAnInteger, MB_ICONEXCLAMATION);
+  const AFX_TEXTRULES& rules = AfxGetTextRules();
+  if (!rules.pfnParseInteger(edit->text().toStdString(), &read)) {
+    AfxMessageBox(rules.pszNotAnInteger, MB_ICONEXCLAMATION);
     pDX->Fail();
     return;
   }
@@ -81,7 +81,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int16_t& value) {
 void DDV_MinMaxInt(CDataExchange* pDX, int16_t value, int minVal, int maxVal) {
   if (pDX->Failed() || !pDX->m_bSaveAndValidate) return;
   if (value >= minVal && value <= maxVal) return;
-  AfxMessageBox(RangeMessage(minVal, maxVal), MB_ICONEXCLAMATION);
+  AfxMessageBox(AfxGetTextRules().pfnRangeMessage(minVal, maxVal), MB_ICONEXCLAMATION);
   pDX->Fail();
 }
 

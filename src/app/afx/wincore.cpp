@@ -142,11 +142,6 @@ CWnd* CWnd::GetDlgItem(int nID) const {
   return temporary.get();
 }
 
-int CWnd::GetDlgCtrlID() const {
-  afx::DialogWindow* window = afx::DialogOf(m_hWnd);
-  return window ? window->ControlId(m_hWnd) : 0;
-}
-
 CWnd* CWnd::GetParent() const {
   return m_hWnd ? FromHandlePermanent(m_hWnd->parentWidget()) : nullptr;
 }
@@ -184,8 +179,6 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
   return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->isEnabled(); }
-
 BOOL CWnd::IsIconic() const { return m_hWnd && m_hWnd->isMinimized(); }
 
 void CWnd::Invalidate(BOOL) {
@@ -195,17 +188,6 @@ void CWnd::Invalidate(BOOL) {
 
 void CWnd::GetClientRect(LPRECT lpRect) const {
   *lpRect = m_hWnd ? CRect(0, 0, m_hWnd->width(), m_hWnd->height()) : CRect();
-}
-
-CWnd* CWnd::SetFocus() {
-  CWnd* previous = QApplication::focusWidget()
-                       ? FromHandlePermanent(QApplication::focusWidget())
-                       : nullptr;
-  if (m_hWnd) {
-    QWidget* target = m_hWnd->focusProxy() ? m_hWnd->focusProxy() : m_hWnd;
-    target->setFocus(Qt::OtherFocusReason);
-  }
-  return previous;
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
@@ -270,9 +252,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
         case SC_MINIMIZE:
           if (m_hWnd) m_hWnd->showMinimized();
           return 0;
-        case SC_RESTORE:
-          if (m_hWnd) m_hWnd->showNormal();
-          return 0;
         default:
           return 0;
       }
@@ -302,15 +281,6 @@ BOOL CButton::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* pResul
   return TRUE;
 }
 
-void CEdit::SetSel(int nStartChar, int nEndChar) {
-  auto* edit = dynamic_cast<QLineEdit*>(m_hWnd);
-  if (!edit) return;
-  const int length = static_cast<int>(edit->text().size());
-  const int end = nEndChar < 0 ? length : std::min(nEndChar, length);
-  const int start = std::clamp(nStartChar, 0, end);
-  edit->setSelection(start, end - start);
-}
-
 namespace {
 afx::SimpleComboBox* Combo(HWND hWnd) { return dynamic_cast<afx::SimpleComboBox*>(hWnd); }
 }  // namespace
@@ -323,17 +293,6 @@ int CComboBox::GetCount() const {
 int CComboBox::GetCurSel() const {
   auto* combo = Combo(m_hWnd);
   return combo ? combo->CurrentRow() : CB_ERR;
-}
-
-int CComboBox::SetCurSel(int nSelect) {
-  auto* combo = Combo(m_hWnd);
-  if (!combo) return CB_ERR;
-  if (nSelect < 0 || nSelect >= combo->list()->count()) {
-    combo->Select(-1, false);
-    return CB_ERR;
-  }
-  combo->Select(nSelect, false);
-  return nSelect;
 }
 
 int CComboBox::AddString(LPCSTR lpszString) {
@@ -353,15 +312,11 @@ int CComboBox::FindStringExact(int nStartAfter, LPCSTR lpszFind) const {
                : CB_ERR;
 }
 
-int CComboBox::FindString(int nStartAfter, LPCSTR lpszFind) const {
-  auto* combo = Combo(m_hWnd);
-  return combo ? combo->Find(nStartAfter, QString::fromUtf8(lpszFind ? lpszFind : ""), false)
-               : CB_ERR;
-}
-
 int CComboBox::SelectString(int nStartAfter, LPCSTR lpszString) {
-  const int i = FindString(nStartAfter, lpszString);
-  if (i != CB_ERR) Combo(m_hWnd)->Select(i, false);
+  auto* combo = Combo(m_hWnd);
+  if (!combo) return CB_ERR;
+  const int i = combo->Find(nStartAfter, QString::fromUtf8(lpszString ? lpszString : ""), false);
+  if (i != CB_ERR) combo->Select(i, false);
   return i;
 }
 
@@ -375,7 +330,6 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT nIDNewItem, LPCSTR lpszNewItem) {
   }
   QAction* action = menu_->addAction(QString::fromUtf8(lpszNewItem ? lpszNewItem : ""));
   action->setData(nIDNewItem);
-  action->setEnabled(!(nFlags & MF_GRAYED));
   return TRUE;
 }
 

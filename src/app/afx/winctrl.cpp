@@ -9,7 +9,6 @@
 
 #include "afximpl.h"
 #include "afxwin.h"
-#include "facelist.h"
 
 namespace afx {
 
@@ -53,8 +52,9 @@ int SimpleComboBox::AddString(const QString& text) {
   if (sorted_) {
     // After every item that does not sort after it, as the platform's sorted lists insert.
     const std::string key = text.toStdString();
+    const auto less = AfxGetTextRules().pfnListLess;
     row = 0;
-    while (row < list_->count() && !FaceNameLess(key, list_->item(row)->text().toStdString()))
+    while (row < list_->count() && !less(key, list_->item(row)->text().toStdString()))
       ++row;
   }
   list_->insertItem(row, text);
@@ -63,14 +63,14 @@ int SimpleComboBox::AddString(const QString& text) {
 }
 
 int SimpleComboBox::Find(int startAfter, const QString& text, bool exact) const {
-  // Letter case is ignored as the sorted lists ignore it, so that searching and sorting agree.
   const std::string key = text.toStdString();
+  const auto equals = AfxGetTextRules().pfnListEquals;
   const int count = list_->count();
   const int first = (startAfter < 0 || startAfter >= count) ? 0 : startAfter + 1;
   for (int k = 0; k < count; ++k) {
     const int i = (first + k) % count;
     const std::string item = list_->item(i)->text().toStdString();
-    if (FaceNameEquals(exact ? item : item.substr(0, key.size()), key)) return i;
+    if (equals(exact ? item : item.substr(0, key.size()), key)) return i;
   }
   return CB_ERR;
 }
