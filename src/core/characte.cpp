@@ -206,6 +206,13 @@ const uint8_t* CCharacter::GetBlockCounts(int32_t by, int32_t n, uint8_t* scratc
 // rows, and only the bytes of the trimmed rows are stored, the inked ones written once and
 // the blank ones left as the memory came (or as the last capture left them, cleared).
 void CCharacter::Get(CFont* font, char c, int antialias) {
+  // A signed char, as the 8-bit code has always been compared: codes above 127 are untrimmed.
+  Capture(font, static_cast<unsigned char>(c), static_cast<signed char>(c) > 32, antialias);
+}
+
+void CCharacter::Get(CFont* font, char32_t c, int antialias) { Capture(font, c, c > 32, antialias); }
+
+void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias) {
   Empty();
   failure = Failure::None;
 
@@ -213,7 +220,7 @@ void CCharacter::Get(CFont* font, char c, int antialias) {
   cdc.CreateCompatibleDC(nullptr);
   CFont* oldfont = cdc.SelectObject(font);
 
-  const char str[2] = {c, 0};
+  const char32_t str[1] = {c};
   CSize extent = cdc.GetTextExtent(str, 1);
   int32_t cx = extent.cx, cy = extent.cy;
   if (antialias) {
@@ -252,7 +259,7 @@ void CCharacter::Get(CFont* font, char c, int antialias) {
   const bool inked = ink.bits && x0 < x1 && y0 < y1;
 
   int32_t trimmed = width;
-  if (static_cast<signed char>(c) > 32) {
+  if (trim) {
     // Column width - 1 is never examined.
     const int32_t k = inked ? RightmostInk(ink, y0 - ink.y, y1 - ink.y, x0 - ink.x,
                                            std::min(x1, width - 1) - ink.x)

@@ -17,7 +17,10 @@ class CCharacter : public CObject {
   CCharacter& operator=(const CCharacter&) = delete;
 
   // Replaces the record by character c drawn in font; antialias rounds sizes to multiples of 8.
+  // The 8-bit form draws code 0 to 255 and trims only codes 33 to 127; the other draws a code
+  // point and trims every code above the space.
   void Get(CFont* font, char c, int antialias);
+  void Get(CFont* font, char32_t c, int antialias);
 
   // Replaces the record by a copy of the given rows (width w, height h, bw bytes a row);
   // for building tables without a font. False, and an empty record, without memory.
@@ -45,6 +48,7 @@ class CCharacter : public CObject {
   const uint8_t* GetBlockCounts(int32_t by, int32_t n, uint8_t* scratch) const;
 
  private:
+  void Capture(CFont* font, char32_t c, bool trim, int antialias);
   void Destroy();
   // Empties the record but keeps its block for the next capture.
   void Empty();

@@ -182,6 +182,47 @@ TEST(DrawingTest, MeasuringThenDrawingGivesTheSameGlyphs) {
   EXPECT_EQ(direct.Rows(), interleaved.Rows());
 }
 
+// The rows a context's GetCharBits gives for code c, as text.
+template <typename Char>
+std::vector<std::string> CharRows(CFont* font, Char c) {
+  CDC dc;
+  dc.SelectObject(font);
+  gdi::CharBits g;
+  EXPECT_TRUE(dc.GetCharBits(c, &g));
+  std::vector<std::string> rows = {std::to_string(g.x) + "," + std::to_string(g.y) + " " +
+                                   std::to_string(dc.GetTextExtent(&c, 1).cx)};
+  for (int y = 0; y < g.height; ++y) {
+    std::string row;
+    for (int x = 0; x < g.width; ++x) row += (g.bits[y * g.stride + x / 8] >> (7 - x % 8)) & 1 ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(DrawingTest, CodePointsBeyondEightBitsAndTheMissingGlyph) {
+  auto dejavu = MakeFont("DejaVu Sans", 60);
+  // An 8-bit code and the code point of the same number are one character.
+  for (const int c : {65, 126, 0xE9, 0xFF})
+    EXPECT_EQ(CharRows(dejavu.get(), static_cast<char>(c)),
+              CharRows(dejavu.get(), static_cast<char32_t>(c)))
+        << c;
+  CDC dc;
+  dc.SelectObject(dejavu.get());
+  EXPECT_TRUE(dc.HasGlyph(U'\u20AC'));
+  EXPECT_TRUE(dc.HasGlyph(U'\u0416'));
+  EXPECT_FALSE(dc.HasGlyph(U'\u4E00'));  // no CJK in DejaVu Sans
+  EXPECT_NE(CharRows(dejavu.get(), U'\u20AC'), CharRows(dejavu.get(), U'\u0416'));
+  // A face without a glyph draws its missing glyph: the fixture's default character is 'A'.
+  auto fixture = MakeFont(kFixtureFace, 80);
+  dc.SelectObject(fixture.get());
+  EXPECT_TRUE(dc.HasGlyph(U'A'));
+  EXPECT_FALSE(dc.HasGlyph(U'\u20AC'));
+  EXPECT_FALSE(dc.HasGlyph(U'\u00E9'));
+  EXPECT_EQ(CharRows(fixture.get(), U'\u20AC'), CharRows(fixture.get(), 'A'));
+  CDC none;
+  EXPECT_FALSE(none.HasGlyph(U'A'));
+}
+
 TEST(BitmapTest, RowsArePaddedToEvenBytesAndFillsExcludeRightAndBottom) {
   struct Case {
     int width;

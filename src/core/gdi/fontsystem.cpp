@@ -69,7 +69,7 @@ struct Font::Impl {
   FT_Pos bold_strength = 0;  // 26.6 pixels, a whole number of pixels
   int ascent = 0;
 
-  int last_code = -1;  // the character whose rendering is held in the slot or in scratch
+  int64_t last_code = -1;  // the character whose rendering is held in the slot or in scratch
   bool last_rendered = false;
   GlyphView view;
   std::unique_ptr<uint8_t[]> scratch;  // scaled or emboldened bitmap glyphs
@@ -86,7 +86,7 @@ struct Font::Impl {
     if (match) FcPatternDestroy(match);
   }
 
-  bool Load(unsigned char c);
+  bool Load(char32_t c);
   bool RenderLoaded();
 };
 
@@ -254,7 +254,7 @@ std::shared_ptr<Font> Font::Wrap(std::unique_ptr<Impl> impl, int ascent, int des
   return font;
 }
 
-bool Font::Impl::Load(unsigned char c) {
+bool Font::Impl::Load(char32_t c) {
   if (last_code == c) return true;
   last_code = -1;
   last_rendered = false;
@@ -343,9 +343,11 @@ bool Font::Impl::RenderLoaded() {
 
 bool Font::OutOfMemory() const { return impl_->no_memory; }
 
-int Font::Advance(unsigned char c) { return impl_->Load(c) ? impl_->view.advance : 0; }
+bool Font::HasGlyph(char32_t c) const { return FT_Get_Char_Index(impl_->face, c) != 0; }
 
-const GlyphView& Font::Render(unsigned char c) {
+int Font::Advance(char32_t c) { return impl_->Load(c) ? impl_->view.advance : 0; }
+
+const GlyphView& Font::Render(char32_t c) {
   static const GlyphView kEmpty;
   if (!impl_->Load(c)) return kEmpty;
   if (!impl_->last_rendered) {

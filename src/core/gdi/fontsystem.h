@@ -41,10 +41,15 @@ class Font {
   int cell_height() const { return ascent_ + descent_; }
   const std::string& path() const { return path_; }
 
+  // Character codes are looked up in the face's Unicode map, or in its first map when it has
+  // none, so an 8-bit code means what it always has. A code the map lacks draws the face's
+  // missing glyph.
   // The hinted advance of character code c, in whole pixels.
-  int Advance(unsigned char c);
+  int Advance(char32_t c);
   // Renders character code c. Measuring and then drawing one character loads it once.
-  const GlyphView& Render(unsigned char c);
+  const GlyphView& Render(char32_t c);
+  // Whether the face's map has a glyph of its own for code c.
+  bool HasGlyph(char32_t c) const;
   // Whether a glyph could not be loaded or drawn for lack of memory since the font was made.
   bool OutOfMemory() const;
 

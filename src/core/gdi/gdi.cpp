@@ -109,15 +109,31 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
   return old;
 }
 
-CSize CDC::GetTextExtent(const char* text, int count) {
+namespace {
+
+char32_t Code(char c) { return static_cast<unsigned char>(c); }
+char32_t Code(char32_t c) { return c; }
+
+template <typename Char>
+CSize TextExtent(CFont* selected, const Char* text, int count) {
   CSize size;
-  if (!font_ || !font_->IsValid() || !text) return size;
-  gdi::Font& font = *font_->impl();
+  if (!selected || !selected->IsValid() || !text) return size;
+  gdi::Font& font = *selected->impl();
   int width = 0;
-  for (int i = 0; i < count; ++i) width += font.Advance(static_cast<unsigned char>(text[i]));
+  for (int i = 0; i < count; ++i) width += font.Advance(Code(text[i]));
   size.cx = static_cast<int16_t>(std::min(width, 0x7FFF));
   size.cy = static_cast<int16_t>(std::min(font.cell_height(), 0x7FFF));
   return size;
+}
+
+}  // namespace
+
+CSize CDC::GetTextExtent(const char* text, int count) { return TextExtent(font_, text, count); }
+
+CSize CDC::GetTextExtent(const char32_t* text, int count) { return TextExtent(font_, text, count); }
+
+BOOL CDC::HasGlyph(char32_t c) {
+  return font_ && font_->IsValid() && font_->impl()->HasGlyph(c) ? TRUE : FALSE;
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) {
@@ -140,7 +156,7 @@ BOOL CDC::TextOut(int x, int y, const char* text, int count) {
     // Straight into the selected bitmap; the bits outside it are clipped away.
     int pen = x;
     for (int i = 0; i < count; ++i) {
-      const gdi::GlyphView& g = font.Render(static_cast<unsigned char>(text[i]));
+      const gdi::GlyphView& g = font.Render(Code(text[i]));
       if (g.bits)
         gdi::BlitMono(g.bits, g.pitch, g.width, g.rows, bitmap_->image(), pen + g.left,
                       y + font.ascent() - g.top, ink);
@@ -159,7 +175,7 @@ BOOL CDC::TextOut(int x, int y, const char* text, int count) {
   int pen = 0, left = 0, top = 0, right = 0, bottom = font.cell_height();
   for (int i = 0; i < count; ++i) {
     Placed& p = glyphs[i];
-    const gdi::GlyphView& g = font.Render(static_cast<unsigned char>(text[i]));
+    const gdi::GlyphView& g = font.Render(Code(text[i]));
     p.x = pen + g.left;
     p.y = font.ascent() - g.top;
     pen += g.advance;
@@ -192,12 +208,14 @@ BOOL CDC::TextOut(int x, int y, const char* text, int count) {
   return font.OutOfMemory() ? FALSE : TRUE;
 }
 
-BOOL CDC::GetCharBits(char c, gdi::CharBits* bits) {
+BOOL CDC::GetCharBits(char c, gdi::CharBits* bits) { return GetCharBits(Code(c), bits); }
+
+BOOL CDC::GetCharBits(char32_t c, gdi::CharBits* bits) {
   if (!bits) return FALSE;
   *bits = gdi::CharBits{};
   if (!font_ || !font_->IsValid()) return FALSE;
   gdi::Font& font = *font_->impl();
-  const gdi::GlyphView& g = font.Render(static_cast<unsigned char>(c));
+  const gdi::GlyphView& g = font.Render(c);
   if (g.bits && g.width > 0 && g.rows > 0)
     *bits = gdi::CharBits{g.bits, g.width, g.rows, g.pitch, g.left, font.ascent() - g.top};
   return font.OutOfMemory() ? FALSE : TRUE;

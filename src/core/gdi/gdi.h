@@ -174,14 +174,20 @@ class CDC : public CObject {
   // Returns the font selected before, or null (and selects nothing) for a font without a face.
   CFont* SelectObject(CFont* font);
   CBitmap* SelectObject(CBitmap* bitmap);
-  // Width: the sum of the characters' advances; height: the font's cell height.
+  // Width: the sum of the characters' advances; height: the font's cell height. The 8-bit
+  // form reads each byte as code 0 to 255, the other takes code points.
   CSize GetTextExtent(const char* text, int count);
+  CSize GetTextExtent(const char32_t* text, int count);
   // FALSE when the font has no face, or a glyph could not be drawn for lack of memory.
   BOOL TextOut(int x, int y, const char* text, int count);
   // What TextOut(0, 0, &c, 1) would draw, without a bitmap to draw it in, so that a caller
   // keeps only the part it needs. The bits belong to the font and stay valid until it
   // measures or draws again. FALSE as TextOut would fail.
   BOOL GetCharBits(char c, gdi::CharBits* bits);
+  BOOL GetCharBits(char32_t c, gdi::CharBits* bits);
+  // Whether the selected font has a glyph of its own for code point c; FALSE when it would
+  // draw its missing glyph, or has no face.
+  BOOL HasGlyph(char32_t c);
   int FillRect(const CRect* rect, CBrush* brush);
   COLORREF SetTextColor(COLORREF color);
   COLORREF SetBkColor(COLORREF color);

@@ -1,0 +1,34 @@
+// The characters a sheet holds: Unicode code points in sheet order, cell i holding set[i].
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "status.h"
+
+using CharSet = std::vector<char32_t>;
+
+// The most characters any sheet holds: 16 columns of 2047 rows, the rows of the smallest
+// cell (16 pixels) that fit in the 32767 pixels a PCX side can have.
+inline constexpr size_t kMaxCharSetSize = 16 * 2047;
+
+// Codes 32 to 126, the sheet's own set.
+const CharSet& DefaultCharSet();
+
+// Reads a comma-separated list of code points and ranges, each number decimal or hex with
+// 0x ("32-126,160-255,0x2018-0x201F,0x20AC"), blanks allowed around numbers. An error saying
+// how to fix the text for an empty item, a bad number, a reversed range, a code beyond
+// Unicode or a surrogate, a code listed twice, or more than kMaxCharSetSize codes; set is
+// left alone then.
+Status ParseCharSet(std::string_view text, CharSet* set);
+
+// Every distinct character of UTF-8 text, in order of first appearance, line ends (CR, LF)
+// and a leading byte order mark left out. Errors as ParseCharSet, and for bad UTF-8.
+Status CharSetFromText(std::string_view text, CharSet* set);
+
+// CharSetFromText of the contents of a file; an error naming the file when it can't be read.
+Status ReadCharSetFile(const std::string& path, CharSet* set);
+
+// "U+20AC" for a message.
+std::string CodeName(char32_t code);

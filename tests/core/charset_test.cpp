@@ -1,0 +1,131 @@
+#include "charset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scratch_dir.h"
+
+using testing_files::ScratchDir;
+
+namespace {
+
+// The set as "first-last" runs, for short expectations.
+std::string Runs(const CharSet& set) {
+  std::string out;
+  for (size_t i = 0; i < set.size();) {
+    size_t j = i;
+    while (j + 1 < set.size() && set[j + 1] == set[j] + 1) ++j;
+    if (!out.empty()) out += ',';
+    out += std::to_string(set[i]);
+    if (j > i) out += '-' + std::to_string(set[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
+TEST(CharSetTest, ListsOfCodesAndRanges) {
+  struct Case {
+    std::string text;
+    std::string runs;     // when accepted
+    std::string message;  // when refused
+  };
+  const Case cases[] = {
+      {"32-126", "32-126", ""},
+      {"32-126,160-255,0x2018-0x201F,0x20AC", "32-126,160-255,8216-8223,8364", ""},
+      {" 65 , 0X61 - 0x63\t", "65,97-99", ""},
+      {"0x10FFFF,0", "1114111,0", ""},
+      {"90,65-66", "90,65-66", ""},  // the set's own order
+      {"0xD7FF,0xE000", "55295,57344", ""},
+      {"", "", "The set is empty: list code points or ranges, such as 32-126,0xA0-0xFF."},
+      {"32,,40", "", "The set has an empty item; remove the extra comma."},
+      {"32-126,", "", "The set has an empty item; remove the extra comma."},
+      {"126-32", "", "The range \"126-32\" runs backwards; write the lower code first."},
+      {"0x110000", "", "\"0x110000\" is beyond Unicode, whose last code point is 0x10FFFF."},
+      {"99999999999999999999999", "",
+       "\"99999999999999999999999\" is beyond Unicode, whose last code point is 0x10FFFF."},
+      {"0xDC00", "",
+       "\"0xDC00\" is a surrogate (0xD800 to 0xDFFF), half of a UTF-16 pair and no character; "
+       "leave it out."},
+      {"0xD000-0xE0FF", "",
+       "The range \"0xD000-0xE0FF\" takes in the surrogates 0xD800 to 0xDFFF, which are no "
+       "characters; split it into 0xD000-0xD7FF,0xE000-0xE0FF."},
+      {"32-126,65", "", "U+0041 (65) is listed twice; list each character once."},
+      {"A", "",
+       "\"A\" is not a code point: write a decimal number such as 233 or a hex number such as "
+       "0xE9."},
+      {"0x", "",
+       "\"0x\" is not a code point: write a decimal number such as 233 or a hex number such as "
+       "0xE9."},
+      {"1e3", "",
+       "\"1e3\" is not a code point: write a decimal number such as 233 or a hex number such as "
+       "0xE9."},
+      {"1-2-3", "",
+       "\"2-3\" is not a code point: write a decimal number such as 233 or a hex number such as "
+       "0xE9."},
+      {"-5", "",
+       "The range \"-5\" lacks a code on one side of the dash; write it as first-last, such as "
+       "160-255."},
+      {"0x1000-0x9FFF", "",
+       "The set has more than 32752 characters, the most a sheet can hold; list fewer."},
+  };
+  for (const Case& c : cases) {
+    CharSet set = {7};
+    const Status s = ParseCharSet(c.text, &set);
+    EXPECT_EQ(s.message(), c.message) << '"' << c.text << '"';
+    EXPECT_EQ(Runs(set), c.message.empty() ? c.runs : "7") << '"' << c.text << '"';
+  }
+  CharSet set;
+  ASSERT_TRUE(ParseCharSet("32-126", &set).ok());
+  EXPECT_EQ(set, DefaultCharSet());
+}
+
+TEST(CharSetTest, TextsGiveTheirDistinctCharactersInOrder) {
+  struct Case {
+    std::string text;
+    std::string runs;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"ba\r\nab\n", "98,97", ""},
+      {"\xEF\xBB\xBF" "A\xEF\xBB\xBF", "65,65279", ""},  // a byte order mark counts only inside
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\t ", "233,8364,128512,9,32", ""},
+      {"\n\r\n", "", "The text holds no characters besides line ends; write the characters of "
+                     "the sheet into it."},
+      {"ab\n\xC3(", "", "The text is not UTF-8 at line 2 (byte 4); save it as UTF-8."},
+      {"\xE9t\xE9", "", "The text is not UTF-8 at line 1 (byte 1); save it as UTF-8."},
+      {"\xC0\xAF", "", "The text is not UTF-8 at line 1 (byte 1); save it as UTF-8."},  // overlong
+      {"\xED\xA0\x80", "", "The text is not UTF-8 at line 1 (byte 1); save it as UTF-8."},
+      {"\xF4\x90\x80\x80", "", "The text is not UTF-8 at line 1 (byte 1); save it as UTF-8."},
+      {"x\xE2\x82", "", "The text is not UTF-8 at line 1 (byte 2); save it as UTF-8."},
+  };
+  for (const Case& c : cases) {
+    CharSet set = {7};
+    const Status s = CharSetFromText(c.text, &set);
+    EXPECT_EQ(s.message(), c.message) << '"' << c.text << '"';
+    EXPECT_EQ(Runs(set), c.message.empty() ? c.runs : "7") << '"' << c.text << '"';
+  }
+}
+
+TEST(CharSetTest, FilesAreReadWholeAndNamedInErrors) {
+  ScratchDir dir;
+  const std::string path = dir / "greek.txt";
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "\xCE\xB1\xCE\xB2\n";  // past one read's worth
+  text += "\xCE\xB3";
+  testing_files::WriteFile(path, text);
+  CharSet set;
+  ASSERT_TRUE(ReadCharSetFile(path, &set).ok());
+  EXPECT_EQ(Runs(set), "945-947");
+
+  EXPECT_EQ(ReadCharSetFile(dir / "none.txt", &set).message(),
+            "Cannot read " + dir / "none.txt" + ": No such file or directory.");
+  EXPECT_EQ(ReadCharSetFile(dir.path(), &set).message(),
+            "Cannot read " + dir.path() + ": Is a directory.");
+  testing_files::WriteFile(path, "\xFF");
+  EXPECT_EQ(ReadCharSetFile(path, &set).message(),
+            path + ": The text is not UTF-8 at line 1 (byte 1); save it as UTF-8.");
+  EXPECT_EQ(Runs(set), "945-947");
+}
+
+}  // namespace
