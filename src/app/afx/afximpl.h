@@ -82,7 +82,9 @@ class DialogWindow : public QDialog {
 
  private:
   void Command(int id);
-  QWidget* Build(const DLGITEMTEMPLATE& item, QWidget* previous);
+  // The control's widget, by its kind, then placed and given its state.
+  QWidget* Build(const DLGITEMTEMPLATE& item);
+  void Place(QWidget* widget, const DLGITEMTEMPLATE& item) const;
 
   CDialog* dialog_;
   const DLGTEMPLATE& template_;

@@ -136,9 +136,9 @@ bool IsRadio(const Control& c) {
   return c.cls == CtlClass::Button && (c.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
 }
 
-bool TakesFocus(const Control& c) {
-  if (c.cls == CtlClass::Static) return false;
-  return !(c.cls == CtlClass::Button && (c.style & BS_TYPEMASK) == BS_GROUPBOX);
+bool TakesFocus(CtlClass cls, DWORD style) {
+  if (cls == CtlClass::Static) return false;
+  return !(cls == CtlClass::Button && (style & BS_TYPEMASK) == BS_GROUPBOX);
 }
 
 }  // namespace
@@ -173,7 +173,7 @@ DialogWindow::DialogWindow(CDialog* dialog, const DLGTEMPLATE& tmpl, QWidget* ow
 
   // Created in template order, which is the focus chain's order too.
   for (const DLGITEMTEMPLATE& item : tmpl.items)
-    controls_.push_back({item.id, item.style, item.windowClass, Build(item, nullptr)});
+    controls_.push_back({item.id, item.style, item.windowClass, Build(item)});
 
   // A static's access key moves the focus to the control after it.
   for (size_t i = 0; i + 1 < controls_.size(); ++i) {
@@ -204,103 +204,122 @@ DialogWindow::DialogWindow(CDialog* dialog, const DLGTEMPLATE& tmpl, QWidget* ow
 
 DialogWindow::~DialogWindow() = default;
 
-QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item, QWidget*) {
-  const DWORD style = item.style;
-  const QString text = QString::fromUtf8(item.text);
-  const int id = item.id;
-  auto notify = [this, id](UINT code) {
+namespace {
+
+// The control's notifications to the dialog, as WM_COMMAND with its id.
+using Notify = std::function<void(UINT code)>;
+
+QLabel* BuildIconStatic(QWidget* parent, const DLGITEMTEMPLATE& item) {
+  auto* label = new QLabel(parent);
+  if (const ICONRESOURCE* res = AfxFindIcon(QString::fromUtf8(item.text).toUInt())) {
+    const HICON icon = AfxGetApp()->LoadIcon(res->id);
+    label->setPixmap(QPixmap::fromImage(icon->Image(GetSystemMetrics(SM_CXICON))));
+  }
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+QLabel* BuildTextStatic(QWidget* parent, const DLGITEMTEMPLATE& item) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(QString::fromUtf8(item.text));
+  label->setWordWrap(true);
+  const DWORD kind = item.style & SS_TYPEMASK;
+  label->setAlignment(
+      (kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+      Qt::AlignTop);
+  return label;
+}
+
+QGroupBox* BuildGroupBox(QWidget* parent, const DLGITEMTEMPLATE& item) {
+  auto* box = new QGroupBox(QString::fromUtf8(item.text), parent);
+  // The frame's top line runs through the middle of the title, as the template's positions
+  // assume; Qt would put the title above the frame.
+  box->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+      " left: 6px; padding: 0 2px; }"));
+  return box;
+}
+
+template <class Button>
+Button* Clicks(Button* button, const Notify& notify) {
+  QObject::connect(button, &QAbstractButton::clicked, button, [notify] { notify(BN_CLICKED); });
+  return button;
+}
+
+QRadioButton* BuildRadioButton(QWidget* parent, const DLGITEMTEMPLATE& item, const Notify& notify) {
+  auto* radio = new QRadioButton(QString::fromUtf8(item.text), parent);
+  radio->setAutoExclusive(false);  // the button group of the template's group rules
+  return Clicks(radio, notify);
+}
+
+OwnerDrawButton* BuildOwnerDrawButton(QWidget* parent, const DLGITEMTEMPLATE& item,
+                                      const Notify& notify) {
+  auto* button = new OwnerDrawButton(parent, item.id);
+  button->setText(QString::fromUtf8(item.text));
+  return Clicks(button, notify);
+}
+
+QPushButton* BuildPushButton(QWidget* parent, const DLGITEMTEMPLATE& item, const Notify& notify) {
+  auto* button = new QPushButton(QString::fromUtf8(item.text), parent);
+  // Enter is the dialog's to route; the default button is marked as such.
+  button->setAutoDefault(false);
+  button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+  return Clicks(button, notify);
+}
+
+QLineEdit* BuildEdit(QWidget* parent, const DLGITEMTEMPLATE& item) {
+  auto* edit = new QLineEdit(parent);
+  edit->setFrame((item.style & WS_BORDER) != 0);
+  if (!(item.style & ES_AUTOHSCROLL)) edit->setValidator(new FitWidthValidator(edit));
+  return edit;
+}
+
+}  // namespace
+
+QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item) {
+  const Notify notify = [this, id = item.id](UINT code) {
     dialog_->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)),
                          0);
   };
   QWidget* widget = nullptr;
-  bool focusable = true;
   switch (item.windowClass) {
-    case CtlClass::Static: {
-      auto* label = new QLabel(this);
-      if ((style & SS_TYPEMASK) == SS_ICON) {
-        if (const ICONRESOURCE* res = AfxFindIcon(static_cast<UINT>(text.toUInt()))) {
-          const HICON icon = AfxGetApp()->LoadIcon(res->id);
-          label->setPixmap(QPixmap::fromImage(icon->Image(GetSystemMetrics(SM_CXICON))));
-        }
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      } else {
-        label->setTextFormat(Qt::PlainText);
-        label->setText(text);
-        label->setWordWrap(true);
-        const DWORD kind = style & SS_TYPEMASK;
-        label->setAlignment(
-            (kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight
-                                                                     : Qt::AlignLeft) |
-            Qt::AlignTop);
-      }
-      widget = label;
-      focusable = false;
+    case CtlClass::Static:
+      widget = (item.style & SS_TYPEMASK) == SS_ICON ? BuildIconStatic(this, item)
+                                                     : BuildTextStatic(this, item);
       break;
-    }
     case CtlClass::Button:
-      switch (style & BS_TYPEMASK) {
-        case BS_GROUPBOX: {
-          auto* box = new QGroupBox(text, this);
-          // The frame's top line runs through the middle of the title, as the template's
-          // positions assume; Qt would put the title above the frame.
-          box->setStyleSheet(QStringLiteral(
-              "QGroupBox { border: 1px solid palette(mid); border-radius: 2px;"
-              " margin-top: 0.5em; }"
-              "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-              " left: 6px; padding: 0 2px; }"));
-          widget = box;
-          focusable = false;
-          break;
-        }
-        case BS_AUTORADIOBUTTON: {
-          auto* radio = new QRadioButton(text, this);
-          radio->setAutoExclusive(false);  // the button group of the template's group rules
-          connect(radio, &QAbstractButton::clicked, this, [notify] { notify(BN_CLICKED); });
-          widget = radio;
-          break;
-        }
-        case BS_OWNERDRAW: {
-          auto* button = new OwnerDrawButton(this, id);
-          button->setText(text);
-          connect(button, &QAbstractButton::clicked, this, [notify] { notify(BN_CLICKED); });
-          widget = button;
-          break;
-        }
-        default: {
-          auto* button = new QPushButton(text, this);
-          // Enter is the dialog's to route; the default button is marked as such.
-          button->setAutoDefault(false);
-          button->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-          connect(button, &QAbstractButton::clicked, this, [notify] { notify(BN_CLICKED); });
-          widget = button;
-          break;
-        }
+      switch (item.style & BS_TYPEMASK) {
+        case BS_GROUPBOX: widget = BuildGroupBox(this, item); break;
+        case BS_AUTORADIOBUTTON: widget = BuildRadioButton(this, item, notify); break;
+        case BS_OWNERDRAW: widget = BuildOwnerDrawButton(this, item, notify); break;
+        default: widget = BuildPushButton(this, item, notify); break;
       }
       break;
-    case CtlClass::Edit: {
-      auto* edit = new QLineEdit(this);
-      edit->setFrame((style & WS_BORDER) != 0);
-      if (!(style & ES_AUTOHSCROLL)) edit->setValidator(new FitWidthValidator(edit));
-      widget = edit;
+    case CtlClass::Edit:
+      widget = BuildEdit(this, item);
       break;
-    }
-    case CtlClass::ComboBox: {
-      auto* combo = new SimpleComboBox(this, style, notify);
-      widget = combo;
+    case CtlClass::ComboBox:
+      widget = new SimpleComboBox(this, item.style, notify);
       break;
-    }
   }
+  Place(widget, item);
+  return widget;
+}
+
+void DialogWindow::Place(QWidget* widget, const DLGITEMTEMPLATE& item) const {
+  const DWORD style = item.style;
   widget->setGeometry(MapDialogRect(item.x, item.y, item.cx, item.cy));
   if (style & WS_DISABLED) widget->setEnabled(false);
   if (!(style & WS_VISIBLE)) widget->hide();
   // A control with a focus proxy takes the same policy, so a static's access key reaches it;
   // Tab skips it for its proxy.
-  const Qt::FocusPolicy policy = !focusable             ? Qt::NoFocus
-                                 : (style & WS_TABSTOP) ? Qt::StrongFocus
-                                                        : Qt::ClickFocus;
+  const Qt::FocusPolicy policy = !TakesFocus(item.windowClass, style) ? Qt::NoFocus
+                                 : (style & WS_TABSTOP)                ? Qt::StrongFocus
+                                                                       : Qt::ClickFocus;
   widget->setFocusPolicy(policy);
   if (widget->focusProxy()) widget->focusProxy()->setFocusPolicy(policy);
-  return widget;
 }
 
 QWidget* DialogWindow::ControlWidget(int id) const {
@@ -342,7 +361,7 @@ QRect DialogWindow::MapDialogRect(int x, int y, int cx, int cy) const {
 
 QWidget* DialogWindow::FirstTabStop() const {
   for (const Control& c : controls_) {
-    if (!(c.style & WS_TABSTOP) || !TakesFocus(c) || !c.widget->isEnabled() ||
+    if (!(c.style & WS_TABSTOP) || !TakesFocus(c.cls, c.style) || !c.widget->isEnabled() ||
         c.widget->isHidden())
       continue;
     return c.widget->focusProxy() ? c.widget->focusProxy() : c.widget;
