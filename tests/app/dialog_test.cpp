@@ -192,6 +192,61 @@ TEST(Exchange, LoadSelectsTheFirstItemThatBeginsWithTheTextElseShowsIt) {
   });
 }
 
+// --- Typing in the boxes ---------------------------------------------------------------------
+
+TEST(Typing, MovesTheListSelectionToTheFirstItemThatBeginsWithTheText) {
+  struct Case {
+    int box;
+    const char* typed;
+    const char* selected;  // null: no item selected
+  };
+  // In order: the face list scrolls down to the last face, then back up.
+  const Case cases[] = {
+      {IDC_FONTLIST, "Liberation Serif", "Liberation Serif"},
+      {IDC_FONTLIST, "dejavu s", "DejaVu Sans"},
+      {IDC_FONTLIST, "No Such Face", nullptr},
+      {IDC_STYLELIST, "Bold", "Bold"},
+      {IDC_STYLELIST, "bold i", "Bold Italic"},
+      {IDC_STYLELIST, "Book", nullptr},
+      {IDC_SIZELIST, "24", "24"},
+      {IDC_SIZELIST, "7", "72"},
+      {IDC_SIZELIST, "5", nullptr},
+      {IDC_SIZELIST, "", nullptr},
+  };
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    for (const Case& c : cases) {
+      afx::SimpleComboBox* combo = ComboOf(dlg, c.box);
+      QLineEdit* edit = combo->edit();
+      edit->setFocus();
+      edit->selectAll();
+      if (*c.typed)
+        QTest::keyClicks(edit, c.typed);
+      else
+        QTest::keyClick(edit, Qt::Key_Backspace);
+      Settle();
+      EXPECT_EQ(edit->text().toStdString(), c.typed);
+      QListWidget* list = combo->list();
+      if (!c.selected) {
+        EXPECT_EQ(combo->CurrentRow(), CB_ERR) << c.typed;
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << c.typed;
+        continue;
+      }
+      const int row = combo->CurrentRow();
+      ASSERT_NE(row, CB_ERR) << c.typed;
+      EXPECT_EQ(list->item(row)->text().toStdString(), c.selected);
+      EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row))))
+          << c.typed;
+    }
+    // The arrows go on from the item typing reached.
+    QLineEdit* style = EditOf(dlg, IDC_STYLELIST);
+    style->selectAll();
+    QTest::keyClicks(style, "b");
+    QTest::keyClick(style, Qt::Key_Down);
+    EXPECT_EQ(style->text().toStdString(), "Bold Italic");
+  });
+}
+
 // --- Output mode -----------------------------------------------------------------------------
 
 TEST(OutputMode, ButtonsSwitchTheColourFieldsAndTheExchangeReadsThem) {

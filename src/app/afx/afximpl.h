@@ -108,8 +108,10 @@ class SimpleComboBox : public QWidget {
   // The first item after startAfter (-1: from the top, wrapping round) whose whole text,
   // or whose beginning, is text, letter case ignored; CB_ERR if none.
   int Find(int startAfter, const QString& text, bool exact) const;
-  // Selects row (-1: none) and shows its text; notifies when the user made the change.
+  // Selects row and shows its text; notifies when the user made the change.
   void Select(int row, bool byUser);
+  // Selects row (-1: none) in the list and scrolls it into view; the field keeps its text.
+  void Highlight(int row);
   int CurrentRow() const;
 
  protected:

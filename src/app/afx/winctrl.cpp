@@ -36,7 +36,11 @@ SimpleComboBox::SimpleComboBox(QWidget* parent, DWORD style, std::function<void(
   if (!(style & CBS_AUTOHSCROLL)) edit_->setValidator(new FitWidthValidator(edit_));
   edit_->installEventFilter(this);
 
-  connect(edit_, &QLineEdit::textEdited, this, [this] { notify_(CBN_EDITCHANGE); });
+  connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // The list follows what is typed: the first item that begins with it, or none.
+    Highlight(text.isEmpty() ? CB_ERR : Find(-1, text, false));
+    notify_(CBN_EDITCHANGE);
+  });
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!selecting_ && row >= 0) Select(row, true);
   });
@@ -75,18 +79,21 @@ int SimpleComboBox::Find(int startAfter, const QString& text, bool exact) const 
   return CB_ERR;
 }
 
-void SimpleComboBox::Select(int row, bool byUser) {
+void SimpleComboBox::Highlight(int row) {
   selecting_ = true;
   if (row < 0) {
     list_->clearSelection();
     list_->setCurrentRow(-1);
-    edit_->clear();
   } else {
     list_->setCurrentRow(row);
     list_->scrollToItem(list_->item(row));
-    edit_->setText(list_->item(row)->text());
   }
   selecting_ = false;
+}
+
+void SimpleComboBox::Select(int row, bool byUser) {
+  Highlight(row);
+  edit_->setText(list_->item(row)->text());
   if (byUser) {
     if (!edit_->hasFocus()) edit_->setFocus(Qt::MouseFocusReason);
     edit_->selectAll();
