@@ -72,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.Get(&font, c, antialias);
     again.Get(&font, c, antialias);
     CheckRecord(first, antialias, face);
+    // A damaged glyph is refused with FreeType's reason and leaves the record empty.
+    if (first.GetFailure() == CCharacter::Failure::NotDrawn) {
+      if (!first.GetFailureReason() || first.GetW() != 0 || first.GetH() != 0)
+        Fail(face, "a glyph that could not be drawn left a record or no reason");
+      continue;
+    }
     if (first.GetFailure() != CCharacter::Failure::None)
       Fail(face, "a small capture failed");
     const reference::Capture ref = reference::CaptureByTheSteps(&font, c, antialias);

@@ -215,6 +215,7 @@ void CCharacter::Get(CFont* font, char32_t c, int antialias) { Capture(font, c, 
 void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias) {
   Empty();
   failure = Failure::None;
+  reason = nullptr;
 
   CDC cdc;
   cdc.CreateCompatibleDC(nullptr);
@@ -242,10 +243,12 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias) {
 
   // A bitmap of a negative size can't be made; one of no size is empty, and so is the record.
   const bool made = (width >= 0 && height >= 0) || width == 0 || height == 0;
-  // A glyph that could not be drawn for lack of memory must not pass for a blank one.
+  // A glyph that could not be drawn, for lack of memory or as damaged, must not pass for a
+  // blank one.
   if (!made || (!drawn && font && font->IsValid())) {
     Destroy();
-    failure = Failure::NoMemory;
+    failure = ink.failure ? Failure::NotDrawn : Failure::NoMemory;
+    reason = ink.failure;
     return;
   }
   if (width == 0 || height == 0) {
@@ -311,6 +314,7 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias) {
 bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits) {
   Empty();
   failure = Failure::None;
+  reason = nullptr;
   const int64_t size = static_cast<int64_t>(bytesPerRow) * height;
   if (width < 0 || height < 0 || bytesPerRow < (width + 7) / 8 || size > INT32_MAX) {
     Destroy();

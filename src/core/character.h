@@ -9,7 +9,7 @@
 class CCharacter : public CObject {
  public:
   // Why a capture holds nothing although the character has a size.
-  enum class Failure { None, TooWide, NoMemory };
+  enum class Failure { None, TooWide, NoMemory, NotDrawn };
 
   CCharacter();
   ~CCharacter() override;
@@ -41,6 +41,8 @@ class CCharacter : public CObject {
   int32_t GetInkBottom() const { return ink_bottom; }
   // Set when the last capture could not be made; the record is then empty.
   Failure GetFailure() const { return failure; }
+  // For NotDrawn: the rasteriser's reason (static text), else null.
+  const char* GetFailureReason() const { return reason; }
   // The ink counts (0 to 64) of the first n 8 x 8 blocks of block row by (capture rows 8 by to
   // 8 by + 7), block k being byte k of each row; n blocks must lie within the rows. They come
   // from those an antialiased capture counted while its rows were at hand, or else are
@@ -62,6 +64,7 @@ class CCharacter : public CObject {
   int32_t bw;
   uint8_t* p;
   Failure failure = Failure::None;
+  const char* reason = nullptr;
   int32_t ink_top = 0;
   int32_t ink_bottom = 0;
   size_t capacity = 0;     // bytes in p's block

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Why the capture of character c could not be made, or ok.
-Status CaptureFailure(const CCharacter& entry, int c) {
+// Why the capture of character c from the font file could not be made, or ok.
+Status CaptureFailure(const CCharacter& entry, int c, const char* file) {
   switch (entry.GetFailure()) {
     case CCharacter::Failure::None:
       break;
@@ -20,6 +20,10 @@ Status CaptureFailure(const CCharacter& entry, int c) {
     case CCharacter::Failure::NoMemory:
       return Status::Error("There is not enough memory to capture the characters at this "
                            "size; choose a smaller size.");
+    case CCharacter::Failure::NotDrawn:
+      return Status::Error("The character '" + std::string(1, static_cast<char>(c)) +
+                           "' could not be drawn from " + file + ": " +
+                           entry.GetFailureReason());
   }
   return Status();
 }
@@ -70,7 +74,8 @@ Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int thre
   for (int i = failed + 1; i < kCharCount; ++i) chars[i].Set(0, 0, 0, nullptr);
   if (!font || !font->IsValid())
     return Status::Error("No installed font could be loaded for this face.");
-  return failed < kCharCount ? CaptureFailure(chars[failed], kFirstChar + failed) : Status();
+  return failed < kCharCount ? CaptureFailure(chars[failed], kFirstChar + failed, font->FilePath())
+                             : Status();
 }
 
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,

@@ -58,6 +58,19 @@ int RoundDiv(int64_t num, int64_t den) {
   return static_cast<int>((num * 2 + den) / (den * 2));
 }
 
+// FreeType's sentence for an error, from its own table (its library is built without
+// FT_Error_String's texts).
+const char* ErrorText(FT_Error error) {
+#undef FTERRORS_H_
+#define FT_ERROR_START_LIST switch (FT_ERROR_BASE(error)) {
+#define FT_ERRORDEF(e, v, s) \
+  case v:                    \
+    return s;
+#define FT_ERROR_END_LIST }
+#include FT_ERRORS_H
+  return "unknown error";
+}
+
 }  // namespace
 
 struct Font::Impl {
@@ -75,6 +88,8 @@ struct Font::Impl {
   std::unique_ptr<uint8_t[]> scratch;  // scaled or emboldened bitmap glyphs
   size_t scratch_size = 0;
   bool no_memory = false;  // a glyph could not be loaded or drawn for lack of memory
+  FT_UInt glyph_index = 0;  // the face's glyph for the last character, 0 when it has none
+  const char* failure = nullptr;  // why that glyph could not be loaded or drawn, or null
 
   // What the face was opened from, so that another can be opened alike (Reopen).
   FcPattern* match = nullptr;
@@ -88,6 +103,8 @@ struct Font::Impl {
 
   bool Load(char32_t c);
   bool RenderLoaded();
+  // Notes why the last character's glyph failed; always false.
+  bool Fail(FT_Error error);
 };
 
 Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -127,20 +144,21 @@ bool SizeOutline(FT_Face face, int height, int* ascent, int* descent) {
 }
 
 // Picks the largest strike not taller than the height (else the smallest) and a whole factor.
+// A strike without a cell of at least one pixel is never chosen; with no other, false.
 bool SizeBitmap(FT_Face face, int height, int* ascent, int* descent, int* scale) {
-  if (face->num_fixed_sizes <= 0) return false;
   const int want = std::abs(height);
-  int best = -1, smallest = 0;
+  int best = -1, smallest = -1;
   for (int i = 0; i < face->num_fixed_sizes; ++i) {
     const int h = face->available_sizes[i].height;
+    if (h <= 0) continue;
     if (h <= want && (best < 0 || h > face->available_sizes[best].height)) best = i;
-    if (h < face->available_sizes[smallest].height) smallest = i;
+    if (smallest < 0 || h < face->available_sizes[smallest].height) smallest = i;
   }
   if (best < 0) best = smallest;
-  if (FT_Select_Size(face, best) != 0) return false;
+  if (best < 0 || FT_Select_Size(face, best) != 0) return false;
   int asc = static_cast<int>(face->size->metrics.ascender >> 6);
   int desc = static_cast<int>(-face->size->metrics.descender >> 6);
-  if (asc + desc <= 0) {
+  if (asc < 0 || desc < 0 || asc + desc <= 0) {
     asc = face->available_sizes[best].height;
     desc = 0;
   }
@@ -254,15 +272,22 @@ std::shared_ptr<Font> Font::Wrap(std::unique_ptr<Impl> impl, int ascent, int des
   return font;
 }
 
+bool Font::Impl::Fail(FT_Error error) {
+  if (FT_ERROR_BASE(error) == FT_Err_Out_Of_Memory)
+    no_memory = true;
+  else if (glyph_index != 0)
+    failure = ErrorText(error);  // the face has the glyph; a missing one stays undrawn
+  return false;
+}
+
 bool Font::Impl::Load(char32_t c) {
   if (last_code == c) return true;
   last_code = -1;
   last_rendered = false;
-  const FT_UInt index = FT_Get_Char_Index(face, c);
-  if (const FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO); error != 0) {
-    if (error == FT_Err_Out_Of_Memory) no_memory = true;
-    return false;
-  }
+  failure = nullptr;
+  glyph_index = FT_Get_Char_Index(face, c);
+  if (const FT_Error error = FT_Load_Glyph(face, glyph_index, FT_LOAD_TARGET_MONO); error != 0)
+    return Fail(error);
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (synth_italic) {
@@ -285,10 +310,8 @@ bool Font::Impl::Load(char32_t c) {
 bool Font::Impl::RenderLoaded() {
   FT_GlyphSlot slot = face->glyph;
   if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
-    if (const FT_Error error = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO); error != 0) {
-      if (error == FT_Err_Out_Of_Memory) no_memory = true;
-      return false;
-    }
+    if (const FT_Error error = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO); error != 0)
+      return Fail(error);
   }
   const FT_Bitmap& bm = slot->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.pitch < 0) return false;
@@ -344,6 +367,8 @@ bool Font::Impl::RenderLoaded() {
 bool Font::OutOfMemory() const { return impl_->no_memory; }
 
 bool Font::HasGlyph(char32_t c) const { return FT_Get_Char_Index(impl_->face, c) != 0; }
+
+const char* Font::Failure() const { return impl_->failure; }
 
 int Font::Advance(char32_t c) { return impl_->Load(c) ? impl_->view.advance : 0; }
 

@@ -52,6 +52,9 @@ class Font {
   bool HasGlyph(char32_t c) const;
   // Whether a glyph could not be loaded or drawn for lack of memory since the font was made.
   bool OutOfMemory() const;
+  // FreeType's reason when the face has a glyph for the character last measured or rendered
+  // but could not load or draw it (a damaged glyph); null otherwise. Static text.
+  const char* Failure() const;
 
   struct Impl;
 

@@ -218,7 +218,8 @@ BOOL CDC::GetCharBits(char32_t c, gdi::CharBits* bits) {
   const gdi::GlyphView& g = font.Render(c);
   if (g.bits && g.width > 0 && g.rows > 0)
     *bits = gdi::CharBits{g.bits, g.width, g.rows, g.pitch, g.left, font.ascent() - g.top};
-  return font.OutOfMemory() ? FALSE : TRUE;
+  bits->failure = font.Failure();
+  return font.OutOfMemory() || bits->failure ? FALSE : TRUE;
 }
 
 void CDC::PutText(int x, int y, const gdi::MonoImage& text) {

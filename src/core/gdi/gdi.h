@@ -104,6 +104,9 @@ struct CharBits {
   int stride = 0;
   int x = 0;
   int y = 0;
+  // Why the face's glyph for the character could not be loaded or drawn (a damaged glyph, in
+  // FreeType's words; static text), or null. A character the face lacks is no failure.
+  const char* failure = nullptr;
 };
 }  // namespace gdi
 
@@ -182,7 +185,8 @@ class CDC : public CObject {
   BOOL TextOut(int x, int y, const char* text, int count);
   // What TextOut(0, 0, &c, 1) would draw, without a bitmap to draw it in, so that a caller
   // keeps only the part it needs. The bits belong to the font and stay valid until it
-  // measures or draws again. FALSE as TextOut would fail.
+  // measures or draws again. FALSE as TextOut would fail, or when the face's glyph for c
+  // could not be drawn (bits->failure says why).
   BOOL GetCharBits(char c, gdi::CharBits* bits);
   BOOL GetCharBits(char32_t c, gdi::CharBits* bits);
   // Whether the selected font has a glyph of its own for code point c; FALSE when it would
