@@ -4,7 +4,6 @@
 #include "fontdesc.h"
 #include "intfield.h"
 #include "sheet.h"
-#include "sheetfile.h"
 
 // --- About box -------------------------------------------------------------------------------
 
@@ -129,8 +128,8 @@ CFont* CGlyphgridDlg::GetFont(int big, Status* status) {
   return font;
 }
 
-Status CGlyphgridDlg::SaveChars(FILE* f, int antialias) {
-  return WriteSheet(chars, antialias, m_mincolor, m_maxcolor, f);
+Status CGlyphgridDlg::SaveChars(const std::string& path, int antialias) {
+  return WriteSheetFile(path, chars, antialias, m_mincolor, m_maxcolor);
 }
 
 void CGlyphgridDlg::OnExport() {
@@ -149,12 +148,9 @@ void CGlyphgridDlg::OnExport() {
   // No font is alive while the file is written.
   delete font;
 
-  SheetFile file;
-  const CString path = dlg.GetPathName();
-  if (status.ok()) status = file.Open(path);
-  if (status.ok()) status = SaveChars(file.stream(), flag);
-  if (status.ok()) status = file.Commit();
-  // A file that failed is removed and one it would have replaced is left as it was.
+  // A file that failed is removed and one it would have replaced is left as it was; the box
+  // shows the sentence without the system's reason.
+  if (status.ok()) status = SaveChars(dlg.GetPathName(), flag);
   if (!status.ok()) AfxMessageBox(status.message(), MB_OK, 0);
   EndWaitCursor();
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "character.h"
 #include "previewb.h"
@@ -49,8 +50,9 @@ class CGlyphgridDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
-  // Composes the sheet from chars and writes it to f as PCX.
-  Status SaveChars(FILE* f, int antialias);
+  // Composes the sheet from chars and the colour range and writes it to path as PCX, through
+  // the exporter's own function.
+  Status SaveChars(const std::string& path, int antialias);
 
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnPaint();

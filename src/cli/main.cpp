@@ -1,10 +1,13 @@
 // glyphgrid-export: the converter without a screen, for scripts and build pipelines.
+#include <fcntl.h>
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export.h"
 #include "facelist.h"
@@ -40,26 +43,64 @@ int Fail(int code, const std::string& message) {
 
 int UsageError(const std::string& message) { return Fail(kExitUsage, message); }
 
-}  // namespace
+// Standard output after everything printed to it has been flushed: 0, or the write error.
+int FlushedStdout() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  return Fail(kExitFailed, std::string("Error writing standard output: ") + std::strerror(errno));
+}
 
-int main(int argc, char** argv) {
-  enum { kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt };
-  static const option kOptions[] = {
-      {"face", required_argument, nullptr, 'f'},
-      {"style", required_argument, nullptr, 'y'},
-      {"size", required_argument, nullptr, 's'},
-      {"mode", required_argument, nullptr, 'm'},
-      {"min-color", required_argument, nullptr, kMinColorOpt},
-      {"max-color", required_argument, nullptr, kMaxColorOpt},
-      {"list-faces", no_argument, nullptr, kListFacesOpt},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersionOpt},
-      {nullptr, 0, nullptr, 0},
-  };
+enum { kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt };
+const option kOptions[] = {
+    {"face", required_argument, nullptr, 'f'},
+    {"style", required_argument, nullptr, 'y'},
+    {"size", required_argument, nullptr, 's'},
+    {"mode", required_argument, nullptr, 'm'},
+    {"min-color", required_argument, nullptr, kMinColorOpt},
+    {"max-color", required_argument, nullptr, kMaxColorOpt},
+    {"list-faces", no_argument, nullptr, kListFacesOpt},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionOpt},
+    {nullptr, 0, nullptr, 0},
+};
 
+// Why getopt refused word: a long name that abbreviates several options, a value given to an
+// option that takes none, or no option at all.
+std::string RefusedOption(const std::string& word, int short_option) {
+  if (word.rfind("--", 0) != 0)
+    return std::string("unknown option -") + static_cast<char>(short_option) + ".";
+  const std::string name = word.substr(2, word.find('=') - 2);
+  std::vector<const option*> candidates;
+  for (const option* o = kOptions; o->name; ++o) {
+    if (name == o->name) {
+      candidates.assign(1, o);
+      break;
+    }
+    if (std::strncmp(o->name, name.c_str(), name.size()) == 0) candidates.push_back(o);
+  }
+  if (candidates.size() == 1 && candidates[0]->has_arg == no_argument)
+    return std::string("option --") + candidates[0]->name + " takes no value.";
+  if (candidates.size() > 1) {
+    std::string list;
+    for (size_t i = 0; i < candidates.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + std::string("--") +
+              candidates[i]->name;
+    return "option --" + name + " is ambiguous: it could be " + list + ".";
+  }
+  return "unknown option --" + name + ".";
+}
+
+// What the command line asks for.
+struct Request {
   ExportSettings settings;
   std::string mincolor = "1", maxcolor = "254";
   bool list_faces = false;
+  std::string path;
+};
+
+// Reads the command line into request: -1 to go on, or the exit code to end with (help,
+// version, bad usage or value).
+int ParseArguments(int argc, char** argv, Request* request) {
+  ExportSettings& settings = request->settings;
   opterr = 0;
   for (int opt; (opt = getopt_long(argc, argv, ":f:y:s:m:h", kOptions, nullptr)) != -1;) {
     switch (opt) {
@@ -76,29 +117,30 @@ int main(int argc, char** argv) {
                             "\": use monochrome or antialiased.");
         }
         break;
-      case kMinColorOpt: mincolor = optarg; break;
-      case kMaxColorOpt: maxcolor = optarg; break;
-      case kListFacesOpt: list_faces = true; break;
-      case 'h': std::fputs(kUsage, stdout); return 0;
-      case kVersionOpt: std::printf("%s %s\n", kProgram, GLYPHGRID_VERSION); return 0;
+      case kMinColorOpt: request->mincolor = optarg; break;
+      case kMaxColorOpt: request->maxcolor = optarg; break;
+      case kListFacesOpt: request->list_faces = true; break;
+      case 'h': std::fputs(kUsage, stdout); return FlushedStdout();
+      case kVersionOpt: std::printf("%s %s\n", kProgram, GLYPHGRID_VERSION); return FlushedStdout();
       case ':': return UsageError(std::string("option ") + argv[optind - 1] + " needs a value.");
-      default: return UsageError(std::string("unknown option ") + argv[optind - 1] + ".");
+      default: return UsageError(RefusedOption(argv[optind - 1], optopt));
     }
   }
 
-  if (list_faces) {
+  if (request->list_faces) {
     if (optind != argc) return UsageError("--list-faces takes no output file.");
-    for (const std::string& face : ListFaces()) std::printf("%s\n", face.c_str());
-    return std::fflush(stdout) == 0 ? 0 : Fail(kExitFailed, "Error writing standard output");
+    return -1;
   }
   if (optind == argc) return UsageError("no output file given; use - for standard output.");
   if (optind + 1 != argc) return UsageError("only one output file can be given.");
-  const std::string path = argv[optind];
+  request->path = argv[optind];
+  if (request->path.empty())
+    return UsageError("the output file name is empty; give a name, or - for standard output.");
 
   // The maximum is checked before the minimum, as the dialog does.
-  if (Status s = ReadColorField(maxcolor, &settings.maxcolor); !s.ok())
+  if (Status s = ReadColorField(request->maxcolor, &settings.maxcolor); !s.ok())
     return UsageError("--max-color: " + s.message());
-  if (Status s = ReadColorField(mincolor, &settings.mincolor); !s.ok())
+  if (Status s = ReadColorField(request->mincolor, &settings.mincolor); !s.ok())
     return UsageError("--min-color: " + s.message());
 
   // A size whose height does not fit is a bad value, told before any work.
@@ -107,9 +149,34 @@ int main(int argc, char** argv) {
                                      settings.outputmode > 0, &lf);
       !s.ok())
     return UsageError("--size: " + s.message());
+  return -1;
+}
 
+// Does what the request asks: the face list, or the export.
+int Run(const Request& request) {
+  if (request.list_faces) {
+    for (const std::string& face : ListFaces()) std::printf("%s\n", face.c_str());
+    return FlushedStdout();
+  }
   // The table of captures is large at big sizes: on the heap, not the stack.
   auto chars = std::make_unique<CCharacter[]>(kCharCount);
-  if (Status s = RunExport(settings, path, chars.get()); !s.ok()) return Fail(kExitFailed, s.message());
+  if (Status s = RunExport(request.settings, request.path, chars.get()); !s.ok())
+    return Fail(kExitFailed, s.Explained());
   return 0;
+}
+
+// Gives each of the descriptors 0 to 2 that is closed a stand-in that takes no writes, so that
+// no file opened later takes its number and is then written as a standard stream.
+void ReserveStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd) return;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReserveStandardDescriptors();
+  Request request;
+  if (int code = ParseArguments(argc, argv, &request); code >= 0) return code;
+  return Run(request);
 }

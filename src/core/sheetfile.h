@@ -1,7 +1,23 @@
 // The output file of one export: written beside its target and moved into place only when
 // every byte has been written and the file closed, so a failed export never leaves a truncated
 // file and never damages the file it was to replace.
+//
+// The folder is held open from the start, so a folder renamed meanwhile still receives the
+// file (or loses its temporary). Where the filesystem allows, the temporary file has no name
+// until it is complete; otherwise its name is removed on SIGINT, SIGTERM and SIGHUP too.
+// The replacement takes the old file's mode and, where the process may set them, its owner and
+// group. Links are followed, never replaced. Devices, pipes, sockets and the standard streams
+// (/dev/stdout, /proc/self/fd/N) are written directly.
+//
+// Where a temporary file cannot do (the target has other hard links, or its folder takes no
+// new file while the target is writable), the target is rewritten in place, as opening it for
+// writing would: the new content is spooled in memory, its size reserved in the target where
+// the filesystem can, and only then copied over the old, so a full disk is nearly always found
+// before the old content is touched. Such a file, and a direct one, is not all-or-nothing.
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -16,11 +32,12 @@ class SheetFile {
   SheetFile(const SheetFile&) = delete;
   SheetFile& operator=(const SheetFile&) = delete;
 
-  // Opens the file for binary writing; "-" is standard output. Error: "Error opening <path>".
+  // Opens the file for binary writing; "-" is standard output. Error: "Error opening <path>",
+  // with the system's reason as detail.
   Status Open(const std::string& path);
   FILE* stream() const { return stream_; }
-  // Everything but moving into place: flushes and closes. Error: "Error writing <path>", and
-  // the file is abandoned.
+  // Everything but moving into place: flushes and closes (an in-place file is written here).
+  // Error: "Error writing <path>" with the reason as detail, and the file is abandoned.
   Status Finish();
   // Moves a finished file into place. Error: "Error writing <path>", and the file is abandoned.
   Status Publish();
@@ -28,17 +45,41 @@ class SheetFile {
   Status Commit();
   // Removes what was written and keeps the file it was to replace; nothing once published.
   void Abandon();
+  // Whether the target is rewritten in place (or written directly) rather than replaced.
+  bool in_place() const { return mode_ == Mode::InPlace || mode_ == Mode::Direct; }
 
  private:
-  std::string path_;    // as the user gave it, for messages
-  std::string target_;  // the file to replace, links resolved
-  std::string temp_;    // the file being written, empty when writing the target directly
+  enum class Mode { None, Stdout, Direct, InPlace, Unnamed, Named };
+
+  Status OpenFailed(int err) const;
+  Status WriteFailed(int err, const char* what = nullptr) const;
+  Status OpenPlace();
+  Status OpenTemporary(const struct stat* old);  // old: the file replaced, or null
+  Status OpenInPlace();
+  bool WrapStream(int fd);
+  Status CopyIntoTarget();
+  Status LinkIntoPlace();
+  void ReleaseName();
+
+  static ssize_t CookieWrite(void* self, const char* data, size_t size);
+  static int CookieClose(void* self);
+
+  std::string path_;   // as the user gave it, for messages
+  std::string base_;   // the target's name in its folder, links resolved
+  std::string temp_;   // the temporary file's name in the folder, while it has one
+  int dir_ = -1;       // the target's folder
+  int fd_ = -1;        // the file the stream writes to: temporary, spool or direct
+  int target_ = -1;    // the target, when rewritten in place
+  int slot_ = -1;      // the signal clean-up slot holding temp_, or -1
+  int write_error_ = 0;  // the first errno of a failed write
   FILE* stream_ = nullptr;
-  bool is_stdout_ = false;
+  Mode mode_ = Mode::None;
   bool finished_ = false;
 };
 
-// Finishes every file, then publishes them only when all finished; on any failure every file
-// not yet published is abandoned and the first error returned. A publish that fails after
-// others succeeded cannot take those back (renames are not undone).
+// Finishes every file (those rewritten in place last), then publishes them only when all
+// finished; on any failure every file not yet published is abandoned and the first error is
+// returned. Files rewritten in place or written directly are changed as they finish, and a
+// publish that fails after others succeeded cannot take those back: all-or-none holds for the
+// replaced files, and up to the first publish.
 Status CommitAll(SheetFile* const* files, size_t count);

@@ -61,6 +61,10 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
        "from -409 to 409."},
       {"--bogus x.pcx", "glyphgrid-export: unknown option --bogus."},
       {"x.pcx -f", "glyphgrid-export: option -f needs a value."},
+      {"--m x x.pcx",
+       "glyphgrid-export: option --m is ambiguous: it could be --mode, --min-color or --max-color."},
+      {"--list-faces=1", "glyphgrid-export: option --list-faces takes no value."},
+      {"''", "glyphgrid-export: the output file name is empty; give a name, or - for standard output."},
   };
   for (const Case& c : cases) {
     const Result r = Export(c.args);
@@ -87,12 +91,18 @@ TEST(ExporterTest, WriteFailuresExitOneAndLeaveNothing) {
   const std::string missing = dir / "no/such/folder/out.pcx";
   Result r = Export("-f 'Glyphgrid Fixture' -s 8 '" + missing + "'");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "glyphgrid-export: Error opening " + missing + "\n");
+  EXPECT_EQ(r.err, "glyphgrid-export: Error opening " + missing + ": No such file or directory\n");
   EXPECT_EQ(dir.Count(), 0u);
 
   r = Export("-f 'Glyphgrid Fixture' -s 8 -", "/dev/full");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "glyphgrid-export: Error writing standard output\n");
+  EXPECT_EQ(r.err, "glyphgrid-export: Error writing standard output: No space left on device\n");
+
+  for (const char* args : {"--help", "--version"}) {
+    r = Export(args, "/dev/full");
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_EQ(r.err, "glyphgrid-export: Error writing standard output: No space left on device\n");
+  }
 }
 
 TEST(ExporterTest, FixtureSheetHasTheExpectedGrid) {

@@ -2,15 +2,25 @@
 // files, memory it cannot have, and sizes at the 16-bit limits. Every failure is one line on
 // standard error and exit 1 (2 for a value refused before any work), and nothing is left
 // behind: no temporary file, and an existing sheet exactly as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -152,7 +162,7 @@ const char kLarger[] = "-f 'Glyphgrid Fixture' -s 40";  // 350 KB
 TEST(OutputFaults, TheFullDeviceIsAWriteError) {
   const Result r = RunExporter(std::string(kSmall) + " /dev/full");
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, std::string(kPrefix) + "Error writing /dev/full\n");
+  EXPECT_EQ(r.err, std::string(kPrefix) + "Error writing /dev/full: No space left on device\n");
 }
 
 TEST(OutputFaults, AFullDiskKeepsTheOldSheetAndLeavesNoTemporary) {
@@ -163,7 +173,7 @@ TEST(OutputFaults, AFullDiskKeepsTheOldSheetAndLeavesNoTemporary) {
   WriteFile(path, old);
   const Result r = RunExporter(std::string(kLarger) + " " + Quote(path));
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, kPrefix + ("Error writing " + path) + "\n");
+  EXPECT_EQ(r.err, kPrefix + ("Error writing " + path) + ": No space left on device\n");
   EXPECT_EQ(ReadFile(path), old);
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"sheet.pcx"});
 }
@@ -191,7 +201,6 @@ TEST(OutputFaults, PlacesTheUserMayNotWriteAreOpenErrors) {
   const Case cases[] = {
       {"a read-only file", 0777, "sheet.pcx", 0444},
       {"a new file in a folder without write permission", 0555, nullptr, 0},
-      {"a writable file in a folder without write permission", 0555, "sheet.pcx", 0666},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,13 +217,31 @@ TEST(OutputFaults, PlacesTheUserMayNotWriteAreOpenErrors) {
     const std::set<std::string> before = Listing(dir);
     const Result r = RunExporter(std::string(kLarger) + " " + Quote(path), as_user);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, kPrefix + ("Error opening " + path) + "\n");
+    EXPECT_EQ(r.err, kPrefix + ("Error opening " + path) + ": Permission denied\n");
     if (c.existing) {
       EXPECT_EQ(ReadFile(path), old);
     }
     EXPECT_EQ(Listing(dir), before);
     chmod(dir.c_str(), 0755);
   }
+}
+
+// As opening it for writing allows: the folder takes no temporary file, the file is rewritten.
+TEST(OutputFaults, AWritableFileInAFolderWithoutWritePermissionIsRewrittenInPlace) {
+  const std::string as_user = Unprivileged();
+  if (as_user.empty()) GTEST_SKIP() << "no unprivileged user can run the exporter here";
+  ScratchDir scratch;
+  chmod(scratch.path().c_str(), 0755);
+  const std::string dir = scratch / "out", path = dir + "/sheet.pcx";
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  WriteFile(path, Exported(kLarger));
+  chmod(path.c_str(), 0666);
+  chmod(dir.c_str(), 0555);
+  const Result r = RunExporter(std::string(kSmall) + " " + Quote(path), as_user);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(ReadFile(path) == Exported(kSmall));  // the shorter sheet, nothing of the old after it
+  EXPECT_EQ(Listing(dir), std::set<std::string>{"sheet.pcx"});
+  chmod(dir.c_str(), 0755);
 }
 
 TEST(OutputFaults, AReadOnlyMountIsAnOpenErrorAndKeepsTheOldSheet) {
@@ -226,7 +253,7 @@ TEST(OutputFaults, AReadOnlyMountIsAnOpenErrorAndKeepsTheOldSheet) {
   ASSERT_TRUE(dir.RemountReadOnly());
   const Result r = RunExporter(std::string(kLarger) + " " + Quote(path));
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, kPrefix + ("Error opening " + path) + "\n");
+  EXPECT_EQ(r.err, kPrefix + ("Error opening " + path) + ": Read-only file system\n");
   EXPECT_EQ(ReadFile(path), old);
   EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"sheet.pcx"});
 }
@@ -235,8 +262,136 @@ TEST(OutputFaults, AFolderGivenAsTheOutputIsAnOpenError) {
   ScratchDir dir;
   const Result r = RunExporter(std::string(kSmall) + " " + Quote(dir.path()));
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, kPrefix + ("Error opening " + dir.path()) + "\n");
+  EXPECT_EQ(r.err, kPrefix + ("Error opening " + dir.path()) + ": Is a directory\n");
   EXPECT_EQ(dir.Count(), 0u);
+}
+
+// --- Interrupted exports ---------------------------------------------------------------------
+
+// In the child before it runs the exporter: openat refuses O_TMPFILE, as a filesystem without
+// it does, so that the sheet's temporary file has a name while it is written.
+bool RefuseUnnamedFiles() {
+#if defined(__x86_64__)
+  const unsigned tmpfile_bit = O_TMPFILE & ~O_DIRECTORY;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_bit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  return false;
+#endif
+}
+
+struct Traced {
+  bool stopped;  // whether the exporter was caught writing into the folder
+  int status;    // as waitpid gives it
+};
+
+// Runs the exporter with args as a traced child, stops it at its first write into a file in
+// folder (the sheet being written), calls at_write while it is stopped, and lets it run to its
+// end. Standard error goes to err.
+Traced RunStoppedAtFirstWrite(const std::vector<std::string>& args, const std::string& folder,
+                              bool named_temporary, const std::string& err,
+                              const std::function<void(pid_t)>& at_write) {
+  std::vector<char*> argv{const_cast<char*>(GLYPHGRID_EXPORT)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY), err_fd = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
+    dup2(null, 1);
+    dup2(err_fd, 2);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || (named_temporary && !RefuseUnnamedFiles()))
+      _exit(126);
+    raise(SIGSTOP);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFSTOPPED(status)) return {false, status};
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+         PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+  bool stopped = false;
+  for (int signal = 0;; signal = 0) {
+    ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+    waitpid(pid, &status, 0);
+    if (!WIFSTOPPED(status)) return {false, status};
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      if (status >> 16 == 0) signal = WSTOPSIG(status);  // a signal for the child, not an event
+      if (signal == SIGSTOP) signal = 0;
+      continue;
+    }
+    __ptrace_syscall_info info {};
+    ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_write) continue;
+    std::error_code ec;
+    const std::string written = std::filesystem::read_symlink(
+        "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]), ec).string();
+    if (written.rfind(folder + "/", 0) != 0) continue;
+    stopped = true;
+    break;
+  }
+  at_write(pid);
+  ptrace(PTRACE_DETACH, pid, nullptr, 0);
+  waitpid(pid, &status, 0);
+  return {stopped, status};
+}
+
+// A signal while the sheet is written, and the folder renamed meanwhile: the export ends with
+// the new sheet in the folder where it now is, or by the signal with nothing left of it, the
+// old sheet as it was. Even SIGKILL leaves nothing where the file has no name until complete.
+TEST(Interrupted, ASignalOrARenamedFolderLeavesNoTemporary) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: none
+    bool named_temporary;
+    bool rename_folder;
+  };
+  const Case cases[] = {
+      {"SIGINT", SIGINT, true, false},
+      {"SIGTERM", SIGTERM, true, false},
+      {"SIGHUP", SIGHUP, true, false},
+      {"SIGKILL", SIGKILL, false, false},
+      {"SIGTERM, folder renamed", SIGTERM, true, true},
+      {"folder renamed", 0, false, true},
+      {"folder renamed, named temporary", 0, true, true},
+  };
+  const std::string old = Exported(kSmall), sheet = Exported(kLarger);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const std::string folder = scratch / "out", moved = scratch / "moved";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    WriteFile(folder + "/sheet.pcx", old);
+    const Traced t = RunStoppedAtFirstWrite(
+        {"-f", "Glyphgrid Fixture", "-s", "40", folder + "/sheet.pcx"}, folder,
+        c.named_temporary, scratch / "stderr", [&](pid_t pid) {
+          if (c.rename_folder) std::filesystem::rename(folder, moved);
+          if (c.signal) kill(pid, c.signal);
+        });
+    const std::string err = ReadFile(scratch / "stderr");
+    ASSERT_TRUE(t.stopped) << "the write was not caught (no ptrace here?) " << err;
+    const std::string now = c.rename_folder ? moved : folder;
+    EXPECT_EQ(Listing(now), std::set<std::string>{"sheet.pcx"});
+    if (c.signal) {
+      EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == c.signal) << t.status << err;
+      EXPECT_TRUE(ReadFile(now + "/sheet.pcx") == old);
+    } else {
+      EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0) << err;
+      EXPECT_TRUE(ReadFile(now + "/sheet.pcx") == sheet);
+    }
+  }
 }
 
 // --- Nothing lost --------------------------------------------------------------------------

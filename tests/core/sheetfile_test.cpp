@@ -1,7 +1,9 @@
 #include "sheetfile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -26,12 +28,69 @@ TEST(SheetFileTest, WritesAndReplacesWholeFilesLeavingNoTemporary) {
   ASSERT_TRUE(WriteAll(path, "first version").ok());
   EXPECT_EQ(ReadFile(path), "first version");
   chmod(path.c_str(), 0640);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
   ASSERT_TRUE(WriteAll(path, "second").ok());
   EXPECT_EQ(ReadFile(path), "second");
   struct stat st {};
   stat(path.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // a replaced file keeps its permissions
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);  // and its owner and group
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
   EXPECT_EQ(dir.Count(), 1u);
+}
+
+TEST(SheetFileTest, AFileWithOtherHardLinksIsRewrittenInPlace) {
+  ScratchDir dir;
+  if (!dir.MountTiny("64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string path = dir / "out.pcx", other = dir / "other.pcx";
+  WriteFile(path, std::string(1000, 'o'));
+  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  ASSERT_TRUE(WriteAll(path, "shorter").ok());
+  EXPECT_EQ(ReadFile(other), "shorter");
+  // Too large for the disk: refused before the old content is touched.
+  const Status s = WriteAll(path, std::string(256 * 1024, 'x'));
+  EXPECT_EQ(s.message(), "Error writing " + path);
+  EXPECT_EQ(s.detail(), "No space left on device");
+  EXPECT_EQ(ReadFile(other), "shorter");
+  EXPECT_EQ(dir.Count(), 2u);
+}
+
+// Links are followed as opening the path would follow them, and never replaced.
+TEST(SheetFileTest, LinksAreWrittenThroughNeverReplaced) {
+  ScratchDir dir;
+  const std::string dangling = dir / "dangling.pcx", loop = dir / "loop.pcx";
+  ASSERT_EQ(symlink("created.pcx", dangling.c_str()), 0);
+  ASSERT_TRUE(WriteAll(dangling, "through").ok());
+  EXPECT_EQ(ReadFile(dir / "created.pcx"), "through");
+
+  ASSERT_EQ(symlink("loop.pcx", loop.c_str()), 0);
+  const Status s = WriteAll(loop, "none");
+  EXPECT_EQ(s.message(), "Error opening " + loop);
+  EXPECT_EQ(s.detail(), "Too many levels of symbolic links");
+
+  // A link to a descriptor of the process (as /dev/stdout is), here a file already deleted:
+  // the descriptor's file is written and the link stays.
+  const std::string deleted = dir / "deleted", stream = dir / "stream.pcx";
+  const int fd = open(deleted.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  unlink(deleted.c_str());
+  ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), stream.c_str()), 0);
+  ASSERT_TRUE(WriteAll(stream, "to the stream").ok());
+  char back[32] = {};
+  EXPECT_EQ(pread(fd, back, sizeof back, 0), 13);
+  EXPECT_STREQ(back, "to the stream");
+  close(fd);
+  for (const std::string& link : {dangling, loop, stream}) {
+    struct stat st {};
+    lstat(link.c_str(), &st);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+  EXPECT_EQ(dir.Count(), 4u);
 }
 
 TEST(SheetFileTest, AnExportThatDoesNotCommitLeavesTheOldFile) {
@@ -51,7 +110,7 @@ TEST(SheetFileTest, PlacesThatCannotBeOpenedAreReported) {
   ScratchDir dir;
   for (const std::string& path : {dir / "missing/out.pcx", dir.path(), std::string()}) {
     SheetFile file;
-    EXPECT_EQ(file.Open(path).message(), "Error opening " + path);
+    EXPECT_EQ(file.Open(path).message(), "Error opening " + path);  // the reason apart
   }
   EXPECT_EQ(dir.Count(), 0u);
 }
