@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,8 +31,13 @@ class Export : public testing::Test {
            ("glyphgrid-app-" + std::to_string(getpid()) + "-" +
             testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
+    start_ = fs::current_path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  // Every Save As answered moves the current folder into dir_.
+  void TearDown() override {
+    fs::current_path(start_);
+    fs::remove_all(dir_);
+  }
 
   // Answers Save As with path, noting the wait cursor count at that moment.
   void SaveAs(const fs::path& path) {
@@ -62,6 +69,7 @@ class Export : public testing::Test {
   }
 
   fs::path dir_;
+  fs::path start_;
   Seams seams_;
   int waits_at_dialog_ = -1;
 };
@@ -85,6 +93,32 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
   EXPECT_EQ(r.defaultExt, "pcx");
   EXPECT_EQ(r.fileName, "");
   EXPECT_EQ(r.flags, 6u);  // the overwrite prompt, the read-only box hidden
+}
+
+TEST_F(Export, TheFolderChosenIsWhereTheNextSaveAsOpens) {
+  const fs::path folder = dir_ / "sheets";
+  fs::create_directories(folder);
+  CGlyphgridDlg dlg;
+  QString opened;
+  RunModal(dlg, [&] {
+    Click(dlg, IDC_EXPORT);  // cancelled
+    EXPECT_EQ(fs::current_path(), start_);
+    SaveAs(folder / "sheet.pcx");
+    Click(dlg, IDC_EXPORT);
+    EXPECT_EQ(fs::current_path(), folder);
+    // Qt's own Save As, looked at and cancelled.
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        opened = box->directory().absolutePath();
+        box->reject();
+      }
+    });
+    const afx::FileDialogHandler seam = afx::SetFileDialogHandler(afx::QtFileDialog);
+    Click(dlg, IDC_EXPORT);
+    afx::SetFileDialogHandler(seam);
+  });
+  EXPECT_EQ(opened.toStdString(), folder.string());
+  EXPECT_TRUE(fs::exists(folder / "sheet.pcx"));
 }
 
 TEST_F(Export, CancelCapturesAndWritesNothing) {

@@ -18,7 +18,7 @@ class CFileDialog : public CObject {
   CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt = nullptr, LPCSTR lpszFileName = nullptr,
               DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
               LPCSTR lpszFilter = nullptr, CWnd* pParentWnd = nullptr);
-  // IDOK when the user confirmed a name, else IDCANCEL.
+  // IDOK when the user confirmed a name, whose folder is then the current one; else IDCANCEL.
   int DoModal();
   // The chosen file's full path.
   CString GetPathName() const { return path_; }

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <filesystem>
 #include <map>
 
 #include "afxdlgs.h"
@@ -229,5 +230,10 @@ int CFileDialog::DoModal() {
   std::string path;
   if (FileDialogSeam()(request, &path) != IDOK) return IDCANCEL;
   path_ = path;
+  // The folder chosen becomes the process's current one, so the next file dialog opens
+  // there, as the platform's did when not asked otherwise. A folder that is not there
+  // changes nothing.
+  std::error_code ignored;
+  std::filesystem::current_path(std::filesystem::path(path).parent_path(), ignored);
   return IDOK;
 }
