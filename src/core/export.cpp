@@ -8,22 +8,26 @@
 
 namespace {
 
+// The character as a message names it: itself in quotes when printable ASCII, else its code.
+std::string CharacterName(char32_t c) {
+  return c >= 32 && c <= 126 ? "'" + std::string(1, static_cast<char>(c)) + "'" : CodeName(c);
+}
+
 // Why the capture of character c from the font file could not be made, or ok.
-Status CaptureFailure(const CCharacter& entry, int c, const char* file) {
+Status CaptureFailure(const CCharacter& entry, char32_t c, const char* file) {
   switch (entry.GetFailure()) {
     case CCharacter::Failure::None:
       break;
     case CCharacter::Failure::TooWide:
-      return Status::Error("The character '" + std::string(1, static_cast<char>(c)) +
-                           "' is too wide at this size: its bitmap would be wider than 32767 "
+      return Status::Error("The character " + CharacterName(c) +
+                           " is too wide at this size: its bitmap would be wider than 32767 "
                            "pixels; choose a smaller size.");
     case CCharacter::Failure::NoMemory:
       return Status::Error("There is not enough memory to capture the characters at this "
                            "size; choose a smaller size.");
     case CCharacter::Failure::NotDrawn:
-      return Status::Error("The character '" + std::string(1, static_cast<char>(c)) +
-                           "' could not be drawn from " + file + ": " +
-                           entry.GetFailureReason());
+      return Status::Error("The character " + CharacterName(c) + " could not be drawn from " +
+                           file + ": " + entry.GetFailureReason());
   }
   return Status();
 }
@@ -31,6 +35,12 @@ Status CaptureFailure(const CCharacter& entry, int c, const char* file) {
 }  // namespace
 
 Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int threads) {
+  return CaptureCharacters(font, DefaultCharSet(), antialias, chars, threads);
+}
+
+Status CaptureCharacters(CFont* font, const CharSet& set, int antialias, CCharacter* chars,
+                         int threads) {
+  const int count = static_cast<int>(set.size());
   // The glyphs are independent, so several threads draw them, each with a font of its own,
   // each taking the next code not yet taken: a thread that starts late takes fewer. A glyph
   // comes out the same whichever font draws it, as FreeType loads every glyph from the
@@ -40,11 +50,11 @@ Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int thre
   // the first failure the rest are only emptied: the export is lost, and at the sizes that
   // fail each further capture could take seconds.
   std::atomic<int> next{0};
-  std::atomic<int> first_failed{kCharCount};
+  std::atomic<int> first_failed{count};
   auto capture = [&](CFont* with) {
-    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < kCharCount;) {
+    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
       if (i > first_failed.load(std::memory_order_relaxed)) break;
-      chars[i].Get(with, static_cast<char>(kFirstChar + i), antialias);
+      chars[i].Get(with, set[i], antialias);
       if (chars[i].GetFailure() == CCharacter::Failure::None) continue;
       int seen = first_failed.load(std::memory_order_relaxed);
       while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
@@ -71,25 +81,38 @@ Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int thre
   helpers.Join();
 
   const int failed = first_failed.load();
-  for (int i = failed + 1; i < kCharCount; ++i) chars[i].Set(0, 0, 0, nullptr);
+  for (int i = failed + 1; i < count; ++i) chars[i].Set(0, 0, 0, nullptr);
   if (!font || !font->IsValid())
     return Status::Error("No installed font could be loaded for this face.");
-  return failed < kCharCount ? CaptureFailure(chars[failed], kFirstChar + failed, font->FilePath())
-                             : Status();
+  return failed < count ? CaptureFailure(chars[failed], set[failed], font->FilePath()) : Status();
+}
+
+CharSet MissingGlyphs(CFont* font, const CharSet& set) {
+  CharSet missing;
+  if (!font || !font->IsValid()) return missing;
+  CDC dc;
+  dc.SelectObject(font);
+  for (const char32_t c : set)
+    if (!dc.HasGlyph(c)) missing.push_back(c);
+  return missing;
 }
 
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,
-                      int16_t mincolor, int16_t maxcolor) {
+                      int16_t mincolor, int16_t maxcolor, int count) {
   // Refuse an oversized sheet before the file is touched.
   SheetGeometry geometry;
-  if (Status s = MeasureSheet(chars, antialias, &geometry); !s.ok()) return s;
+  if (Status s = MeasureSheet(chars, antialias, &geometry, count); !s.ok()) return s;
   SheetFile file;
   if (Status s = file.Open(path); !s.ok()) return s;
-  if (Status s = WriteSheet(chars, antialias, mincolor, maxcolor, file.stream()); !s.ok()) return s;
+  if (Status s = WriteSheet(chars, antialias, mincolor, maxcolor, file.stream(), 0, count);
+      !s.ok())
+    return s;
   return file.Commit();
 }
 
-Status RunExport(const ExportSettings& settings, const std::string& path, CCharacter* chars) {
+Status RunExport(const ExportSettings& settings, const std::string& path, CCharacter* chars,
+                 CharSet* missing) {
+  const int count = static_cast<int>(settings.charset.size());
   const int flag = settings.outputmode > 0 ? 1 : 0;
   LOGFONT lf;
   if (Status s = MakeFontDescription(settings.face, settings.style, settings.size, flag, &lf);
@@ -99,8 +122,14 @@ Status RunExport(const ExportSettings& settings, const std::string& path, CChara
   {
     CFont font;
     font.CreateFontIndirect(&lf);
-    captured = CaptureCharacters(&font, flag, chars);
+    // Every glyph is as tall as the font's cell: the rows are known before the capture.
+    CDC dc;
+    dc.SelectObject(&font);
+    if (TEXTMETRIC tm; dc.GetTextMetrics(&tm))
+      if (Status s = CheckSheetRows(count, tm.tmHeight, flag); !s.ok()) return s;
+    if (missing) *missing = MissingGlyphs(&font, settings.charset);
+    captured = CaptureCharacters(&font, settings.charset, flag, chars);
   }  // the font is gone before the file is opened
   if (!captured.ok()) return captured;
-  return WriteSheetFile(path, chars, flag, settings.mincolor, settings.maxcolor);
+  return WriteSheetFile(path, chars, flag, settings.mincolor, settings.maxcolor, count);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "character.h"
+#include "charset.h"
 #include "sheet.h"
 #include "status.h"
 #include "workers.h"
@@ -17,6 +18,7 @@ struct ExportSettings {
   int16_t outputmode = 0;  // 0 Monochrome, 1 Antialiased
   int16_t mincolor = 1;
   int16_t maxcolor = 254;
+  CharSet charset = DefaultCharSet();  // the sheet's characters, in order
 };
 
 // Captures codes 32 to 126 into chars[code - 32]; an error when a glyph could not be captured
@@ -24,10 +26,19 @@ struct ExportSettings {
 // left empty. threads (1 to kMaxWorkerThreads) draw the glyphs at once; 0 takes the default.
 // The table is the same for any number.
 Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int threads = 0);
+// The same for any set: chars[i] captures set[i].
+Status CaptureCharacters(CFont* font, const CharSet& set, int antialias, CCharacter* chars,
+                         int threads = 0);
+
+// The codes of the set that the font's face has no glyph for, and draws as its missing glyph.
+CharSet MissingGlyphs(CFont* font, const CharSet& set);
 
 // Composes the sheet from the captured table and writes it to path through a SheetFile.
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,
-                      int16_t mincolor, int16_t maxcolor);
+                      int16_t mincolor, int16_t maxcolor, int count = kCharCount);
 
-// The whole export: description, font, capture of all 95 glyphs, then the file.
-Status RunExport(const ExportSettings& settings, const std::string& path, CCharacter* chars);
+// The whole export: description, font, capture of every glyph of the set into chars (as many
+// entries as the set has), then the file. A set too large for the sheet at the font's size is
+// refused before the capture. missing, when given, receives the codes the face lacks.
+Status RunExport(const ExportSettings& settings, const std::string& path, CCharacter* chars,
+                 CharSet* missing = nullptr);

@@ -16,11 +16,16 @@
 
 namespace {
 
-constexpr int kColumns = 16;
-constexpr int kRows = 6;
+constexpr int kColumns = kSheetColumns;
 constexpr int32_t kPcxLimit = 32767;  // the writer's width and height are 16-bit signed
 constexpr uint8_t kBlank = 255;       // grid lines and everything outside the glyphs
 constexpr uint8_t kInk = 254;         // Monochrome ink; 254 so it never reads as blank
+
+// The next multiple of 16 strictly above a glyph's largest extent. In 64 bits and without a
+// 16-bit mask, so that an oversized glyph cannot wrap around to a small cell.
+int64_t CellSize(int32_t largest) { return (int64_t{largest} + 16) & ~int64_t{15}; }
+
+int32_t RowsFor(int count) { return std::max(1, (count + kColumns - 1) / kColumns); }
 
 std::string NoMemory(const SheetGeometry& g) {
   return "There is not enough memory to compose the font sheet of " + std::to_string(g.width) +
@@ -144,11 +149,13 @@ class SheetRows {
  public:
   SheetRows(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
             const SheetGeometry& g)
-      : g_(g), ramp_(Ramp(mincolor, maxcolor)) {
-    for (int i = 0; i < kCharCount; ++i) glyphs_[i] = GlyphReader(chars[i], antialias, ramp_.data());
+      : g_(g), ramp_(Ramp(mincolor, maxcolor)), glyphs_(new (std::nothrow) GlyphReader[g.count]) {
+    for (int i = 0; glyphs_ && i < g.count; ++i)
+      glyphs_[i] = GlyphReader(chars[i], antialias, ramp_.data());
   }
   SheetRows(const SheetRows&) = delete;
   SheetRows& operator=(const SheetRows&) = delete;
+  bool ok() const { return glyphs_ != nullptr; }
 
   // Encodes sheet rows [y0, y1) at out, which has room for their longest encoding, and
   // returns the end; scratch holds a cell's width of bytes.
@@ -156,14 +163,14 @@ class SheetRows {
     for (int32_t y = y0; y < y1; ++y) {
       PcxRow line(out);
       const int32_t row = y / g_.cell_height, gy = y % g_.cell_height - 1;
-      if (gy < 0 || row >= kRows) {  // a grid line, the closing one included
+      if (gy < 0 || row >= g_.rows) {  // a grid line, the closing one included
         line.Put(kBlank, g_.width);
       } else {
         for (int column = 0; column < kColumns; ++column) {
           const int i = row * kColumns + column;
           line.Put(kBlank, 1);  // the grid line left of the cell
           int32_t drawn = 0;
-          if (i < kCharCount && gy < glyphs_[i].height()) {
+          if (i < g_.count && gy < glyphs_[i].height()) {
             glyphs_[i].PutRow(gy, line, scratch);
             drawn = glyphs_[i].width();
           }
@@ -179,7 +186,7 @@ class SheetRows {
  private:
   SheetGeometry g_;
   std::array<uint8_t, 65> ramp_;
-  std::array<GlyphReader, kCharCount> glyphs_;
+  std::unique_ptr<GlyphReader[]> glyphs_;
 };
 
 // The bands of a sheet as the writer and its helpers share them. The writer goes through the
@@ -262,10 +269,10 @@ uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor) {
   return static_cast<uint8_t>(value & 0xFF);
 }
 
-Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geometry) {
+Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geometry, int count) {
   int32_t maxw = 0;
   int32_t maxh = 0;
-  for (int i = 0; i < kCharCount; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (chars[i].GetW() > maxw) maxw = chars[i].GetW();
     if (chars[i].GetH() > maxh) maxh = chars[i].GetH();
   }
@@ -273,12 +280,11 @@ Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geome
     maxw /= 8;
     maxh /= 8;
   }
-  // The next multiple of 16 strictly above the maximum. In 64 bits and without the 16-bit
-  // mask, so that an oversized glyph cannot wrap around to a small cell.
-  const int64_t cellw = (int64_t{maxw} + 16) & ~int64_t{15};
-  const int64_t cellh = (int64_t{maxh} + 16) & ~int64_t{15};
+  const int64_t cellw = CellSize(maxw);
+  const int64_t cellh = CellSize(maxh);
+  const int32_t rows = RowsFor(count);
   const int64_t width = cellw * kColumns + 1;
-  const int64_t height = cellh * kRows + 1;
+  const int64_t height = cellh * rows + 1;
   if (width > kPcxLimit)
     return Status::Error("The font sheet would be " + std::to_string(width) +
                          " pixels wide, more than the 32767 a PCX file can hold; choose a "
@@ -291,14 +297,32 @@ Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geome
   geometry->cell_height = static_cast<int32_t>(cellh);
   geometry->width = static_cast<int32_t>(width);
   geometry->height = static_cast<int32_t>(height);
+  geometry->count = count;
+  geometry->rows = rows;
   return Status();
 }
 
+Status CheckSheetRows(int count, int32_t cell_height, int antialias) {
+  // Every glyph is as tall as the font's cell, in Antialiased mode rounded up to whole blocks.
+  const int64_t cellh = CellSize(antialias ? ((cell_height + 7) & ~7) / 8 : cell_height);
+  const int32_t rows = RowsFor(count);
+  // Sheets of no more rows than the default's are left to the checks after the capture, which
+  // name the glyph or the size at fault, as they always have.
+  if (rows <= RowsFor(kCharCount) || cellh * rows + 1 <= kPcxLimit) return Status();
+  const int64_t fit = (kPcxLimit - 1) / cellh;
+  return Status::Error("The " + std::to_string(count) + " characters need " +
+                       std::to_string(rows) + " rows of cells " + std::to_string(cellh) +
+                       " pixels tall, more than the 32767 pixels a PCX file can hold: " +
+                       std::to_string(fit) + " rows (" + std::to_string(fit * kColumns) +
+                       " characters) fit at this size; choose fewer characters or a smaller "
+                       "size.");
+}
+
 Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
-                    std::vector<uint8_t>* sheet, SheetGeometry* geometry) {
+                    std::vector<uint8_t>* sheet, SheetGeometry* geometry, int count) {
   sheet->clear();
   SheetGeometry g;
-  if (Status s = MeasureSheet(chars, antialias, &g); !s.ok()) return s;
+  if (Status s = MeasureSheet(chars, antialias, &g, count); !s.ok()) return s;
   const size_t size = static_cast<size_t>(g.width) * g.height;
   // The vector's allocation is the one place a failure surfaces as an exception; it goes no
   // further than this.
@@ -308,7 +332,7 @@ Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, in
     return Status::Error(NoMemory(g));
   }
   const auto ramp = Ramp(mincolor, maxcolor);
-  for (int i = 0; i < kCharCount; ++i) {
+  for (int i = 0; i < g.count; ++i) {
     const GlyphReader glyph(chars[i], antialias, ramp.data());
     const int32_t x0 = (i % kColumns) * g.cell_width + 1, y0 = (i / kColumns) * g.cell_height + 1;
     for (int32_t gy = 0; gy < glyph.height(); ++gy)
@@ -319,9 +343,9 @@ Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, in
 }
 
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
-                  FILE* f, int threads) {
+                  FILE* f, int threads, int glyph_count) {
   SheetGeometry g;
-  if (Status s = MeasureSheet(chars, antialias, &g); !s.ok()) return s;
+  if (Status s = MeasureSheet(chars, antialias, &g, glyph_count); !s.ok()) return s;
   // The sheet is never held: its rows are encoded as they are composed, a band of rows at a
   // time, their blank stretches as runs and their glyph rows straight from the captures. This
   // thread encodes and writes the bands in order, with a buffer that holds the longest
@@ -332,7 +356,7 @@ Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int1
   const size_t capacity = PcxStream::MaxEncodedRow(g.width) * kBandRows;
   std::unique_ptr<uint8_t[]> encoded(new (std::nothrow) uint8_t[capacity]);
   std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(g.cell_width)]);
-  if (!encoded || !scratch) return Status::Error(NoMemory(g));
+  if (!encoded || !scratch || !rows.ok()) return Status::Error(NoMemory(g));
 
   PcxStream pcx(f, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height));
   auto encode = [&](int32_t band, uint8_t* out, uint8_t* row_scratch) {

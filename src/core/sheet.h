@@ -1,4 +1,5 @@
-// The font sheet: the 95 captured glyphs on a 16 x 6 grid of equal cells, as PCX.
+// The font sheet: the captured glyphs on a grid of 16 columns of equal cells, as PCX. The
+// table holds count glyphs (95 unless a character set says otherwise), in rows of 16.
 #pragma once
 
 #include <cstdint>
@@ -10,31 +11,41 @@
 
 inline constexpr int kFirstChar = 32;
 inline constexpr int kCharCount = 95;  // codes 32 to 126
+inline constexpr int kSheetColumns = 16;
 
 struct SheetGeometry {
   int32_t cell_width = 0;
   int32_t cell_height = 0;
   int32_t width = 0;   // 16 cells and the closing grid line
-  int32_t height = 0;  // 6 cells and the closing grid line
+  int32_t height = 0;  // rows cells and the closing grid line
+  int32_t count = kCharCount;  // glyphs in the table, glyph i in cell i: the table's length
+  int32_t rows = 6;            // count / 16, rounded up
 };
 
 // The colour index of a sheet pixel whose 8 x 8 block holds n (1 to 64) ink pixels.
 uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor);
 
-// Cell and sheet sizes for the table; an error, before anything is allocated, when the
-// sheet would be wider or taller than a PCX file can describe (32767 pixels). geometry is
-// left alone on an error.
-Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geometry);
+// Cell and sheet sizes for the table of count glyphs; an error, before anything is allocated,
+// when the sheet would be wider or taller than a PCX file can describe (32767 pixels).
+// geometry is left alone on an error.
+Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geometry,
+                    int count = kCharCount);
+
+// Refuses, before any capture, a table of count glyphs that would make a sheet taller than a
+// PCX file can describe, their cells being as tall as a font whose cell is cell_height capture
+// pixels makes them; the error says how many rows would fit. Tables of no more rows than the
+// default's pass, to be measured after the capture.
+Status CheckSheetRows(int count, int32_t cell_height, int antialias);
 
 // Composes the sheet in memory: 255 for the grid and outside the glyphs, 0/254 (Monochrome)
 // or the ramp from mincolor to maxcolor (Antialiased) inside them. An error when the sheet
 // is too large or its memory cannot be had; sheet is then empty.
 Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
-                    std::vector<uint8_t>* sheet, SheetGeometry* geometry);
+                    std::vector<uint8_t>* sheet, SheetGeometry* geometry, int count = kCharCount);
 
 // Composes the sheet a band of rows at a time and writes it to f as PCX, the bands encoded on
 // up to threads threads (0: the default of workers.h); the file is the same for any number.
 // An error, with nothing written, when the sheet is too large or its memory cannot be had.
 // Write errors are left in f (ferror).
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
-                  FILE* f, int threads = 0);
+                  FILE* f, int threads = 0, int count = kCharCount);
