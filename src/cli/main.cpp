@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "charset.h"
 #include "export.h"
 #include "facelist.h"
 #include "fontdesc.h"
@@ -30,6 +31,10 @@ constexpr char kUsage[] =
     "  -m, --mode MODE        monochrome (default) or antialiased\n"
     "      --min-color N      antialiased ramp start, 1 to 254 (default 1)\n"
     "      --max-color N      antialiased ramp end, 1 to 254 (default 254)\n"
+    "      --chars SET        the characters instead of 32-126: code points and ranges,\n"
+    "                         decimal or 0x hex, such as 32-126,160-255,0x20AC; 16 a row\n"
+    "      --chars-file FILE  the characters instead of 32-126: every distinct character\n"
+    "                         of a UTF-8 text, in order, line ends left out\n"
     "      --list-faces       print the installed font families, one a line\n"
     "  -h, --help             show this help\n"
     "      --version          show the version\n"
@@ -49,7 +54,7 @@ int FlushedStdout() {
   return Fail(kExitFailed, std::string("Error writing standard output: ") + std::strerror(errno));
 }
 
-enum { kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt };
+enum { kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt };
 const option kOptions[] = {
     {"face", required_argument, nullptr, 'f'},
     {"style", required_argument, nullptr, 'y'},
@@ -58,6 +63,8 @@ const option kOptions[] = {
     {"min-color", required_argument, nullptr, kMinColorOpt},
     {"max-color", required_argument, nullptr, kMaxColorOpt},
     {"list-faces", no_argument, nullptr, kListFacesOpt},
+    {"chars", required_argument, nullptr, kCharsOpt},
+    {"chars-file", required_argument, nullptr, kCharsFileOpt},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOpt},
     {nullptr, 0, nullptr, 0},
@@ -94,6 +101,7 @@ struct Request {
   ExportSettings settings;
   std::string mincolor = "1", maxcolor = "254";
   bool list_faces = false;
+  std::string charset_option;  // the option that gave the set, if any
   std::string path;
 };
 
@@ -120,6 +128,17 @@ int ParseArguments(int argc, char** argv, Request* request) {
       case kMinColorOpt: request->mincolor = optarg; break;
       case kMaxColorOpt: request->maxcolor = optarg; break;
       case kListFacesOpt: request->list_faces = true; break;
+      case kCharsOpt:
+      case kCharsFileOpt: {
+        const std::string name = opt == kCharsOpt ? "--chars" : "--chars-file";
+        if (!request->charset_option.empty() && request->charset_option != name)
+          return UsageError("use either --chars or --chars-file, not both.");
+        request->charset_option = name;
+        const Status s = opt == kCharsOpt ? ParseCharSet(optarg, &settings.charset)
+                                          : ReadCharSetFile(optarg, &settings.charset);
+        if (!s.ok()) return UsageError(name + ": " + s.message());
+        break;
+      }
       case 'h': std::fputs(kUsage, stdout); return FlushedStdout();
       case kVersionOpt: std::printf("%s %s\n", kProgram, GLYPHGRID_VERSION); return FlushedStdout();
       case ':': return UsageError(std::string("option ") + argv[optind - 1] + " needs a value.");
@@ -159,9 +178,16 @@ int Run(const Request& request) {
     return FlushedStdout();
   }
   // The table of captures is large at big sizes: on the heap, not the stack.
-  auto chars = std::make_unique<CCharacter[]>(kCharCount);
-  if (Status s = RunExport(request.settings, request.path, chars.get()); !s.ok())
+  const CharSet& set = request.settings.charset;
+  auto chars = std::make_unique<CCharacter[]>(set.size());
+  CharSet missing;
+  if (Status s = RunExport(request.settings, request.path, chars.get(), &missing); !s.ok())
     return Fail(kExitFailed, s.Explained());
+  // Only for a set asked for, so that the default export says what it always has.
+  if (!request.charset_option.empty() && !missing.empty())
+    std::fprintf(stderr, "%s: warning: the face lacks %zu of the %zu characters, drawn as its "
+                 "missing glyph: %s\n", kProgram, missing.size(), set.size(),
+                 DescribeCodes(missing).c_str());
   return 0;
 }
 

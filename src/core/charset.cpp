@@ -172,6 +172,18 @@ std::string CodeName(char32_t code) {
   return text;
 }
 
+std::string DescribeCodes(const CharSet& codes) {
+  std::string out;
+  for (size_t i = 0; i < codes.size();) {
+    size_t j = i;
+    while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) ++j;
+    out += (out.empty() ? "" : ", ") + CodeName(codes[i]);
+    if (j > i) out += "-" + CodeName(codes[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 Status ParseCharSet(std::string_view text, CharSet* set) {
   if (TrimBlanks(text).empty())
     return Status::Error("The set is empty: list code points or ranges, such as 32-126,0xA0-0xFF.");

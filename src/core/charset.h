@@ -32,3 +32,6 @@ Status ReadCharSetFile(const std::string& path, CharSet* set);
 
 // "U+20AC" for a message.
 std::string CodeName(char32_t code);
+
+// The codes for a message, runs of consecutive codes as ranges: "U+00E9, U+0100-U+017F".
+std::string DescribeCodes(const CharSet& codes);

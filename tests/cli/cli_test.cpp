@@ -65,6 +65,12 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
        "glyphgrid-export: option --m is ambiguous: it could be --mode, --min-color or --max-color."},
       {"--list-faces=1", "glyphgrid-export: option --list-faces takes no value."},
       {"''", "glyphgrid-export: the output file name is empty; give a name, or - for standard output."},
+      {"--chars 32-126,,160 x.pcx",
+       "glyphgrid-export: --chars: The set has an empty item; remove the extra comma."},
+      {"--chars-file /no/such.txt x.pcx",
+       "glyphgrid-export: --chars-file: Cannot read /no/such.txt: No such file or directory."},
+      {"--chars 65 --chars-file /no/such.txt x.pcx",
+       "glyphgrid-export: use either --chars or --chars-file, not both."},
   };
   for (const Case& c : cases) {
     const Result r = Export(c.args);
@@ -113,6 +119,27 @@ TEST(ExporterTest, FixtureSheetHasTheExpectedGrid) {
   EXPECT_EQ(r.err, "");
   // Widest glyph 41 ('2'), all 80 tall: cells 48 x 96.
   EXPECT_EQ(CheckSheet(path, "monochrome"), "769 577 48 96\n");
+}
+
+TEST(ExporterTest, CharacterSetsWarnOfMissingGlyphsAndAreRefusedWhenTooTall) {
+  ScratchDir dir;
+  const std::string path = dir / "set.pcx";
+  // The fixture has '0' to '2' and 'A'; the others draw its default glyph.
+  Result r = Export("-f 'Glyphgrid Fixture' -s 8 --chars 0x30-0x33,65,0xE9-0xEA,0x20AC '" + path +
+                    "'");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "glyphgrid-export: warning: the face lacks 4 of the 8 characters, drawn as its "
+                   "missing glyph: U+0033, U+00E9-U+00EA, U+20AC\n");
+  // One row of 48 x 96 cells.
+  EXPECT_EQ(ReadFile(path).substr(8, 4), std::string("\x00\x03\x60\x00", 4));
+
+  // 96-pixel cells: 341 rows fit in 32767 pixels, 5456 characters.
+  r = Export("-f 'Glyphgrid Fixture' -s 8 --chars 0x100-0x2000 '" + dir / "tall.pcx" + "'");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "glyphgrid-export: The 7937 characters need 497 rows of cells 96 pixels tall, "
+                   "more than the 32767 pixels a PCX file can hold: 341 rows (5456 characters) "
+                   "fit at this size; choose fewer characters or a smaller size.\n");
+  EXPECT_EQ(dir.Count(), 1u);
 }
 
 TEST(ExporterTest, OutlineFontSheetsReadBackInBothModes) {

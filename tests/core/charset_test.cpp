@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "export.h"
+#include "fixture_fonts.h"
 #include "scratch_dir.h"
+#include "sheet.h"
 
 using testing_files::ScratchDir;
 
@@ -126,6 +131,51 @@ TEST(CharSetTest, FilesAreReadWholeAndNamedInErrors) {
   EXPECT_EQ(ReadCharSetFile(path, &set).message(),
             path + ": The text is not UTF-8 at line 1 (byte 1); save it as UTF-8.");
   EXPECT_EQ(Runs(set), "945-947");
+}
+
+TEST(CharSetSheetTest, ALatinOneSheetHasTwelveRowsInTheSetsOrder) {
+  CharSet latin1;
+  ASSERT_TRUE(ParseCharSet("32-126,160-255", &latin1).ok());
+  ASSERT_EQ(latin1.size(), 191u);
+  for (const int antialias : {0, 1}) {
+    SCOPED_TRACE(antialias);
+    auto font = testing_fonts::MakeFont("DejaVu Sans", antialias ? 160 : 40);
+    auto chars = std::make_unique<CCharacter[]>(latin1.size());
+    ASSERT_TRUE(CaptureCharacters(font.get(), latin1, antialias, chars.get()).ok());
+    std::vector<uint8_t> sheet;
+    SheetGeometry g;
+    ASSERT_TRUE(ComposeSheet(chars.get(), antialias, 1, 254, &sheet, &g, 191).ok());
+    EXPECT_EQ(g.count, 191);
+    EXPECT_EQ(g.rows, 12);
+    EXPECT_EQ(g.height, 12 * g.cell_height + 1);
+
+    // U+00E9 is entry 95 + 0xE9 - 0xA0 = 168: row 10, column 8; drawn there as on its own.
+    CCharacter e_acute;
+    e_acute.Get(font.get(), U'\u00E9', antialias);
+    SheetGeometry own;
+    std::vector<uint8_t> alone;
+    ASSERT_TRUE(ComposeSheet(&e_acute, antialias, 1, 254, &alone, &own, 1).ok());
+    const int32_t scale = antialias ? 8 : 1, x0 = 8 * g.cell_width + 1, y0 = 10 * g.cell_height + 1;
+    ASSERT_GT(e_acute.GetW() / scale, 4);
+    int inked = 0;
+    for (int32_t y = 0; y < e_acute.GetH() / scale; ++y)
+      for (int32_t x = 0; x < e_acute.GetW() / scale; ++x) {
+        const uint8_t want = alone[static_cast<size_t>(y + 1) * own.width + x + 1];
+        ASSERT_EQ(sheet[static_cast<size_t>(y0 + y) * g.width + x0 + x], want) << x << "," << y;
+        inked += want != 0;
+      }
+    EXPECT_GT(inked, 10);
+    // The cell after it is 'ê', not an 'é' again.
+    CCharacter e_circumflex;
+    e_circumflex.Get(font.get(), U'\u00EA', antialias);
+    EXPECT_EQ(chars[169].GetW(), e_circumflex.GetW());
+    EXPECT_NE(0, std::memcmp(chars[168].GetBits(), chars[169].GetBits(),
+                             static_cast<size_t>(chars[168].GetBW()) * chars[168].GetH()));
+    // The last row holds 191 - 176 = 15 glyphs; its 16th cell is blank.
+    const int32_t last_x = 15 * g.cell_width + 1, last_y = 11 * g.cell_height + 1;
+    EXPECT_EQ(sheet[static_cast<size_t>(last_y) * g.width + last_x], 255);
+    EXPECT_NE(sheet[static_cast<size_t>(last_y) * g.width + last_x - g.cell_width], 255);
+  }
 }
 
 }  // namespace
