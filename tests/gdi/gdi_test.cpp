@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,16 +71,44 @@ TEST(MatchingTest, FacesResolveWithWeightAndSlant) {
   EXPECT_TRUE(MakeFont("No Such Face \x01\xff", 120)->IsValid());
 }
 
-TEST(SizingTest, PositiveHeightIsTheCellHeight) {
-  for (const char* face : {"DejaVu Sans", "Times New Roman", "Liberation Sans"}) {
-    for (int height : {8, 80, 120, 333, 720, 5760}) {
-      auto font = MakeFont(face, height);
+TEST(SizingTest, PositiveHeightIsTheCellHeightExactly) {
+  // Each face's win metrics (usWinAscent, usWinDescent) and units per em.
+  struct Face {
+    const char* name;
+    int win_ascent, win_descent, upem;
+  };
+  const Face faces[] = {
+      {"DejaVu Sans", 1901, 483, 2048},      {"DejaVu Serif", 1901, 483, 2048},
+      {"DejaVu Sans Mono", 1901, 483, 2048}, {"DejaVu Math TeX Gyre", 2408, 1858, 1000},
+      {"Times New Roman", 1825, 443, 2048},  {"Liberation Sans", 1854, 434, 2048},
+      {"Liberation Mono", 1705, 615, 2048},
+  };
+  std::vector<int> heights;
+  for (int h = 1; h <= 130; ++h) heights.push_back(h);
+  for (int h = 131; h <= 400; h += 9) heights.push_back(h);
+  heights.insert(heights.end(), {720, 961, 5760});
+  for (const Face& f : faces) {
+    const int units = f.win_ascent + f.win_descent;
+    for (int height : heights) {
+      SCOPED_TRACE(testing::Message() << f.name << " " << height);
+      auto font = MakeFont(f.name, height);
       CDC dc;
       dc.SelectObject(font.get());
-      const CSize size = dc.GetTextExtent("M", 1);
-      // The largest whole pixel size whose cell does not exceed the height.
-      EXPECT_LE(size.cy, height) << face << " " << height;
-      EXPECT_GE(size.cy, height - std::max(2, height / 50)) << face << " " << height;
+      EXPECT_EQ(dc.GetTextExtent("M", 1).cy, height);
+      TEXTMETRIC tm;
+      dc.GetTextMetrics(&tm);
+      EXPECT_EQ(tm.tmAscent, (2 * f.win_ascent * height + units) / (2 * units));
+      EXPECT_EQ(tm.tmAscent + tm.tmDescent, height);
+      // These faces are hinted at whole pixels per em, so the glyphs are those of the em
+      // nearest to height x upem / units (one pixel at the least): the same advances.
+      const int em = std::max(1, (2 * height * f.upem + units) / (2 * units));
+      auto at_em = MakeFont(f.name, -em);
+      CDC em_dc;
+      em_dc.SelectObject(at_em.get());
+      for (const char* text : {"M", "i", "W@g"})
+        EXPECT_EQ(dc.GetTextExtent(text, static_cast<int>(std::strlen(text))).cx,
+                  em_dc.GetTextExtent(text, static_cast<int>(std::strlen(text))).cx)
+            << text;
     }
   }
 }

@@ -112,7 +112,10 @@ Font::~Font() = default;
 
 namespace {
 
-// Chooses a pixel size for an outline face so that its win-metrics cell fits the height.
+// Sizes an outline face. A positive height is the cell: the win-metrics cell (usWinAscent +
+// usWinDescent) scaled to it as closely as the driver allows (hinted TrueType rounds to whole
+// pixels per em, the others take the fraction), split at the scaled ascent. A negative height
+// is the em in pixels.
 bool SizeOutline(FT_Face face, int height, int* ascent, int* descent) {
   int64_t asc = face->ascender;
   int64_t desc = -face->descender;
@@ -129,17 +132,31 @@ bool SizeOutline(FT_Face face, int height, int* ascent, int* descent) {
   const int64_t upem = face->units_per_EM;
   if (units <= 0 || upem <= 0) return false;
 
-  int64_t ppem;
   if (height < 0) {
-    ppem = -static_cast<int64_t>(height);
-  } else {
-    ppem = std::max<int64_t>(1, height * upem / units);
-    while (ppem > 1 && RoundDiv(asc * ppem, upem) + RoundDiv(desc * ppem, upem) > height) --ppem;
+    const int64_t ppem = -static_cast<int64_t>(height);
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::min<int64_t>(ppem, 0xFFFF))) != 0)
+      return false;
+    *ascent = RoundDiv(asc * ppem, upem);
+    *descent = RoundDiv(desc * ppem, upem);
+    return true;
   }
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::min<int64_t>(ppem, 0xFFFF))) != 0)
-    return false;
-  *ascent = RoundDiv(asc * ppem, upem);
-  *descent = RoundDiv(desc * ppem, upem);
+  // The scale as FreeType keeps it: 26.6 pixels a font unit, in 16.16. Kept between the em
+  // sizes FreeType takes, half a pixel (which it rounds to one) and 0xFFFF pixels. Where the
+  // hinted face rounds its em to whole pixels (head flag bit 3), the nearest whole em is asked
+  // for, so that FreeType does not round a second time.
+  const int64_t lo = ((int64_t{32} << 16) + upem - 1) / upem;
+  const int64_t hi = (int64_t{0xFFFF} << 22) / upem;
+  int64_t scale = std::clamp(((int64_t{height} << 23) + units) / (units * 2), lo, hi);
+  if (auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+      head && (head->Flags & 8)) {
+    const int64_t ppem = std::clamp<int64_t>((2 * height * upem + units) / (2 * units), 1, 0xFFFF);
+    scale = ((ppem << 23) + upem) / (upem * 2);
+  }
+  FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_SCALES, static_cast<FT_Long>(scale),
+                             static_cast<FT_Long>(scale), 0, 0};
+  if (FT_Request_Size(face, &request) != 0) return false;
+  *ascent = RoundDiv(asc * height, units);
+  *descent = height - *ascent;
   return true;
 }
 
