@@ -26,6 +26,7 @@
 #include "export.h"
 #include "fontdesc.h"
 #include "pcx.h"
+#include "pngsheet.h"
 #include "sheet.h"
 
 namespace {
@@ -309,6 +310,21 @@ void BM_WritePcx(benchmark::State& state, Case c) {
   }
 }
 
+// The PNG as the programs write it: composed a band at a time from the table, then encoded.
+void BM_WritePng(benchmark::State& state, Case c) {
+  Prepared& p = Prepare(c, true, false);
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  const std::string path = scratch->File("sheet.png");
+  for (auto _ : state) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return state.SkipWithError("cannot open the scratch file");
+    SheetGeometry g;
+    Status s = MeasureSheet(p.chars.get(), c.antialias, &g);
+    if (s.ok()) s = WritePngSheet(p.chars.get(), g, c.antialias, 1, 254, false, f);
+    if (std::fclose(f) != 0 || !s.ok()) return state.SkipWithError("cannot write the scratch file");
+  }
+}
+
 // The processor time of every thread of the process so far.
 double ProcessCpuMs() {
   timespec t{};
@@ -450,8 +466,8 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       "memory included). Files written in %s.\n",
       sysconf(_SC_NPROCESSORS_ONLN), RunnableProcessors(), DefaultWorkerThreads(),
       scratch->path().c_str());
-  std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %8s %6s %6s %6s %8s %8s\n", "font",
-              "size", "mode", "floor", "warm", "font", "capture", "compose", "write", "export",
+  std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %7s %8s %6s %6s %6s %8s %8s\n", "font",
+              "size", "mode", "floor", "warm", "font", "capture", "compose", "write", "png", "export",
               "ratio", "warm x", "cpu x", "peak MB", "run ms");
   int over = 0;
   for (const Case& c : AllCases()) {
@@ -485,12 +501,17 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       if (c.face == &kFaces[0] && c.size == 72 && c.antialias && it->second.peak_mb > kPeakTargetMb)
         flag += " peak>300MB";
     }
+    // The PNG may take longer than the PCX by at most half the export.
+    if (r.ms.count("png/" + n) && r.ms.count("write/" + n) && paired.count("export") &&
+        r.ms.at("png/" + n) - r.ms.at("write/" + n) > paired.at("export") / 2)
+      flag += " png>pcx+export/2";
     if (!flag.empty()) ++over;
-    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s %s %s %s%s\n", c.face->label,
+    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s %s %s %s %s%s\n", c.face->label,
                 c.size, kModes[c.antialias], Cell(paired, "floor", 8).c_str(),
                 Cell(paired, "warm", 6).c_str(), Cell(r.ms, "font/" + n, 6).c_str(),
                 Cell(r.ms, "capture/" + n, 8).c_str(), Cell(r.ms, "compose/" + n, 8).c_str(),
-                Cell(r.ms, "write/" + n, 7).c_str(), Cell(paired, "export", 8).c_str(),
+                Cell(r.ms, "write/" + n, 7).c_str(), Cell(r.ms, "png/" + n, 7).c_str(),
+                Cell(paired, "export", 8).c_str(),
                 ratio.c_str(), Cell(paired, "warm x", 6).c_str(), Cell(paired, "cpu x", 6).c_str(),
                 mb.c_str(), wall.c_str(), flag.c_str());
   }
@@ -542,6 +563,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("capture/" + n).c_str(), BM_Capture, c)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("compose/" + n).c_str(), BM_Compose, c)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("write/" + n).c_str(), BM_WritePcx, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("png/" + n).c_str(), BM_WritePng, c)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("export/" + n).c_str(), BM_Export, c)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);  // several pairs even where one export takes a third of a second

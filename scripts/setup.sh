@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth xdotool
-  python3-pil netpbm
+  libpng-dev zlib1g-dev
+  python3-pil netpbm pngcheck
   clang libclang-rt-14-dev
   time
 )

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ constexpr char kUsage[] =
     "                         decimal or 0x hex, such as 32-126,160-255,0x20AC; 16 a row\n"
     "      --chars-file FILE  the characters instead of 32-126: every distinct character\n"
     "                         of a UTF-8 text, in order, line ends left out\n"
+    "      --format FORMAT    pcx or png, for an output name without either ending\n"
+    "      --alpha            PNG in white with the ink as alpha, for tinting\n"
     "      --list-faces       print the installed font families, one a line\n"
     "  -h, --help             show this help\n"
     "      --version          show the version\n"
@@ -54,7 +57,10 @@ int FlushedStdout() {
   return Fail(kExitFailed, std::string("Error writing standard output: ") + std::strerror(errno));
 }
 
-enum { kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt };
+enum {
+  kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt,
+  kFormatOpt, kAlphaOpt,
+};
 const option kOptions[] = {
     {"face", required_argument, nullptr, 'f'},
     {"style", required_argument, nullptr, 'y'},
@@ -65,6 +71,8 @@ const option kOptions[] = {
     {"list-faces", no_argument, nullptr, kListFacesOpt},
     {"chars", required_argument, nullptr, kCharsOpt},
     {"chars-file", required_argument, nullptr, kCharsFileOpt},
+    {"format", required_argument, nullptr, kFormatOpt},
+    {"alpha", no_argument, nullptr, kAlphaOpt},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOpt},
     {nullptr, 0, nullptr, 0},
@@ -102,7 +110,8 @@ struct Request {
   std::string mincolor = "1", maxcolor = "254";
   bool list_faces = false;
   std::string charset_option;  // the option that gave the set, if any
-  std::string path;
+  std::optional<SheetFormat> format;  // --format
+  ExportOutputs outputs;
 };
 
 // Reads the command line into request: -1 to go on, or the exit code to end with (help,
@@ -139,6 +148,16 @@ int ParseArguments(int argc, char** argv, Request* request) {
         if (!s.ok()) return UsageError(name + ": " + s.message());
         break;
       }
+      case kFormatOpt:
+        if (std::strcmp(optarg, "pcx") == 0) {
+          request->format = SheetFormat::Pcx;
+        } else if (std::strcmp(optarg, "png") == 0) {
+          request->format = SheetFormat::Png;
+        } else {
+          return UsageError(std::string("unknown format \"") + optarg + "\": use pcx or png.");
+        }
+        break;
+      case kAlphaOpt: request->outputs.alpha = true; break;
       case 'h': std::fputs(kUsage, stdout); return FlushedStdout();
       case kVersionOpt: std::printf("%s %s\n", kProgram, GLYPHGRID_VERSION); return FlushedStdout();
       case ':': return UsageError(std::string("option ") + argv[optind - 1] + " needs a value.");
@@ -152,9 +171,20 @@ int ParseArguments(int argc, char** argv, Request* request) {
   }
   if (optind == argc) return UsageError("no output file given; use - for standard output.");
   if (optind + 1 != argc) return UsageError("only one output file can be given.");
-  request->path = argv[optind];
-  if (request->path.empty())
+  ExportOutputs& outputs = request->outputs;
+  outputs.sheet = argv[optind];
+  if (outputs.sheet.empty())
     return UsageError("the output file name is empty; give a name, or - for standard output.");
+  // The name's ending decides; --format speaks for names without one, standard output among them.
+  std::optional<SheetFormat> format = request->format;
+  if (const auto named = FormatOfName(outputs.sheet)) {
+    if (format && *format != *named)
+      return UsageError("--format contradicts the ending of " + outputs.sheet + ".");
+    format = named;
+  }
+  outputs.format = format.value_or(SheetFormat::Pcx);
+  if (outputs.alpha && outputs.format != SheetFormat::Png)
+    return UsageError("--alpha needs a PNG sheet: name it .png or add --format png.");
 
   // The maximum is checked before the minimum, as the dialog does.
   if (Status s = ReadColorField(request->maxcolor, &settings.maxcolor); !s.ok())
@@ -181,7 +211,7 @@ int Run(const Request& request) {
   const CharSet& set = request.settings.charset;
   auto chars = std::make_unique<CCharacter[]>(set.size());
   CharSet missing;
-  if (Status s = RunExport(request.settings, request.path, chars.get(), &missing); !s.ok())
+  if (Status s = RunExport(request.settings, request.outputs, chars.get(), &missing); !s.ok())
     return Fail(kExitFailed, s.Explained());
   // Only for a set asked for, so that the default export says what it always has.
   if (!request.charset_option.empty() && !missing.empty())

@@ -1,9 +1,13 @@
 #include "export.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <new>
+#include <string_view>
 
 #include "fontdesc.h"
+#include "pngsheet.h"
 #include "sheetfile.h"
 
 namespace {
@@ -99,19 +103,49 @@ CharSet MissingGlyphs(CFont* font, const CharSet& set) {
 
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,
                       int16_t mincolor, int16_t maxcolor, int count) {
-  // Refuse an oversized sheet before the file is touched.
+  ExportOutputs outputs;
+  outputs.sheet = path;
+  return WriteOutputs(outputs, chars, antialias, mincolor, maxcolor, count);
+}
+
+std::optional<SheetFormat> FormatOfName(const std::string& path) {
+  auto ends_with = [&](std::string_view suffix) {
+    return path.size() >= suffix.size() &&
+           std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(), [](char a, char b) {
+             return a == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  if (ends_with(".pcx")) return SheetFormat::Pcx;
+  if (ends_with(".png")) return SheetFormat::Png;
+  return std::nullopt;
+}
+
+Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, int antialias,
+                    int16_t mincolor, int16_t maxcolor, int count) {
+  // Refuse an oversized sheet before any file is touched.
   SheetGeometry geometry;
   if (Status s = MeasureSheet(chars, antialias, &geometry, count); !s.ok()) return s;
-  SheetFile file;
-  if (Status s = file.Open(path); !s.ok()) return s;
-  if (Status s = WriteSheet(chars, antialias, mincolor, maxcolor, file.stream(), 0, count);
-      !s.ok())
-    return s;
-  return file.Commit();
+  SheetFile sheet;
+  if (Status s = sheet.Open(outputs.sheet); !s.ok()) return s;
+  const Status written =
+      outputs.format == SheetFormat::Png
+          ? WritePngSheet(chars, geometry, antialias, mincolor, maxcolor, outputs.alpha,
+                          sheet.stream())
+          : WriteSheet(chars, antialias, mincolor, maxcolor, sheet.stream(), 0, count);
+  if (!written.ok()) return written;
+  SheetFile* const files[] = {&sheet};
+  return CommitAll(files, std::size(files));
 }
 
 Status RunExport(const ExportSettings& settings, const std::string& path, CCharacter* chars,
                  CharSet* missing) {
+  ExportOutputs outputs;
+  outputs.sheet = path;
+  return RunExport(settings, outputs, chars, missing);
+}
+
+Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
+                 CCharacter* chars, CharSet* missing) {
   const int count = static_cast<int>(settings.charset.size());
   const int flag = settings.outputmode > 0 ? 1 : 0;
   LOGFONT lf;
@@ -131,5 +165,5 @@ Status RunExport(const ExportSettings& settings, const std::string& path, CChara
     captured = CaptureCharacters(&font, settings.charset, flag, chars);
   }  // the font is gone before the file is opened
   if (!captured.ok()) return captured;
-  return WriteSheetFile(path, chars, flag, settings.mincolor, settings.maxcolor, count);
+  return WriteOutputs(outputs, chars, flag, settings.mincolor, settings.maxcolor, count);
 }

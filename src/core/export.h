@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "character.h"
@@ -21,6 +22,19 @@ struct ExportSettings {
   CharSet charset = DefaultCharSet();  // the sheet's characters, in order
 };
 
+// The sheet's file formats.
+enum class SheetFormat { Pcx, Png };
+
+// The format a file name asks for by its ending, .pcx or .png in any letter case; none else.
+std::optional<SheetFormat> FormatOfName(const std::string& path);
+
+// What one export writes: the sheet, and what else describes it.
+struct ExportOutputs {
+  std::string sheet;  // "-" is standard output
+  SheetFormat format = SheetFormat::Pcx;
+  bool alpha = false;  // PNG: white, with the ink as alpha
+};
+
 // Captures codes 32 to 126 into chars[code - 32]; an error when a glyph could not be captured
 // (too wide for a bitmap, or no memory), naming the lowest such code, the entries after it
 // left empty. threads (1 to kMaxWorkerThreads) draw the glyphs at once; 0 takes the default.
@@ -37,8 +51,16 @@ CharSet MissingGlyphs(CFont* font, const CharSet& set);
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,
                       int16_t mincolor, int16_t maxcolor, int count = kCharCount);
 
+// Writes every output from the captured table of count glyphs, each to a file of its own,
+// and puts them in place only when all are complete: all or none.
+Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, int antialias,
+                    int16_t mincolor, int16_t maxcolor, int count = kCharCount);
+
 // The whole export: description, font, capture of every glyph of the set into chars (as many
 // entries as the set has), then the file. A set too large for the sheet at the font's size is
 // refused before the capture. missing, when given, receives the codes the face lacks.
+Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
+                 CCharacter* chars, CharSet* missing = nullptr);
+// The same for the sheet alone, as PCX.
 Status RunExport(const ExportSettings& settings, const std::string& path, CCharacter* chars,
                  CharSet* missing = nullptr);

@@ -132,11 +132,16 @@ class GlyphReader {
   int32_t height_ = 0;
 };
 
-// The colour of each ink count: 0 for none, the ramp for 1 to 64.
-std::array<uint8_t, 65> Ramp(int16_t mincolor, int16_t maxcolor) {
-  std::array<uint8_t, 65> ramp{};
-  for (int n = 1; n <= 64; ++n) ramp[n] = RampColor(n, mincolor, maxcolor);
-  return ramp;
+// Composes sheet rows [y0, y1) at out, stride bytes apart, already blank: the rows of each of
+// the count glyphs that fall among them.
+void ComposeRows(const GlyphReader* glyphs, const SheetGeometry& g, int32_t y0, int32_t y1,
+                 uint8_t* out, size_t stride) {
+  for (int i = 0; i < g.count; ++i) {
+    const int32_t x0 = (i % kColumns) * g.cell_width + 1, top = (i / kColumns) * g.cell_height + 1;
+    const int32_t from = std::max(y0, top), to = std::min(y1, top + glyphs[i].height());
+    for (int32_t y = from; y < to; ++y)
+      glyphs[i].Row(y - top, out + static_cast<size_t>(y - y0) * stride + x0);
+  }
 }
 
 // Rows a band of the sheet holds: what one thread encodes at a time.
@@ -149,7 +154,7 @@ class SheetRows {
  public:
   SheetRows(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
             const SheetGeometry& g)
-      : g_(g), ramp_(Ramp(mincolor, maxcolor)), glyphs_(new (std::nothrow) GlyphReader[g.count]) {
+      : g_(g), ramp_(SheetRamp(mincolor, maxcolor)), glyphs_(new (std::nothrow) GlyphReader[g.count]) {
     for (int i = 0; glyphs_ && i < g.count; ++i)
       glyphs_[i] = GlyphReader(chars[i], antialias, ramp_.data());
   }
@@ -269,6 +274,12 @@ uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor) {
   return static_cast<uint8_t>(value & 0xFF);
 }
 
+std::array<uint8_t, 65> SheetRamp(int16_t mincolor, int16_t maxcolor) {
+  std::array<uint8_t, 65> ramp{};
+  for (int n = 1; n <= 64; ++n) ramp[n] = RampColor(n, mincolor, maxcolor);
+  return ramp;
+}
+
 Status MeasureSheet(const CCharacter* chars, int antialias, SheetGeometry* geometry, int count) {
   int32_t maxw = 0;
   int32_t maxh = 0;
@@ -331,15 +342,34 @@ Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, in
   } catch (const std::bad_alloc&) {
     return Status::Error(NoMemory(g));
   }
-  const auto ramp = Ramp(mincolor, maxcolor);
-  for (int i = 0; i < g.count; ++i) {
-    const GlyphReader glyph(chars[i], antialias, ramp.data());
-    const int32_t x0 = (i % kColumns) * g.cell_width + 1, y0 = (i / kColumns) * g.cell_height + 1;
-    for (int32_t gy = 0; gy < glyph.height(); ++gy)
-      glyph.Row(gy, sheet->data() + static_cast<size_t>(y0 + gy) * g.width + x0);
+  const auto ramp = SheetRamp(mincolor, maxcolor);
+  const SheetComposer composer(chars, antialias, ramp.data(), g);
+  if (!composer.ok()) {
+    sheet->clear();
+    return Status::Error(NoMemory(g));
   }
+  composer.Compose(0, g.height, sheet->data(), static_cast<size_t>(g.width));
   *geometry = g;
   return Status();
+}
+
+struct SheetComposer::Glyphs {
+  std::unique_ptr<GlyphReader[]> readers;
+};
+
+SheetComposer::SheetComposer(const CCharacter* chars, int antialias, const uint8_t* ramp,
+                             const SheetGeometry& geometry)
+    : g_(geometry) {
+  std::unique_ptr<GlyphReader[]> readers(new (std::nothrow) GlyphReader[g_.count]);
+  if (readers) glyphs_.reset(new (std::nothrow) Glyphs{std::move(readers)});
+  for (int i = 0; glyphs_ && i < g_.count; ++i)
+    glyphs_->readers[i] = GlyphReader(chars[i], antialias, ramp);
+}
+
+SheetComposer::~SheetComposer() = default;
+
+void SheetComposer::Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const {
+  ComposeRows(glyphs_->readers.get(), g_, y0, y1, out, stride);
 }
 
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,

@@ -2,8 +2,10 @@
 // table holds count glyphs (95 unless a character set says otherwise), in rows of 16.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "character.h"
@@ -24,6 +26,9 @@ struct SheetGeometry {
 
 // The colour index of a sheet pixel whose 8 x 8 block holds n (1 to 64) ink pixels.
 uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor);
+
+// The colour of each ink count of an 8 x 8 block, 0 to 64: 0 for none, then the ramp.
+std::array<uint8_t, 65> SheetRamp(int16_t mincolor, int16_t maxcolor);
 
 // Cell and sheet sizes for the table of count glyphs; an error, before anything is allocated,
 // when the sheet would be wider or taller than a PCX file can describe (32767 pixels).
@@ -49,3 +54,27 @@ Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, in
 // Write errors are left in f (ferror).
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
                   FILE* f, int threads = 0, int count = kCharCount);
+
+// The sheet's rows composed on demand, for writers that take pixels: 255 outside the glyphs,
+// 0/254 in Monochrome, ramp[n] for a block of n ink pixels in Antialiased. Any number of
+// threads may compose rows of one composer at once.
+class SheetComposer {
+ public:
+  // chars and ramp (65 values) must outlive the composer; geometry as MeasureSheet gave it.
+  SheetComposer(const CCharacter* chars, int antialias, const uint8_t* ramp,
+                const SheetGeometry& geometry);
+  ~SheetComposer();
+  SheetComposer(const SheetComposer&) = delete;
+  SheetComposer& operator=(const SheetComposer&) = delete;
+  // False when the memory for its glyph table could not be had.
+  bool ok() const { return glyphs_ != nullptr; }
+
+  // Composes rows [y0, y1) at out, row y at out + (y - y0) * stride, width bytes each, the
+  // caller having set them to 255: only the glyph rectangles are written.
+  void Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const;
+
+ private:
+  struct Glyphs;
+  SheetGeometry g_;
+  std::unique_ptr<Glyphs> glyphs_;
+};

@@ -31,13 +31,26 @@ Result Export(const std::string& args, const std::string& redirect_out = "") {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
 }
 
+std::string RunChecker(const std::string& script, const std::string& args);
+
 std::string CheckSheet(const std::string& path, const std::string& mode) {
+  return RunChecker("check_sheet.py", "'" + path + "' " + mode);
+}
+
+// Runs a checker script of this folder with Pillow; its output, or "FAILED: " and its output.
+std::string RunChecker(const std::string& script, const std::string& args) {
   ScratchDir dir;
-  const std::string cmd = std::string(GLYPHGRID_PYTHON) + " " GLYPHGRID_FIXTURES
-                          "/../cli/check_sheet.py '" + path + "' " + mode + " >" + (dir / "out");
+  const std::string cmd = std::string(GLYPHGRID_PYTHON) + " " GLYPHGRID_FIXTURES "/../cli/" +
+                          script + " " + args + " >" + (dir / "out");
   const int status = std::system(cmd.c_str());
   const std::string out = ReadFile(dir / "out");
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "FAILED: " + out;
+}
+
+// pngcheck's verdict on a file, when pngcheck is installed.
+bool PngCheckPasses(const std::string& path) {
+  if (std::system("command -v pngcheck >/dev/null") != 0) return true;
+  return std::system(("pngcheck -q '" + path + "' >/dev/null").c_str()) == 0;
 }
 
 TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
@@ -71,6 +84,10 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
        "glyphgrid-export: --chars-file: Cannot read /no/such.txt: No such file or directory."},
       {"--chars 65 --chars-file /no/such.txt x.pcx",
        "glyphgrid-export: use either --chars or --chars-file, not both."},
+      {"--format gif x", "glyphgrid-export: unknown format \"gif\": use pcx or png."},
+      {"--format png x.PCX", "glyphgrid-export: --format contradicts the ending of x.PCX."},
+      {"--alpha x.pcx",
+       "glyphgrid-export: --alpha needs a PNG sheet: name it .png or add --format png."},
   };
   for (const Case& c : cases) {
     const Result r = Export(c.args);
@@ -100,9 +117,12 @@ TEST(ExporterTest, WriteFailuresExitOneAndLeaveNothing) {
   EXPECT_EQ(r.err, "glyphgrid-export: Error opening " + missing + ": No such file or directory\n");
   EXPECT_EQ(dir.Count(), 0u);
 
-  r = Export("-f 'Glyphgrid Fixture' -s 8 -", "/dev/full");
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "glyphgrid-export: Error writing standard output: No space left on device\n");
+  for (const char* format : {"pcx", "png"}) {
+    r = Export("-f 'Glyphgrid Fixture' -s 8 --format " + std::string(format) + " -", "/dev/full");
+    EXPECT_EQ(r.code, 1) << format;
+    EXPECT_EQ(r.err, "glyphgrid-export: Error writing standard output: No space left on device\n")
+        << format;
+  }
 
   for (const char* args : {"--help", "--version"}) {
     r = Export(args, "/dev/full");
@@ -161,6 +181,43 @@ TEST(ExporterTest, OutlineFontSheetsReadBackInBothModes) {
     EXPECT_EQ(CheckSheet(path, c.mode).rfind("FAILED", 0), std::string::npos)
         << c.args << ": " << CheckSheet(path, c.mode);
   }
+}
+
+// The PNG holds the PCX's pixels and palette, or its ink as alpha, read back by Pillow; the
+// name's ending (any case) or --format chooses it.
+TEST(ExporterTest, PngSheetsHoldThePcxPixels) {
+  ScratchDir dir;
+  struct Case {
+    std::string settings;
+    std::string png_options;
+    std::string png_name;
+    std::string kind;
+    std::string mode;
+  };
+  const Case cases[] = {
+      {"-f 'Glyphgrid Fixture' -s 8", "", "sheet.png", "indexed", "monochrome"},
+      {"-f 'DejaVu Sans' -s 24 -m antialiased", "", "SHEET.PNG", "indexed", "antialiased"},
+      {"-f 'DejaVu Sans' -y Bold -s 11 -m antialiased --min-color 200 --max-color 20",
+       "--format png", "sheet", "indexed", "antialiased"},
+      {"-f 'Liberation Mono' -s 16", "--alpha", "sheet.png", "alpha", "monochrome"},
+      {"-f 'DejaVu Serif' -y Italic -s 20 -m antialiased", "--alpha --format png", "sheet.bin",
+       "alpha", "antialiased"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings + " " + c.png_options + " " + c.png_name);
+    const std::string pcx = dir / "sheet.pcx", png = dir / c.png_name;
+    ASSERT_EQ(Export(c.settings + " '" + pcx + "'").code, 0);
+    const Result r = Export(c.settings + " " + c.png_options + " '" + png + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(PngCheckPasses(png));
+    EXPECT_EQ(RunChecker("compare_png.py", "'" + png + "' '" + pcx + "' " + c.kind + " " + c.mode),
+              "ok\n");
+  }
+  // Standard output says nothing of a format: --format does.
+  ASSERT_EQ(Export("-f 'Glyphgrid Fixture' -s 8 '" + (dir / "sheet.png") + "'").code, 0);
+  const Result piped = Export("-f 'Glyphgrid Fixture' -s 8 --format png -");
+  ASSERT_EQ(piped.code, 0);
+  EXPECT_EQ(piped.out, ReadFile(dir / "sheet.png"));
 }
 
 TEST(ExporterTest, StandardOutputAndFilesHoldTheSameBytesAsTheLibrary) {

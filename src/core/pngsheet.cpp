@@ -1,0 +1,296 @@
+#include "pngsheet.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <condition_variable>
+#include <cstring>
+#include <csetjmp>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "sheet.h"
+#include "workers.h"
+
+namespace {
+
+// Rows one thread composes and compresses at a time.
+constexpr int32_t kBandRows = 64;
+
+std::string NoMemory() {
+  return "There is not enough memory to encode the PNG file; choose a smaller size.";
+}
+
+// The alpha of each composed value: Monochrome ink (254) is opaque; in Antialiased the sheet is
+// composed with the ink counts themselves (0 to 64) as its ramp. Blank (255) is transparent.
+std::array<uint8_t, 256> AlphaOf(int antialias) {
+  std::array<uint8_t, 256> alpha{};
+  if (antialias)
+    for (int n = 0; n <= 64; ++n) alpha[n] = static_cast<uint8_t>((n * 255 + 32) / 64);
+  else
+    alpha[254] = 255;
+  return alpha;
+}
+
+// The image data of one band: its filtered rows compressed as a piece of one deflate stream
+// (ended by a flush to a byte boundary, or by the stream's end for the last band), and the
+// rows' Adler-32, which combine into the stream's checksum. Bands are compressed apart, so
+// that several threads share the work; a band starts without the previous band's history,
+// which with run-length matching costs a few bytes.
+struct Band {
+  std::vector<uint8_t> bytes;
+  uLong adler = 1;
+  uLong length = 0;  // filtered bytes
+  bool ok = false;
+};
+
+class BandEncoder {
+ public:
+  BandEncoder(const SheetComposer& composer, const SheetGeometry& g, bool alpha,
+              const std::array<uint8_t, 256>& alpha_of)
+      : composer_(composer), g_(g), alpha_(alpha), alpha_of_(alpha_of),
+        row_bytes_(static_cast<size_t>(g.width) * (alpha ? 2 : 1) + 1) {}
+
+  // Composes and compresses band b into band; false without memory.
+  bool Encode(int32_t b, bool last, std::vector<uint8_t>& rows, std::vector<uint8_t>& values,
+              Band& band) const {
+    const int32_t y0 = b * kBandRows, y1 = std::min(g_.height, y0 + kBandRows);
+    const auto count = static_cast<size_t>(y1 - y0);
+    const auto width = static_cast<size_t>(g_.width);
+    try {
+      rows.resize(row_bytes_ * count);
+      if (alpha_) values.resize(width * count);
+      band.bytes.clear();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (alpha_) {
+      std::memset(values.data(), 255, values.size());  // blank, glyphs composed over it
+      composer_.Compose(y0, y1, values.data(), width);
+      for (size_t y = 0; y < count; ++y) {
+        uint8_t* row = rows.data() + y * row_bytes_;
+        const uint8_t* v = values.data() + y * width;
+        row[0] = 0;  // filter: none
+        for (size_t x = 0; x < width; ++x) {
+          row[1 + 2 * x] = 255;
+          row[2 + 2 * x] = alpha_of_[v[x]];
+        }
+      }
+    } else {
+      std::memset(rows.data(), 255, rows.size());  // blank, glyphs composed over it
+      for (size_t y = 0; y < count; ++y) rows[y * row_bytes_] = 0;  // filter: none
+      composer_.Compose(y0, y1, rows.data() + 1, row_bytes_);
+    }
+    band.length = static_cast<uLong>(rows.size());
+    band.adler = adler32(1, rows.data(), static_cast<uInt>(rows.size()));
+
+    // Run-length matching: the rows are long runs, which it compresses better than the
+    // default and several times faster.
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) != Z_OK) return false;
+    bool ok = true;
+    try {
+      band.bytes.resize(deflateBound(&z, static_cast<uLong>(rows.size())) + 16);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+    if (ok) {
+      z.next_in = rows.data();
+      z.avail_in = static_cast<uInt>(rows.size());
+      z.next_out = band.bytes.data();
+      z.avail_out = static_cast<uInt>(band.bytes.size());
+      const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+      ok = last ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0;
+      band.bytes.resize(z.total_out);
+    }
+    deflateEnd(&z);
+    return ok;
+  }
+
+ private:
+  const SheetComposer& composer_;
+  SheetGeometry g_;
+  bool alpha_;
+  const std::array<uint8_t, 256>& alpha_of_;
+  size_t row_bytes_;
+};
+
+// Bands encoded by helper threads a few ahead of the one being written, handed over in order.
+class BandQueue {
+ public:
+  BandQueue(int32_t bands, int32_t ahead) : bands_(bands), slots_(static_cast<size_t>(ahead)) {}
+
+  // A helper's part: the next band not yet taken, once its slot is free; -1 when none is left.
+  int32_t Take() {
+    std::unique_lock lock(mutex_);
+    const int32_t b = next_;
+    if (b >= bands_) return -1;
+    ++next_;
+    changed_.wait(lock, [&] { return b < written_ + static_cast<int32_t>(slots_.size()); });
+    return failed_ ? -1 : b;
+  }
+  Band& SlotOf(int32_t b) { return slots_[static_cast<size_t>(b) % slots_.size()].band; }
+  void Done(int32_t b, bool ok) {
+    {
+      std::lock_guard lock(mutex_);
+      Slot& slot = slots_[static_cast<size_t>(b) % slots_.size()];
+      slot.band.ok = ok;
+      slot.holds = b;
+    }
+    changed_.notify_all();
+  }
+  // The writer's part: band b once encoded, false when it could not be; meanwhile the writer
+  // encodes bands with encode(band) itself when helpers leave some to take.
+  template <typename Encode>
+  bool Await(int32_t b, const Encode& encode) {
+    std::unique_lock lock(mutex_);
+    const Slot& slot = slots_[static_cast<size_t>(b) % slots_.size()];
+    while (slot.holds != b) {
+      if (next_ < bands_ && next_ < written_ + static_cast<int32_t>(slots_.size())) {
+        const int32_t mine = next_++;
+        lock.unlock();
+        Done(mine, encode(mine));
+        lock.lock();
+      } else {
+        changed_.wait(lock);
+      }
+    }
+    return slot.band.ok;
+  }
+  // Band b is in the file, its slot free; after a failure, every helper stops.
+  void Written(int32_t b, bool ok) {
+    {
+      std::lock_guard lock(mutex_);
+      written_ = ok ? b + 1 : bands_;
+      failed_ = !ok;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  struct Slot {
+    Band band;
+    int32_t holds = -1;  // the band encoded into it
+  };
+  int32_t bands_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int32_t next_ = 0;
+  int32_t written_ = 0;
+  bool failed_ = false;
+};
+
+void WriteToFile(png_structp png, png_bytep data, size_t length) {
+  // A failed write stays in the stream, for the output file to report.
+  fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png)));
+}
+void FlushFile(png_structp) {}
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// The signature, header and palette through libpng; false on its failure. Nothing with a
+// destructor lives here, as libpng leaves by a long jump.
+bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, bool alpha) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height),
+               8, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int k = 0; k < 256; ++k)  // index k is grey level k, as in the PCX
+    palette[k].red = palette[k].green = palette[k].blue = static_cast<png_byte>(k);
+  if (!alpha) png_set_PLTE(png, info, palette, 256);
+  png_write_info(png, info);
+  return true;
+}
+
+// One chunk of the given type holding the pieces in turn; false on libpng's failure.
+struct Piece {
+  const uint8_t* data;
+  size_t length;
+};
+bool WriteChunk(png_structp png, const char* type, std::initializer_list<Piece> pieces) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  size_t length = 0;
+  for (const Piece& p : pieces) length += p.length;
+  png_write_chunk_start(png, reinterpret_cast<png_const_bytep>(type), static_cast<png_uint_32>(length));
+  for (const Piece& p : pieces)
+    if (p.length) png_write_chunk_data(png, p.data, p.length);
+  png_write_chunk_end(png);
+  return true;
+}
+
+struct PngDeleter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngDeleter() {
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  }
+};
+
+}  // namespace
+
+Status WritePngSheet(const CCharacter* chars, const SheetGeometry& g, int antialias,
+                     int16_t mincolor, int16_t maxcolor, bool alpha, FILE* f) {
+  std::array<uint8_t, 65> ramp = SheetRamp(mincolor, maxcolor);
+  if (alpha)
+    for (int n = 0; n <= 64; ++n) ramp[n] = static_cast<uint8_t>(n);
+  const std::array<uint8_t, 256> alpha_of = AlphaOf(antialias);
+  const SheetComposer composer(chars, antialias, ramp.data(), g);
+  if (!composer.ok()) return Status::Error(NoMemory());
+  const BandEncoder encoder(composer, g, alpha, alpha_of);
+
+  PngDeleter lib;
+  lib.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (lib.png) lib.info = png_create_info_struct(lib.png);
+  if (!lib.info) return Status::Error(NoMemory());
+  png_set_write_fn(lib.png, f, WriteToFile, FlushFile);
+  if (!WriteHead(lib.png, lib.info, g, alpha)) return Status::Error(NoMemory());
+
+  // The image data, one IDAT chunk a band: the zlib header, the bands' deflate pieces in
+  // order and the checksum of all rows.
+  const uint8_t zlib_head[2] = {0x78, 0x01};
+  const int32_t bands = (g.height + kBandRows - 1) / kBandRows;
+  uLong adler = 1;
+  auto write = [&](int32_t b, const Band& band) {
+    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    const uint8_t tail[4] = {static_cast<uint8_t>(adler >> 24), static_cast<uint8_t>(adler >> 16),
+                             static_cast<uint8_t>(adler >> 8), static_cast<uint8_t>(adler)};
+    return WriteChunk(lib.png, "IDAT",
+                      {{zlib_head, b == 0 ? sizeof zlib_head : 0},
+                       {band.bytes.data(), band.bytes.size()},
+                       {tail, b == bands - 1 ? sizeof tail : 0}});
+  };
+
+  // Helpers compose and compress bands a little ahead, this thread too while it waits; it
+  // writes them in order.
+  const int threads = std::min(DefaultWorkerThreads(), bands);
+  BandQueue queue(bands, 2 * threads);
+  std::vector<uint8_t> rows, values;  // this thread's
+  auto encode = [&](int32_t b) {
+    return encoder.Encode(b, b == bands - 1, rows, values, queue.SlotOf(b));
+  };
+  auto help = [&] {
+    std::vector<uint8_t> helper_rows, helper_values;
+    for (int32_t b; (b = queue.Take()) >= 0;)
+      queue.Done(b, encoder.Encode(b, b == bands - 1, helper_rows, helper_values, queue.SlotOf(b)));
+  };
+  bool ok = true;
+  {
+    HelperThreads helpers;
+    for (int k = 1; k < threads; ++k)
+      if (!helpers.Start(help)) break;
+    for (int32_t b = 0; b < bands && ok; ++b) {
+      ok = queue.Await(b, encode) && write(b, queue.SlotOf(b));
+      queue.Written(b, ok);
+    }
+  }
+  if (!ok || !WriteChunk(lib.png, "IEND", {})) return Status::Error(NoMemory());
+  return Status();
+}

@@ -1,0 +1,19 @@
+// PNG writer: the font sheet as an 8-bit indexed PNG with the PCX's grey palette, or as grey
+// and alpha for engines that tint their text. Bands of rows are composed and compressed on
+// the export's worker threads and written in order, libpng framing the chunks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "character.h"
+#include "sheet.h"
+#include "status.h"
+
+// Composes the sheet of geometry (as MeasureSheet gave it) and writes it to f as PNG.
+// Indexed: the PCX's pixels and palette. Alpha: white, alpha the ink (Monochrome 255 or 0;
+// Antialiased n x 255 / 64 for a block of n ink pixels, rounded), 0 on the grid and outside
+// the glyphs; the colour range plays no part. An error when memory cannot be had. Write
+// errors are left in f (ferror).
+Status WritePngSheet(const CCharacter* chars, const SheetGeometry& geometry, int antialias,
+                     int16_t mincolor, int16_t maxcolor, bool alpha, FILE* f);
