@@ -119,8 +119,7 @@ int ResolvePlace(const std::string& path, Place* place) {
     }
     struct stat st {};
     const bool found = fstatat(fd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    const int err = found ? 0 : errno;
-    if (!found && err != ENOENT) {
+    if (const int err = errno; !found && err != ENOENT) {
       close(fd);
       return err;
     }
@@ -128,6 +127,14 @@ int ResolvePlace(const std::string& path, Place* place) {
       place->dir = fd;
       place->base = base;
       return 0;
+    }
+    // As the kernel's protected_symlinks: in a sticky folder anyone may write to, a link is
+    // followed only when it belongs to the folder's owner or to the process.
+    struct stat folder {};
+    if (fstat(fd, &folder) == 0 && (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+        st.st_uid != folder.st_uid && st.st_uid != geteuid()) {
+      close(fd);
+      return EACCES;
     }
     char text[PATH_MAX];
     const ssize_t n = hops < kMaxLinks ? readlinkat(fd, base.c_str(), text, sizeof text) : -1;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "scratch_dir.h"
@@ -85,6 +86,17 @@ TEST(SheetFileTest, LinksAreWrittenThroughNeverReplaced) {
   EXPECT_EQ(pread(fd, back, sizeof back, 0), 13);
   EXPECT_STREQ(back, "to the stream");
   close(fd);
+  // As the kernel guards a shared folder such as /tmp: another user's link there is not followed.
+  if (geteuid() == 0) {
+    const std::string shared = dir / "shared", planted = shared + "/planted.pcx";
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    chmod(shared.c_str(), 01777);
+    ASSERT_EQ(symlink((dir / "victim.pcx").c_str(), planted.c_str()), 0);
+    ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(WriteAll(planted, "none").detail(), "Permission denied");
+    EXPECT_FALSE(std::filesystem::exists(dir / "victim.pcx"));
+    std::filesystem::remove_all(shared);
+  }
   for (const std::string& link : {dangling, loop, stream}) {
     struct stat st {};
     lstat(link.c_str(), &st);
