@@ -87,3 +87,19 @@ face("control-chars", 1 << 3, (2, 3), b"\x01\x02\n\t\x7f\x1b[0m")
 face("invalid-utf8", 1 << 3, (4, 5), b"\xff\xfe\xc3(\xa0\xa1")
 face("pattern-syntax", 1 << 3, (6, 7), b"DejaVu Sans:bold,Liberation Serif-12")
 face("generic", 5 << 3, (8, 9), b"sans-serif")
+
+charsets = {
+    "list-latin1": b"\0" + b"32-126,160-255",
+    "list-mixed": b"\0" + b" 65 , 0x2018-0x201F,\t0X20AC",
+    "list-empty-item": b"\0" + b"32,,40",
+    "list-reversed": b"\0" + b"126-32",
+    "list-surrogates": b"\0" + b"0xD000-0xE000",
+    "list-repeat": b"\0" + b"32-126,65",
+    "list-beyond": b"\0" + b"0x110000,99999999999999999999",
+    "list-too-many": b"\0" + b"0x1000-0x9FFF",
+    "text-lines": b"\1" + "\ufeffGrüße,\r\nΕλλάδα!\n€".encode(),
+    "text-bad-utf8": b"\1" + b"ab\xc3(\xed\xa0\x80\xf4\x90\x80\x80\xc0\xaf",
+    "text-line-ends": b"\1" + b"\n\r\n",
+}
+for name, data in charsets.items():
+    write("charset", name, data)

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 build=${1:?usage: scripts/fuzz.sh BUILD_DIR SECONDS [smoke]}
 seconds=${2:?usage: scripts/fuzz.sh BUILD_DIR SECONDS [smoke]}
 mode=${3:-}
-targets=(font_description color_field sheet face)
+targets=(font_description color_field charset sheet face)
 
 # The sanitizer settings of the tests: stop at the first finding, the same leak suppressions.
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
