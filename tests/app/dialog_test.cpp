@@ -401,6 +401,48 @@ TEST(SystemMenu, EndsWithTheAboutEntry) {
   });
 }
 
+TEST(SystemMenu, OpensOnARightClickAnywhereAndOnTheContextMenuKeys) {
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    QWidget* window = dlg.GetSafeHwnd();
+    auto* menu = window->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    const auto opens = [&](const std::function<void()>& ask) {
+      ask();
+      Settle();
+      const bool shown = menu->isVisible();
+      menu->hide();
+      Settle();
+      return shown;
+    };
+    // The centre of every part of the dialog: the controls, disabled ones too, their edit
+    // fields, lists and scroll bars, and the dialog itself.
+    QList<QWidget*> parts = window->findChildren<QWidget*>();
+    parts.push_back(window);
+    int clicked = 0;
+    for (QWidget* part : parts) {
+      if (!part->isVisible() || part->isWindow() != (part == window)) continue;
+      const QPoint at = part->mapTo(window, part->rect().center());
+      EXPECT_TRUE(opens([&] {
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+      })) << part->metaObject()->className() << " at " << at.x() << "," << at.y();
+      ++clicked;
+    }
+    EXPECT_GT(clicked, 25);
+    // The keys, with the focus in a field and on a button.
+    for (QWidget* focus : {static_cast<QWidget*>(EditOf(dlg, IDC_FONTLIST)), Widget(dlg, IDC_EXPORT)}) {
+      focus->setFocus();
+      for (const auto& [key, modifiers] :
+           {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier},
+            std::pair{Qt::Key_Space, Qt::AltModifier}})
+        EXPECT_TRUE(opens([&] { Press(dlg, key, modifiers); }))
+            << QKeySequence(key | modifiers).toString().toStdString() << " on "
+            << focus->metaObject()->className();
+    }
+    EXPECT_TRUE(IsOpen(dlg));
+  });
+}
+
 TEST(SystemMenu, TheLowFourBitsOfTheCommandAreMasked) {
   CGlyphgridDlg dlg;
   RunModal(dlg, [&] {

@@ -77,14 +77,17 @@ class DialogWindow : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void reject() override;
 
  private:
   void Command(int id);
+  // A right-click, on the dialog or on any of its controls: the system menu.
+  void ContextMenuRequest(const QContextMenuEvent& event);
   // The control's widget, by its kind, then placed and given its state.
   QWidget* Build(const DLGITEMTEMPLATE& item);
-  void Place(QWidget* widget, const DLGITEMTEMPLATE& item) const;
+  void Place(QWidget* widget, const DLGITEMTEMPLATE& item);
 
   CDialog* dialog_;
   const DLGTEMPLATE& template_;

@@ -197,6 +197,18 @@ DialogWindow::DialogWindow(CDialog* dialog, const DLGTEMPLATE& tmpl, QWidget* ow
   connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
     dialog_->SendMessage(WM_SYSCOMMAND, action->data().toUInt(), 0);
   });
+  // The desktop's keys for a context menu open it at the control with the focus, where Qt
+  // puts a menu asked for by the keyboard; Alt+Space, the platform's key, where the window
+  // manager leaves it to the program, opens it at the window's corner, as there.
+  for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+    auto* contextKey = new QShortcut(keys, this);
+    connect(contextKey, &QShortcut::activated, this, [this] {
+      QWidget* focus = focusWidget();
+      ShowSystemMenu(focus ? focus->mapToGlobal(
+                                 focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center())
+                           : mapToGlobal(QPoint(0, 0)));
+    });
+  }
   auto* systemKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   connect(systemKey, &QShortcut::activated, this,
           [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
@@ -308,7 +320,7 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item) {
   return widget;
 }
 
-void DialogWindow::Place(QWidget* widget, const DLGITEMTEMPLATE& item) const {
+void DialogWindow::Place(QWidget* widget, const DLGITEMTEMPLATE& item) {
   const DWORD style = item.style;
   widget->setGeometry(MapDialogRect(item.x, item.y, item.cx, item.cy));
   if (style & WS_DISABLED) widget->setEnabled(false);
@@ -320,6 +332,10 @@ void DialogWindow::Place(QWidget* widget, const DLGITEMTEMPLATE& item) const {
                                                                        : Qt::ClickFocus;
   widget->setFocusPolicy(policy);
   if (widget->focusProxy()) widget->focusProxy()->setFocusPolicy(policy);
+  // A right-click on a control, a disabled one too, is the dialog's (eventFilter).
+  widget->installEventFilter(this);
+  for (QWidget* part : widget->findChildren<QWidget*>())
+    part->installEventFilter(this);
 }
 
 QWidget* DialogWindow::ControlWidget(int id) const {
@@ -407,8 +423,20 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
   dialog_->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
-  ShowSystemMenu(event->globalPos());
+void DialogWindow::contextMenuEvent(QContextMenuEvent* event) { ContextMenuRequest(*event); }
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The system menu in place of the menus Qt gives edit fields and scroll bars, and where a
+  // disabled control would keep the request from reaching the dialog.
+  if (event->type() != QEvent::ContextMenu) return QDialog::eventFilter(watched, event);
+  ContextMenuRequest(*static_cast<QContextMenuEvent*>(event));
+  return true;
+}
+
+void DialogWindow::ContextMenuRequest(const QContextMenuEvent& event) {
+  // The keyboard's requests are the shortcuts', on every platform; some platforms send the
+  // Menu key as a request too.
+  if (event.reason() != QContextMenuEvent::Keyboard) ShowSystemMenu(event.globalPos());
 }
 
 void DialogWindow::paintEvent(QPaintEvent*) {
