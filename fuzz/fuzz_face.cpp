@@ -26,18 +26,55 @@ namespace {
   std::abort();
 }
 
-// A record is either empty, or its pixels all lie in its buffer; reads every pixel.
+// A record is either empty, or a Monochrome one whose pixels all lie in its buffer, or an
+// Antialiased one of block counts alone; reads every pixel or every count.
 void CheckRecord(const CCharacter& c, int antialias, const std::string& face) {
   const int32_t w = c.GetW(), h = c.GetH();
   if (w < 0 || h < 0) Fail(face, "negative size");
   if (w == 0 || h == 0) return;
+  if (antialias) {
+    if (c.GetBits()) Fail(face, "an Antialiased capture kept its bits");
+    if (w % 8 || h % 8) Fail(face, "an Antialiased size that is no multiple of 8");
+    return;
+  }
   if (!c.GetBits() || w > 8 * c.GetBW()) Fail(face, "pixels outside the buffer");
-  if (antialias && (w % 8 || h % 8)) Fail(face, "an Antialiased size that is no multiple of 8");
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const int p = c.GetPixel(x, y);
       if (p != 0 && p != 1) Fail(face, "a pixel that is neither 0 nor 1");
     }
+}
+
+// The capture's pixels (Monochrome) or block counts (Antialiased) equal the reference's.
+bool SameAsReference(const CCharacter& c, const reference::Capture& ref, int antialias) {
+  if (!antialias) {
+    for (int32_t y = 0; y < ref.h; ++y)
+      for (int32_t x = 0; x < ref.w; ++x)
+        if (c.GetPixel(x, y) != ref.Pixel(x, y)) return false;
+    return true;
+  }
+  std::vector<uint8_t> scratch(static_cast<size_t>(ref.w / 8));
+  for (int32_t by = 0; by < ref.h / 8; ++by) {
+    const uint8_t* counts = c.GetBlockCounts(by, ref.w / 8, scratch.data());
+    for (int32_t bx = 0; bx < ref.w / 8; ++bx)
+      if (counts[bx] != ref.BlockCount(bx, by)) return false;
+  }
+  return true;
+}
+
+// Two captures of one character hold the same bytes, padding included, or the same counts.
+bool SameRecords(const CCharacter& a, const CCharacter& b) {
+  if (a.GetW() != b.GetW() || a.GetH() != b.GetH() || a.GetBW() != b.GetBW() ||
+      (a.GetBits() == nullptr) != (b.GetBits() == nullptr))
+    return false;
+  if (a.GetBits())
+    return std::memcmp(a.GetBits(), b.GetBits(), static_cast<size_t>(a.GetBW()) * a.GetH()) == 0;
+  std::vector<uint8_t> sa(static_cast<size_t>(a.GetW() / 8)), sb = sa;
+  for (int32_t by = 0; by < a.GetH() / 8; ++by)
+    if (std::memcmp(a.GetBlockCounts(by, a.GetW() / 8, sa.data()),
+                    b.GetBlockCounts(by, b.GetW() / 8, sb.data()), sa.size()) != 0)
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -84,19 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ref.too_wide) Fail(face, "a small capture is too wide");
     if (first.GetW() != ref.w || first.GetH() != ref.h)
       Fail(face, "the capture's size differs from the drawing context's");
-    for (int32_t y = 0; y < ref.h; ++y)
-      for (int32_t x = 0; x < ref.w; ++x)
-        if (first.GetPixel(x, y) != ref.Pixel(x, y))
-          Fail(face, "the capture's pixels differ from the drawing context's");
+    if (!SameAsReference(first, ref, antialias))
+      Fail(face, "the capture's pixels differ from the drawing context's");
     if (!font.IsValid() && (first.GetW() != 0 || first.GetH() != 0))
       Fail(face, "a font without a face captured something");
-    // The same character twice gives the same bytes, padding included: nothing undefined.
-    if (first.GetW() != again.GetW() || first.GetH() != again.GetH() ||
-        first.GetBW() != again.GetBW() ||
-        (first.GetBits() &&
-         std::memcmp(first.GetBits(), again.GetBits(),
-                     static_cast<size_t>(first.GetBW()) * first.GetH()) != 0))
-      Fail(face, "two captures of one character differ");
+    // The same character twice gives the same record: nothing undefined.
+    if (!SameRecords(first, again)) Fail(face, "two captures of one character differ");
   }
   return 0;
 }

@@ -190,7 +190,12 @@ bool CCharacter::Claim(size_t size, size_t keep_begin, size_t keep_end) {
 }
 
 const uint8_t* CCharacter::GetBlockCounts(int32_t by, int32_t n, uint8_t* scratch) const {
-  if (counts && n <= w / 8) return counts + static_cast<size_t>(by) * (w / 8);
+  if (counts) {
+    const int32_t top = ink_top / 8, bottom = (ink_bottom + 7) / 8;
+    if (by >= top && by < bottom) return counts + static_cast<size_t>(by - top) * (w / 8);
+    std::memset(scratch, 0, static_cast<size_t>(n));
+    return scratch;
+  }
   const int32_t r0 = std::max(by * 8, ink_top), r1 = std::min(by * 8 + 8, ink_bottom);
   if (r0 >= r1)
     std::memset(scratch, 0, static_cast<size_t>(n));
@@ -199,12 +204,71 @@ const uint8_t* CCharacter::GetBlockCounts(int32_t by, int32_t n, uint8_t* scratc
   return scratch;
 }
 
+namespace {
+
+// Rows padded to an even number of bytes, as the bitmap's are.
+constexpr int32_t RowBytes(int32_t width) { return (width + 15) / 16 * 2; }
+
+// The bitmap the character is drawn into, width x height; false when it can't be made.
+bool MeasureBitmap(CDC* cdc, char32_t c, int antialias, int32_t* width, int32_t* height) {
+  const char32_t str[1] = {c};
+  const CSize extent = cdc->GetTextExtent(str, 1);
+  int32_t cx = extent.cx, cy = extent.cy;
+  if (antialias) {
+    cx = (cx + 7) & 0xFFF8;
+    cy = (cy + 7) & 0xFFF8;
+  }
+  // Bitmap dimensions are 16-bit: a doubled advance beyond that can't be drawn.
+  if (2 * cx > 0x7FFF || cy > 0x7FFF) return false;
+  *width = 2 * cx;
+  *height = cy;
+  return true;
+}
+
+}  // namespace
+
+// A character's rendering as a capture places it: clipped to the bitmap's columns [x0, x1)
+// and rows [y0, y1), trimmed to width, height rows tall.
+struct CCharacter::Drawing {
+  gdi::CharBits ink;
+  int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  bool inked = false;
+  int32_t width = 0, height = 0;
+
+  void Clip(int32_t bitmap_width, int32_t bitmap_height) {
+    x0 = std::max(0, ink.x);
+    x1 = std::min(bitmap_width, ink.x + ink.width);
+    y0 = std::max(0, ink.y);
+    y1 = std::min(bitmap_height, ink.y + ink.height);
+    inked = ink.bits && x0 < x1 && y0 < y1;
+    height = bitmap_height;
+  }
+
+  // The bitmap's width, trimmed to its rightmost ink when trim is set.
+  void Trim(bool trim, int32_t bitmap_width, int antialias) {
+    width = bitmap_width;
+    if (trim) {
+      // Column bitmap_width - 1 is never examined.
+      const int32_t k = inked ? RightmostInk(ink, y0 - ink.y, y1 - ink.y, x0 - ink.x,
+                                             std::min(x1, bitmap_width - 1) - ink.x)
+                              : -1;
+      width = k >= 0 ? ink.x + k + 2 : 1;
+    }
+    if (antialias) width = (width + 7) & 0xFFF8;
+  }
+
+  // Bitmap row r as a stored row of bw bytes.
+  void Place(int32_t r, uint8_t* dst, int32_t bw) const {
+    PlaceRow(dst, bw, ink.bits + static_cast<size_t>(r - ink.y) * ink.stride, ink.stride,
+             ink.bits + static_cast<size_t>(ink.height) * ink.stride, ink.x, x0, x1);
+  }
+};
+
 // The capture as the platform made it: the character drawn white on black at the top-left of
 // a one-bit bitmap 2 cx wide and cy high, its bits copied, its width trimmed to the rightmost
 // ink of columns 0 to 2 cx - 2 plus 2 (or 1 without ink), the space untrimmed. The bitmap is
-// never made: the character's rendering is read in place, the trimmed width found from its
-// rows, and only the bytes of the trimmed rows are stored, the inked ones written once and
-// the blank ones left as the memory came (or as the last capture left them, cleared).
+// never made: the character's rendering is read in place, and only what the sheet needs is
+// kept: in Monochrome the bytes of the trimmed rows, in Antialiased the 8 x 8 block counts.
 void CCharacter::Get(CFont* font, char c, int antialias) {
   // A signed char, as the 8-bit code has always been compared: codes above 127 are untrimmed.
   Capture(font, static_cast<unsigned char>(c), static_cast<signed char>(c) > 32, antialias);
@@ -217,38 +281,28 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias) {
   failure = Failure::None;
   reason = nullptr;
 
+  // Measure, and draw.
   CDC cdc;
   cdc.CreateCompatibleDC(nullptr);
   CFont* oldfont = cdc.SelectObject(font);
-
-  const char32_t str[1] = {c};
-  CSize extent = cdc.GetTextExtent(str, 1);
-  int32_t cx = extent.cx, cy = extent.cy;
-  if (antialias) {
-    cx = (cx + 7) & 0xFFF8;
-    cy = (cy + 7) & 0xFFF8;
-  }
-  // Bitmap dimensions are 16-bit: a doubled advance beyond that can't be drawn.
-  if (2 * cx > 0x7FFF || cy > 0x7FFF) {
-    cdc.SelectObject(oldfont);
+  int32_t width = 0, height = 0;
+  const bool fits = MeasureBitmap(&cdc, c, antialias, &width, &height);
+  Drawing d;
+  const BOOL drawn = fits && cdc.GetCharBits(c, &d.ink);
+  cdc.SelectObject(oldfont);
+  if (!fits) {
     Destroy();
     failure = Failure::TooWide;
     return;
   }
-  const int32_t width = 2 * cx, height = cy;
-
-  gdi::CharBits ink;
-  const BOOL drawn = cdc.GetCharBits(c, &ink);
-  cdc.SelectObject(oldfont);
-
   // A bitmap of a negative size can't be made; one of no size is empty, and so is the record.
   const bool made = (width >= 0 && height >= 0) || width == 0 || height == 0;
   // A glyph that could not be drawn, for lack of memory or as damaged, must not pass for a
   // blank one.
   if (!made || (!drawn && font && font->IsValid())) {
     Destroy();
-    failure = ink.failure ? Failure::NotDrawn : Failure::NoMemory;
-    reason = ink.failure;
+    failure = d.ink.failure ? Failure::NotDrawn : Failure::NoMemory;
+    reason = d.ink.failure;
     return;
   }
   if (width == 0 || height == 0) {
@@ -256,59 +310,53 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias) {
     return;
   }
 
-  // The ink clipped to the bitmap, in bitmap columns and rows.
-  const int32_t x0 = std::max(0, ink.x), x1 = std::min(width, ink.x + ink.width);
-  const int32_t y0 = std::max(0, ink.y), y1 = std::min(height, ink.y + ink.height);
-  const bool inked = ink.bits && x0 < x1 && y0 < y1;
+  // Trim, and place.
+  d.Clip(width, height);
+  d.Trim(trim, width, antialias);
+  if (!(antialias ? PlaceBlocks(d) : PlaceRows(d))) failure = Failure::NoMemory;
+}
 
-  int32_t trimmed = width;
-  if (trim) {
-    // Column width - 1 is never examined.
-    const int32_t k = inked ? RightmostInk(ink, y0 - ink.y, y1 - ink.y, x0 - ink.x,
-                                           std::min(x1, width - 1) - ink.x)
-                            : -1;
-    trimmed = k >= 0 ? ink.x + k + 2 : 1;
-  }
-  if (antialias) trimmed = (trimmed + 7) & 0xFFF8;
-
-  // Rows padded to an even number of bytes, as the bitmap's are; the space keeps them whole.
-  const int32_t rowbytes = (trimmed + 15) / 16 * 2;
-  const auto size = static_cast<size_t>(rowbytes) * height;
-  const size_t ink_begin = inked ? static_cast<size_t>(y0) * rowbytes : 0;
-  const size_t ink_end = inked ? static_cast<size_t>(y1) * rowbytes : 0;
-  if (!Claim(size, ink_begin, ink_end)) {
-    failure = Failure::NoMemory;
-    return;
-  }
-  w = trimmed;
-  h = height;
+bool CCharacter::PlaceRows(const Drawing& d) {
+  // Only the inked rows are written; the blank ones are left as the memory came, or as the
+  // last capture left them, cleared. The space keeps its rows whole.
+  const int32_t rowbytes = RowBytes(d.width);
+  const auto size = static_cast<size_t>(rowbytes) * d.height;
+  const size_t ink_begin = d.inked ? static_cast<size_t>(d.y0) * rowbytes : 0;
+  const size_t ink_end = d.inked ? static_cast<size_t>(d.y1) * rowbytes : 0;
+  if (!Claim(size, ink_begin, ink_end)) return false;
+  w = d.width;
+  h = d.height;
   bw = rowbytes;
-  if (!inked) return;
-  ink_top = y0;
-  ink_bottom = y1;
+  if (!d.inked) return true;
+  ink_top = d.y0;
+  ink_bottom = d.y1;
+  for (int32_t r = d.y0; r < d.y1; ++r) d.Place(r, p + static_cast<size_t>(r) * bw, bw);
+  return true;
+}
 
-  // Antialiased: the blocks are counted a block row at a time, right after its rows are
-  // written, while they are at hand. Without memory for the counts they are counted later.
-  const int32_t blocks = w / 8;
-  if (antialias) counts = new (std::nothrow) uint8_t[static_cast<size_t>(blocks) * (h / 8)];
-  if (counts) {
-    std::memset(counts, 0, static_cast<size_t>(y0 / 8) * blocks);
-    const int32_t below = (y1 + 7) / 8;
-    std::memset(counts + static_cast<size_t>(below) * blocks, 0,
-                static_cast<size_t>(h / 8 - below) * blocks);
+bool CCharacter::PlaceBlocks(const Drawing& d) {
+  // A block row at a time, its rows placed in a buffer of this thread's own and counted
+  // there: the supersampled bits never outlive the rendering. Only the block rows that hold
+  // ink are kept. A row is at most 4096 bytes, as the bitmap is at most 32767 pixels wide.
+  Destroy();
+  const int32_t rowbytes = RowBytes(d.width), blocks = d.width / 8;
+  if (d.inked) {
+    const int32_t top = d.y0 / 8, bottom = (d.y1 + 7) / 8;
+    counts = new (std::nothrow) uint8_t[static_cast<size_t>(bottom - top) * blocks];
+    if (!counts) return false;
+    uint8_t rows[8 * RowBytes(0x7FFF)];
+    for (int32_t by = top; by < bottom; ++by) {
+      const int32_t r0 = std::max(d.y0, by * 8), r1 = std::min(d.y1, by * 8 + 8);
+      for (int32_t r = r0; r < r1; ++r)
+        d.Place(r, rows + static_cast<size_t>(r - r0) * rowbytes, rowbytes);
+      CountBlocks(rows, rowbytes, r1 - r0, blocks, counts + static_cast<size_t>(by - top) * blocks);
+    }
+    ink_top = d.y0;
+    ink_bottom = d.y1;
   }
-  const uint8_t* rendered_end = ink.bits + static_cast<size_t>(ink.height) * ink.stride;
-  for (int32_t y = y0; y < y1;) {
-    const int32_t next = std::min(y1, (y / 8 + 1) * 8);
-    for (int32_t r = y; r < next; ++r)
-      PlaceRow(p + static_cast<size_t>(r) * bw, bw,
-               ink.bits + static_cast<size_t>(r - ink.y) * ink.stride, ink.stride, rendered_end,
-               ink.x, x0, x1);
-    if (counts)
-      CountBlocks(p + static_cast<size_t>(y) * bw, bw, next - y, blocks,
-                  counts + static_cast<size_t>(y / 8) * blocks);
-    y = next;
-  }
+  w = d.width;
+  h = d.height;
+  return true;
 }
 
 bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits) {

@@ -32,7 +32,9 @@ class CCharacter : public CObject {
   int GetPixel(int32_t x, int32_t y) const { return (p[y * bw + x / 8] & (0x80 >> (x % 8))) != 0; }
 
   // Rows as stored, for readers that take whole bytes: row y starts at GetBits() + y * GetBW().
-  // A capture keeps only the bytes its trimmed width needs, rows padded to an even count.
+  // A capture keeps only the bytes its trimmed width needs, rows padded to an even count. An
+  // Antialiased capture keeps no bits, only its block counts: GetBits() is null, GetBW() 0 and
+  // GetPixel must not be called.
   const uint8_t* GetBits() const { return p; }
   int32_t GetBW() const { return bw; }
   // Every row outside [GetInkTop(), GetInkBottom()) is all 0 bits, padding included, so that
@@ -45,8 +47,7 @@ class CCharacter : public CObject {
   const char* GetFailureReason() const { return reason; }
   // The ink counts (0 to 64) of the first n 8 x 8 blocks of block row by (capture rows 8 by to
   // 8 by + 7), block k being byte k of each row; n blocks must lie within the rows. They come
-  // from those an antialiased capture counted while its rows were at hand, or else are
-  // counted into scratch (n bytes).
+  // from those an Antialiased capture counted, or else are counted into scratch (n bytes).
   const uint8_t* GetBlockCounts(int32_t by, int32_t n, uint8_t* scratch) const;
 
  private:
@@ -58,6 +59,11 @@ class CCharacter : public CObject {
   // then fills: the block of the last capture when it fits closely, with the bytes it had
   // inked cleared, else a new one. False without memory.
   bool Claim(size_t size, size_t keep_begin, size_t keep_end);
+  struct Drawing;
+  // The drawing as trimmed rows of bits (Monochrome) or as block counts (Antialiased); false
+  // without memory.
+  bool PlaceRows(const Drawing& d);
+  bool PlaceBlocks(const Drawing& d);
 
   int32_t w;
   int32_t h;
@@ -70,5 +76,7 @@ class CCharacter : public CObject {
   size_t capacity = 0;     // bytes in p's block
   size_t dirty_begin = 0;  // the bytes of the block that may be other than 0
   size_t dirty_end = 0;
-  uint8_t* counts = nullptr;  // block counts of an antialiased capture, GetW() / 8 a row
+  // Block counts of an Antialiased capture, GetW() / 8 a row, for the block rows from
+  // GetInkTop() / 8 to the one that holds row GetInkBottom() - 1.
+  uint8_t* counts = nullptr;
 };

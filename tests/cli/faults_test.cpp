@@ -465,7 +465,8 @@ TEST(MemoryFaults, SizesBeyondTheMemoryGiveOneLineAndWriteNothing) {
   const Case cases[] = {
       {"-f 'Liberation Mono' --size=-2730", true},  // the largest doubled advance: a 126 MB space
       {"-f 'Glyphgrid Fixture' -s 3276", false},    // the largest height: the strike x 409
-      {"-f 'Glyphgrid Fixture' -s 409 -m antialiased", false},  // the largest Antialiased one
+      // Antialiased: an outline face drawn eight times over, its block counts beyond the limit
+      {"-f 'Liberation Mono' --size=-270 -m antialiased", false},
   };
   const std::string expected = Exported(kSmall);
   ScratchDir dir;
@@ -485,19 +486,24 @@ TEST(MemoryFaults, SizesBeyondTheMemoryGiveOneLineAndWriteNothing) {
 
 TEST(MemoryFaults, ASheetFarLargerThanTheMemoryIsWrittenABandAtATime) {
   // 32257 x 24097 pixels, 740 MB as bytes, written under the same 64 MB limit: the sheet is
-  // never held whole, and the exporter's memory does not grow with its cells either.
+  // never held whole, and the exporter's memory does not grow with its cells either. In
+  // Antialiased mode the glyphs are drawn 3272 pixels tall, and only their block counts kept.
   if (kSanitized) GTEST_SKIP() << "the limit applies to each allocation under AddressSanitizer";
-  ScratchDir dir;
-  const std::string path = dir / "sheet.pcx";
-  const Result r =
-      RunExporter("-f 'Glyphgrid Fixture' -s 400 " + Quote(path), MemoryLimit(64 << 10));
-  ASSERT_EQ(r.code, 0) << r.err;
-  const std::string file = ReadFile(path);
-  ASSERT_GT(file.size(), 128u + 769u);
-  auto word = [&](size_t at) { return static_cast<uint8_t>(file[at]) + 256 * static_cast<uint8_t>(file[at + 1]); };
-  EXPECT_EQ(word(8), 32256);  // Xmax
-  EXPECT_EQ(word(10), 24096);  // Ymax
-  EXPECT_EQ(file[file.size() - 769], 12);
+  for (const char* mode : {"monochrome", "antialiased"}) {
+    SCOPED_TRACE(mode);
+    ScratchDir dir;
+    const std::string path = dir / "sheet.pcx";
+    const Result r = RunExporter("-f 'Glyphgrid Fixture' -s 400 -m " + std::string(mode) + " " +
+                                     Quote(path),
+                                 MemoryLimit(64 << 10));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string file = ReadFile(path);
+    ASSERT_GT(file.size(), 128u + 769u);
+    auto word = [&](size_t at) { return static_cast<uint8_t>(file[at]) + 256 * static_cast<uint8_t>(file[at + 1]); };
+    EXPECT_EQ(word(8), 32256);  // Xmax
+    EXPECT_EQ(word(10), 24096);  // Ymax
+    EXPECT_EQ(file[file.size() - 769], 12);
+  }
 }
 
 // Whatever the limit, and wherever the first allocation fails (a glyph's buffer, a scaled

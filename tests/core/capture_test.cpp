@@ -18,7 +18,8 @@ using Table = std::unique_ptr<CCharacter[]>;
 
 Table NewTable() { return std::make_unique<CCharacter[]>(kCharCount); }
 
-// Every entry as stored: sizes, row layout, every byte, the ink rows and the failure.
+// Every entry as stored: sizes, row layout, every byte or block count, the ink rows and the
+// failure.
 void ExpectSameTable(const CCharacter* want, const CCharacter* got) {
   for (int i = 0; i < kCharCount; ++i) {
     SCOPED_TRACE("code " + std::to_string(kFirstChar + i));
@@ -31,8 +32,16 @@ void ExpectSameTable(const CCharacter* want, const CCharacter* got) {
     EXPECT_EQ(a.GetInkBottom(), b.GetInkBottom());
     EXPECT_EQ(a.GetFailure(), b.GetFailure());
     const size_t size = static_cast<size_t>(a.GetBW()) * a.GetH();
+    ASSERT_EQ(a.GetBits() == nullptr, b.GetBits() == nullptr);
     if (size) {
       ASSERT_EQ(std::memcmp(a.GetBits(), b.GetBits(), size), 0);
+    } else if (!a.GetBits()) {
+      std::string sa(static_cast<size_t>(a.GetW() / 8), '\0'), sb = sa;
+      for (int32_t by = 0; by < a.GetH() / 8; ++by) {
+        const auto* ca = a.GetBlockCounts(by, a.GetW() / 8, reinterpret_cast<uint8_t*>(sa.data()));
+        const auto* cb = b.GetBlockCounts(by, b.GetW() / 8, reinterpret_cast<uint8_t*>(sb.data()));
+        ASSERT_EQ(std::memcmp(ca, cb, sa.size()), 0) << "block row " << by;
+      }
     }
   }
 }

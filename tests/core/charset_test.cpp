@@ -169,8 +169,17 @@ TEST(CharSetSheetTest, ALatinOneSheetHasTwelveRowsInTheSetsOrder) {
     CCharacter e_circumflex;
     e_circumflex.Get(font.get(), U'\u00EA', antialias);
     EXPECT_EQ(chars[169].GetW(), e_circumflex.GetW());
-    EXPECT_NE(0, std::memcmp(chars[168].GetBits(), chars[169].GetBits(),
-                             static_cast<size_t>(chars[168].GetBW()) * chars[168].GetH()));
+    auto cell = [&](int i) {  // the sheet's pixels of entry i's cell
+      std::vector<uint8_t> pixels;
+      const size_t x = (i % 16) * static_cast<size_t>(g.cell_width) + 1;
+      for (int32_t y = 1; y < g.cell_height; ++y) {
+        const auto row = sheet.begin() + static_cast<ptrdiff_t>(
+                                              ((i / 16) * static_cast<size_t>(g.cell_height) + y) * g.width + x);
+        pixels.insert(pixels.end(), row, row + g.cell_width - 1);
+      }
+      return pixels;
+    };
+    EXPECT_NE(cell(168), cell(169));
     // The last row holds 191 - 176 = 15 glyphs; its 16th cell is blank.
     const int32_t last_x = 15 * g.cell_width + 1, last_y = 11 * g.cell_height + 1;
     EXPECT_EQ(sheet[static_cast<size_t>(last_y) * g.width + last_x], 255);

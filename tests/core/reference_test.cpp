@@ -1,6 +1,6 @@
 // The capture, the sheet and the PCX writer against straightforward references written here:
 // the capture steps one by one into a full bitmap with its column-by-column trimming, a sheet
-// composed pixel by pixel through GetPixel (64 reads for each Antialiased pixel), and the
+// composed pixel by pixel from those bitmaps (64 reads for each Antialiased pixel), and the
 // encoder that takes one byte at a time. The fast paths must agree with them byte for byte.
 #include <gtest/gtest.h>
 
@@ -34,13 +34,30 @@ using testing_files::Bytes;
 using reference::Capture;
 using reference::CaptureByTheSteps;
 
-// Compares a capture with the steps' result pixel by pixel, and checks the blank rows it
-// claims. Returns the first difference, empty when none.
-std::string CompareCapture(const CCharacter& got, const Capture& want) {
+// Compares a capture with the steps' result, pixel by pixel in Monochrome and block count by
+// block count in Antialiased, and checks the blank rows it claims. Returns the first
+// difference, empty when none.
+std::string CompareCapture(const CCharacter& got, const Capture& want, int antialias) {
   const std::string size = std::to_string(got.GetW()) + "x" + std::to_string(got.GetH());
   if (got.GetW() != want.w || got.GetH() != want.h)
     return "size " + size + ", expected " + std::to_string(want.w) + "x" + std::to_string(want.h);
   if (got.GetFailure() != CCharacter::Failure::None) return "failed";
+  if (antialias) {
+    if (got.GetBits()) return "an Antialiased capture kept its bits";
+    Bytes scratch(static_cast<size_t>(want.w / 8));
+    for (int32_t by = 0; by < want.h / 8; ++by) {
+      const uint8_t* counts = got.GetBlockCounts(by, want.w / 8, scratch.data());
+      for (int32_t bx = 0; bx < want.w / 8; ++bx)
+        if (counts[bx] != want.BlockCount(bx, by))
+          return "block " + std::to_string(bx) + "," + std::to_string(by) + " of " + size;
+    }
+    for (int32_t y = 0; y < want.h; ++y) {
+      if (y >= got.GetInkTop() && y < got.GetInkBottom()) continue;
+      for (int32_t x = 0; x < want.w; ++x)
+        if (want.Pixel(x, y)) return "row " + std::to_string(y) + " has ink outside the ink rows";
+    }
+    return "";
+  }
   if (got.GetBW() * 8 < got.GetW()) return "rows too short for the width";
   for (int32_t y = 0; y < want.h; ++y)
     for (int32_t x = 0; x < want.w; ++x)
@@ -59,11 +76,14 @@ struct Geometry {
   int32_t cellw, cellh, width, height;
 };
 
-Geometry Measure(const CCharacter* chars, int antialias) {
+// The glyphs as the reference knows them: every pixel of each.
+using Glyphs = std::vector<Capture>;
+
+Geometry Measure(const Glyphs& glyphs, int antialias) {
   int32_t maxw = 0, maxh = 0;
-  for (int i = 0; i < kCharCount; ++i) {
-    if (chars[i].GetW() > maxw) maxw = chars[i].GetW();
-    if (chars[i].GetH() > maxh) maxh = chars[i].GetH();
+  for (const Capture& c : glyphs) {
+    if (c.w > maxw) maxw = c.w;
+    if (c.h > maxh) maxh = c.h;
   }
   if (antialias) {
     maxw /= 8;
@@ -73,24 +93,21 @@ Geometry Measure(const CCharacter* chars, int antialias) {
   return {cellw, cellh, cellw * 16 + 1, cellh * 6 + 1};
 }
 
-// The sheet composed pixel by pixel through GetPixel.
-Bytes ComposeByPixels(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor) {
-  const Geometry g = Measure(chars, antialias);
+// The sheet composed pixel by pixel.
+Bytes ComposeByPixels(const Glyphs& glyphs, int antialias, int16_t mincolor, int16_t maxcolor) {
+  const Geometry g = Measure(glyphs, antialias);
   Bytes sheet(static_cast<size_t>(g.width) * g.height, 255);
   const int32_t scale = antialias ? 8 : 1;
   for (int i = 0; i < kCharCount; ++i) {
-    const CCharacter& c = chars[i];
+    const Capture& c = glyphs[i];
     const int32_t x0 = (i & 15) * g.cellw + 1, y0 = (i / 16) * g.cellh + 1;
-    for (int16_t gy = 0; gy < c.GetH() / scale; ++gy) {
-      for (int16_t gx = 0; gx < c.GetW() / scale; ++gx) {
+    for (int16_t gy = 0; gy < c.h / scale; ++gy) {
+      for (int16_t gx = 0; gx < c.w / scale; ++gx) {
         int value;
         if (!antialias) {
-          value = c.GetPixel(gx, gy) ? 254 : 0;
+          value = c.Pixel(gx, gy) ? 254 : 0;
         } else {
-          int n = 0;
-          for (int16_t dx = 0; dx < 8; ++dx)
-            for (int16_t dy = 0; dy < 8; ++dy)
-              n += c.GetPixel(static_cast<int16_t>(gx * 8 + dx), static_cast<int16_t>(gy * 8 + dy)) != 0;
+          const int n = c.BlockCount(gx, gy);
           const auto range = static_cast<int16_t>(maxcolor - mincolor);
           const auto product = static_cast<int16_t>(range * n);
           value = n ? static_cast<int16_t>(mincolor + product / 64) : 0;
@@ -146,14 +163,14 @@ Bytes EncodeByBytes(const Bytes& image, int16_t width, int16_t height) {
   return out;
 }
 
-// The composed sheet, the file written whole and the file written as composed, each against
-// the references.
-void ExpectSheetsAsReference(const CCharacter* chars, int antialias, int16_t mincolor,
-                             int16_t maxcolor) {
+// The composed sheet, the file written whole and the file written as composed from the table,
+// each against the references made from the glyphs the table holds.
+void ExpectSheetsAsReference(const CCharacter* chars, const Glyphs& glyphs, int antialias,
+                             int16_t mincolor, int16_t maxcolor) {
   SCOPED_TRACE(testing::Message() << "aa=" << antialias << " colours " << mincolor << ".."
                                   << maxcolor);
-  const Bytes want = ComposeByPixels(chars, antialias, mincolor, maxcolor);
-  const Geometry g = Measure(chars, antialias);
+  const Bytes want = ComposeByPixels(glyphs, antialias, mincolor, maxcolor);
+  const Geometry g = Measure(glyphs, antialias);
   const Bytes want_file = EncodeByBytes(want, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height));
 
   Bytes sheet;
@@ -202,26 +219,28 @@ void PrintTo(const FontCase& fc, std::ostream* os) {
 
 class FontTable : public ::testing::TestWithParam<FontCase> {
  protected:
-  // Captures every character with Get, checking each against the steps.
-  void CaptureAll(CCharacter* chars) {
+  // Captures every character with Get, checking each against the steps, which it returns.
+  void CaptureAll(CCharacter* chars, Glyphs* glyphs) {
     const FontCase& fc = GetParam();
     auto font = MakeFont(fc.face, fc.height, fc.weight, fc.italic);
     ASSERT_TRUE(font->IsValid());
     for (int code = kFirstChar; code < kFirstChar + kCharCount; ++code) {
       const char c = static_cast<char>(code);
       chars[code - kFirstChar].Get(font.get(), c, fc.antialias);
-      const Capture want = CaptureByTheSteps(font.get(), c, fc.antialias);
-      EXPECT_EQ(CompareCapture(chars[code - kFirstChar], want), "") << "'" << c << "'";
+      glyphs->push_back(CaptureByTheSteps(font.get(), c, fc.antialias));
+      EXPECT_EQ(CompareCapture(chars[code - kFirstChar], glyphs->back(), fc.antialias), "")
+          << "'" << c << "'";
     }
   }
 };
 
 TEST_P(FontTable, CapturesSheetsAndFilesMatchTheReferences) {
   auto chars = std::make_unique<CCharacter[]>(kCharCount);
-  CaptureAll(chars.get());
+  Glyphs glyphs;
+  CaptureAll(chars.get(), &glyphs);
   const FontCase& fc = GetParam();
-  ExpectSheetsAsReference(chars.get(), fc.antialias, 1, 254);
-  if (fc.antialias) ExpectSheetsAsReference(chars.get(), 1, 200, 100);
+  ExpectSheetsAsReference(chars.get(), glyphs, fc.antialias, 1, 254);
+  if (fc.antialias) ExpectSheetsAsReference(chars.get(), glyphs, 1, 200, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FontTable, ::testing::ValuesIn(kFontCases),
@@ -265,7 +284,7 @@ TEST(ReusedRecords, EachCaptureMatchesTheSteps) {
         ASSERT_TRUE(record.Set(next.w, next.h, bw, noise.data()));
       }
       record.Get(font.get(), c, fc.antialias);
-      ASSERT_EQ(CompareCapture(record, CaptureByTheSteps(font.get(), c, fc.antialias)), "")
+      ASSERT_EQ(CompareCapture(record, CaptureByTheSteps(font.get(), c, fc.antialias), fc.antialias), "")
           << "'" << c << "' as capture " << k;
     }
   }
@@ -318,6 +337,7 @@ TEST(RandomTables, SheetsAndFilesMatchTheReferences) {
     for (int antialias : {0, 1}) {
       const int32_t scale = antialias ? 8 : 1;
       auto chars = std::make_unique<CCharacter[]>(kCharCount);
+      Glyphs glyphs;
       for (int i = 0; i < kCharCount; ++i) {
         // Sizes that are and are not multiples of 8, up to several words a row.
         const auto w = static_cast<int32_t>(rng() % (round % 2 ? 90 * scale : 20 * scale));
@@ -325,6 +345,7 @@ TEST(RandomTables, SheetsAndFilesMatchTheReferences) {
         const int32_t bw = (w + 7) / 8 + static_cast<int32_t>(rng() % 3);
         const Bytes bits = RandomGlyph(rng, w, h, bw);
         ASSERT_TRUE(chars[i].Set(w, h, bw, bits.data()));
+        glyphs.push_back(Capture{false, w, h, bw, bits});
         for (int32_t y = 0; y < h; ++y) {
           if (y >= chars[i].GetInkTop() && y < chars[i].GetInkBottom()) continue;
           for (int32_t k = 0; k < bw; ++k)
@@ -332,7 +353,7 @@ TEST(RandomTables, SheetsAndFilesMatchTheReferences) {
         }
       }
       const Range r = ranges[round % 5];
-      ExpectSheetsAsReference(chars.get(), antialias, r.mincolor, r.maxcolor);
+      ExpectSheetsAsReference(chars.get(), glyphs, antialias, r.mincolor, r.maxcolor);
     }
   }
 }

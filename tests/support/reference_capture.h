@@ -15,6 +15,13 @@ struct Capture {
   int32_t w = 0, h = 0, bw = 0;
   std::vector<uint8_t> bits;
   int Pixel(int32_t x, int32_t y) const { return (bits[y * bw + x / 8] & (0x80 >> (x % 8))) != 0; }
+  // The ink pixels of 8 x 8 block (bx, by), counted one by one.
+  int BlockCount(int32_t bx, int32_t by) const {
+    int n = 0;
+    for (int32_t dy = 0; dy < 8; ++dy)
+      for (int32_t dx = 0; dx < 8; ++dx) n += Pixel(bx * 8 + dx, by * 8 + dy);
+    return n;
+  }
 };
 
 inline Capture CaptureByTheSteps(CFont* font, char c, int antialias) {
