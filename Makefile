@@ -14,8 +14,9 @@ FUZZ_SMOKE_TIME ?= 20
 setup:
 	@bash scripts/setup.sh
 
+# Each build folder is configured from its preset in CMakePresets.json (warnings are errors).
 configure: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --preset release -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -30,23 +31,20 @@ test: build
 
 # The whole test suite built with -fsanitize=address,undefined in a folder of its own.
 sanitize: setup
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPHGRID_SANITIZE=ON \
-	  -DGLYPHGRID_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --preset asan -B $(ASAN_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The core, exporter and their tests built with -fsanitize=thread in a folder of their own:
 # the capture and the sheet writer share their work among threads.
 sanitize-threads: setup
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPHGRID_SANITIZE_THREADS=ON \
-	  -DGLYPHGRID_DIALOG=OFF -DGLYPHGRID_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --preset tsan -B $(TSAN_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets (fuzz/README.md), built by clang in a folder of their own.
 fuzz-build: setup
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DGLYPHGRID_FUZZ=ON -DGLYPHGRID_TESTS=OFF -DGLYPHGRID_DIALOG=OFF -DGLYPHGRID_BENCH=OFF
+	cmake --preset fuzz -B $(FUZZ_BUILD)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 # Every fuzzer at once for FUZZ_TIME seconds each: make fuzz FUZZ_TIME=600

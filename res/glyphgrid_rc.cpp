@@ -2,6 +2,7 @@
 // dialog (102) with the initial items of its style and size lists, the About menu string
 // (101) and the program icon (128). Positions and sizes are dialog units.
 #include "afxres.h"
+#include "glyphgrid_version.h"
 #include "resource.h"
 
 #include "glyphgrid16.xpm"
@@ -13,8 +14,8 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
 constexpr DLGITEMTEMPLATE kAboutItems[] = {
     {CtlClass::Static, "128", IDC_STATIC, 10, 15, 21, 20, kChild | SS_ICON},
-    {CtlClass::Static, "Glyphgrid converter version 1.0", IDC_STATIC, 50, 10, 120, 8,
-     kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP},
+    {CtlClass::Static, "Glyphgrid converter version " GLYPHGRID_VERSION_SHORT, IDC_STATIC, 50, 10,
+     120, 8, kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP},
     {CtlClass::Button, "OK", 1 /* IDOK */, 68, 55, 40, 14,
      kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
 };

@@ -14,6 +14,7 @@
 #include "export.h"
 #include "facelist.h"
 #include "fontdesc.h"
+#include "glyphgrid_version.h"
 #include "intfield.h"
 
 namespace {
