@@ -268,20 +268,30 @@ TEST(OutputFaults, AFolderGivenAsTheOutputIsAnOpenError) {
 
 // --- Interrupted exports ---------------------------------------------------------------------
 
-// In the child before it runs the exporter: openat refuses O_TMPFILE, as a filesystem without
-// it does, so that the sheet's temporary file has a name while it is written.
-bool RefuseUnnamedFiles() {
+// A system call that the exporter's child process sees fail with an errno whenever one of its
+// arguments has any of the bits given: an O_TMPFILE refused, as on a filesystem without it, or
+// a write past the start of a file failing, as on a disk that fills meanwhile.
+struct SyscallFault {
+  int nr = -1;  // none
+  int arg = 0;
+  uint32_t bits = 0;
+  int error = 0;
+};
+const SyscallFault kNoUnnamedFiles{__NR_openat, 2, O_TMPFILE & ~O_DIRECTORY, EOPNOTSUPP};
+const SyscallFault kDiskFullPastTheStart{__NR_pwrite64, 3, ~0u, ENOSPC};
+
+// In the child, before it runs the exporter.
+bool InstallFault(const SyscallFault& fault) {
 #if defined(__x86_64__)
-  const unsigned tmpfile_bit = O_TMPFILE & ~O_DIRECTORY;
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_bit, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(fault.nr), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * fault.arg)),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, fault.bits, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(fault.error)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
@@ -292,6 +302,27 @@ bool RefuseUnnamedFiles() {
 #endif
 }
 
+// Starts the exporter with args as a child, with the fault, standard error to err and, when
+// traced, stopped before it runs for the caller to trace it. 126 as its exit code: the fault
+// or the trace could not be set up here.
+pid_t SpawnExporter(const std::vector<std::string>& args, const std::string& err,
+                    const SyscallFault& fault, bool traced) {
+  std::vector<char*> argv{const_cast<char*>(GLYPHGRID_EXPORT)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int null = open("/dev/null", O_WRONLY), err_fd = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
+  dup2(null, 1);
+  dup2(err_fd, 2);
+  if ((traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ||
+      (fault.nr >= 0 && !InstallFault(fault)))
+    _exit(126);
+  if (traced) raise(SIGSTOP);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
 struct Traced {
   bool stopped;  // whether the exporter was caught writing into the folder
   int status;    // as waitpid gives it
@@ -299,24 +330,11 @@ struct Traced {
 
 // Runs the exporter with args as a traced child, stops it at its first write into a file in
 // folder (the sheet being written), calls at_write while it is stopped, and lets it run to its
-// end. Standard error goes to err.
+// end.
 Traced RunStoppedAtFirstWrite(const std::vector<std::string>& args, const std::string& folder,
-                              bool named_temporary, const std::string& err,
+                              const SyscallFault& fault, const std::string& err,
                               const std::function<void(pid_t)>& at_write) {
-  std::vector<char*> argv{const_cast<char*>(GLYPHGRID_EXPORT)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY), err_fd = open(err.c_str(), O_WRONLY | O_CREAT, 0600);
-    dup2(null, 1);
-    dup2(err_fd, 2);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || (named_temporary && !RefuseUnnamedFiles()))
-      _exit(126);
-    raise(SIGSTOP);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const pid_t pid = SpawnExporter(args, err, fault, true);
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFSTOPPED(status)) return {false, status};
@@ -376,7 +394,7 @@ TEST(Interrupted, ASignalOrARenamedFolderLeavesNoTemporary) {
     WriteFile(folder + "/sheet.pcx", old);
     const Traced t = RunStoppedAtFirstWrite(
         {"-f", "Glyphgrid Fixture", "-s", "40", folder + "/sheet.pcx"}, folder,
-        c.named_temporary, scratch / "stderr", [&](pid_t pid) {
+        c.named_temporary ? kNoUnnamedFiles : SyscallFault(), scratch / "stderr", [&](pid_t pid) {
           if (c.rename_folder) std::filesystem::rename(folder, moved);
           if (c.signal) kill(pid, c.signal);
         });
@@ -392,6 +410,23 @@ TEST(Interrupted, ASignalOrARenamedFolderLeavesNoTemporary) {
       EXPECT_TRUE(ReadFile(now + "/sheet.pcx") == sheet);
     }
   }
+}
+
+// A file rewritten in place whose disk fills after its first bytes: the message says so.
+TEST(Interrupted, ARewriteInPlaceThatFailsMidwaySaysSo) {
+  ScratchDir dir;
+  const std::string path = dir / "sheet.pcx", other = dir / "other.pcx";
+  WriteFile(path, Exported(kSmall));
+  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  const pid_t pid = SpawnExporter({"-f", "Glyphgrid Fixture", "-s", "40", path}, dir / "stderr",
+                                  kDiskFullPastTheStart, false);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 126) << "no seccomp here";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadFile(dir / "stderr"), kPrefix + ("Error writing " + path) +
+                                          ": No space left on device; the file is partly "
+                                          "overwritten\n");
 }
 
 // --- Nothing lost --------------------------------------------------------------------------
