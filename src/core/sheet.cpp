@@ -321,12 +321,14 @@ Status CheckSheetRows(int count, int32_t cell_height, int antialias) {
   // name the glyph or the size at fault, as they always have.
   if (rows <= RowsFor(kCharCount) || cellh * rows + 1 <= kPcxLimit) return Status();
   const int64_t fit = (kPcxLimit - 1) / cellh;
+  const std::string fits = fit == 0   ? "not one row fits"
+                           : fit == 1 ? "1 row (16 characters) fits"
+                                      : std::to_string(fit) + " rows (" +
+                                            std::to_string(fit * kColumns) + " characters) fit";
   return Status::Error("The " + std::to_string(count) + " characters need " +
                        std::to_string(rows) + " rows of cells " + std::to_string(cellh) +
-                       " pixels tall, more than the 32767 pixels a PCX file can hold: " +
-                       std::to_string(fit) + " rows (" + std::to_string(fit * kColumns) +
-                       " characters) fit at this size; choose fewer characters or a smaller "
-                       "size.");
+                       " pixels tall, more than the 32767 pixels a PCX file can hold: " + fits +
+                       " at this size; choose fewer characters or a smaller size.");
 }
 
 Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,

@@ -133,6 +133,34 @@ TEST(CharSetTest, FilesAreReadWholeAndNamedInErrors) {
   EXPECT_EQ(Runs(set), "945-947");
 }
 
+TEST(CharSetSheetTest, SetsTooTallForAPcxAreRefusedWithTheRowsThatFit) {
+  struct Case {
+    int count;
+    int32_t cell_height;  // the font's, in capture pixels
+    int antialias;
+    std::string message;  // empty when accepted
+  };
+  const std::string tail = " at this size; choose fewer characters or a smaller size.";
+  const Case cases[] = {
+      {16 * 341, 80, 0, ""},  // 96-pixel cells: 341 rows and the closing line fit
+      {16 * 341 + 1, 80, 0,
+       "The 5457 characters need 342 rows of cells 96 pixels tall, more than the 32767 pixels "
+       "a PCX file can hold: 341 rows (5456 characters) fit" + tail},
+      // 5760 capture pixels are 720 sheet pixels, in cells of 736: 44 rows.
+      {16 * 44, 5760, 1, ""},
+      {16 * 44 + 1, 5753, 1,
+       "The 705 characters need 45 rows of cells 736 pixels tall, more than the 32767 pixels a "
+       "PCX file can hold: 44 rows (704 characters) fit" + tail},
+      {16 * 7, 20000, 0,
+       "The 112 characters need 7 rows of cells 20016 pixels tall, more than the 32767 pixels "
+       "a PCX file can hold: 1 row (16 characters) fits" + tail},
+      {16 * 6, 32767, 0, ""},  // the default's six rows are measured after the capture
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckSheetRows(c.count, c.cell_height, c.antialias).message(), c.message)
+        << c.count << " " << c.cell_height;
+}
+
 TEST(CharSetSheetTest, ALatinOneSheetHasTwelveRowsInTheSetsOrder) {
   CharSet latin1;
   ASSERT_TRUE(ParseCharSet("32-126,160-255", &latin1).ok());
