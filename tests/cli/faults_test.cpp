@@ -399,7 +399,9 @@ TEST(Interrupted, ASignalOrARenamedFolderLeavesNoTemporary) {
           if (c.signal) kill(pid, c.signal);
         });
     const std::string err = ReadFile(scratch / "stderr");
-    ASSERT_TRUE(t.stopped) << "the write was not caught (no ptrace here?) " << err;
+    if (!t.stopped && WIFEXITED(t.status) && WEXITSTATUS(t.status) == 126)
+      GTEST_SKIP() << "no ptrace or seccomp here";
+    ASSERT_TRUE(t.stopped) << "the write was not caught: " << err;
     const std::string now = c.rename_folder ? moved : folder;
     EXPECT_EQ(Listing(now), std::set<std::string>{"sheet.pcx"});
     if (c.signal) {
@@ -422,8 +424,8 @@ TEST(Interrupted, ARewriteInPlaceThatFailsMidwaySaysSo) {
                                   kDiskFullPastTheStart, false);
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 126) << "no seccomp here";
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "no seccomp here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_EQ(ReadFile(dir / "stderr"), kPrefix + ("Error writing " + path) +
                                           ": No space left on device; the file is partly "
                                           "overwritten\n");
