@@ -415,22 +415,24 @@ TEST(SystemMenu, OpensOnARightClickAnywhereAndOnTheContextMenuKeys) {
       Settle();
       return shown;
     };
-    // The centre of every part of the dialog: the controls, disabled ones too, their edit
-    // fields, lists and scroll bars, and the dialog itself.
-    QList<QWidget*> parts = window->findChildren<QWidget*>();
-    parts.push_back(window);
+    const auto rightClick = [&](QPoint at) {
+      return opens([&] { QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at); });
+    };
+    // The centre of every part of the dialog: the controls, disabled ones too, and their edit
+    // fields, lists and scroll bars; and the dialog's own ground in its corner.
     int clicked = 0;
-    for (QWidget* part : parts) {
-      if (!part->isVisible() || part->isWindow() != (part == window)) continue;
+    for (QWidget* part : window->findChildren<QWidget*>()) {
+      if (!part->isVisible() || part->isWindow()) continue;
       const QPoint at = part->mapTo(window, part->rect().center());
-      EXPECT_TRUE(opens([&] {
-        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
-      })) << part->metaObject()->className() << " at " << at.x() << "," << at.y();
+      EXPECT_TRUE(rightClick(at)) << part->metaObject()->className() << " at " << at.x() << ","
+                                  << at.y();
       ++clicked;
     }
     EXPECT_GT(clicked, 25);
+    EXPECT_TRUE(rightClick(QPoint(window->width() - 2, window->height() - 2)));
     // The keys, with the focus in a field and on a button.
-    for (QWidget* focus : {static_cast<QWidget*>(EditOf(dlg, IDC_FONTLIST)), Widget(dlg, IDC_EXPORT)}) {
+    QWidget* field = EditOf(dlg, IDC_FONTLIST);
+    for (QWidget* focus : {field, Widget(dlg, IDC_EXPORT)}) {
       focus->setFocus();
       for (const auto& [key, modifiers] :
            {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier},

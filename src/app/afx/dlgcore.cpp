@@ -200,7 +200,8 @@ DialogWindow::DialogWindow(CDialog* dialog, const DLGTEMPLATE& tmpl, QWidget* ow
   // The desktop's keys for a context menu open it at the control with the focus, where Qt
   // puts a menu asked for by the keyboard; Alt+Space, the platform's key, where the window
   // manager leaves it to the program, opens it at the window's corner, as there.
-  for (const QKeySequence& keys : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
     auto* contextKey = new QShortcut(keys, this);
     connect(contextKey, &QShortcut::activated, this, [this] {
       QWidget* focus = focusWidget();
@@ -255,7 +256,7 @@ QGroupBox* BuildGroupBox(QWidget* parent, const DLGITEMTEMPLATE& item) {
 }
 
 template <class Button>
-Button* Clicks(Button* button, const Notify& notify) {
+Button* ReportClicks(Button* button, const Notify& notify) {
   QObject::connect(button, &QAbstractButton::clicked, button, [notify] { notify(BN_CLICKED); });
   return button;
 }
@@ -263,14 +264,14 @@ Button* Clicks(Button* button, const Notify& notify) {
 QRadioButton* BuildRadioButton(QWidget* parent, const DLGITEMTEMPLATE& item, const Notify& notify) {
   auto* radio = new QRadioButton(QString::fromUtf8(item.text), parent);
   radio->setAutoExclusive(false);  // the button group of the template's group rules
-  return Clicks(radio, notify);
+  return ReportClicks(radio, notify);
 }
 
 OwnerDrawButton* BuildOwnerDrawButton(QWidget* parent, const DLGITEMTEMPLATE& item,
                                       const Notify& notify) {
   auto* button = new OwnerDrawButton(parent, item.id);
   button->setText(QString::fromUtf8(item.text));
-  return Clicks(button, notify);
+  return ReportClicks(button, notify);
 }
 
 QPushButton* BuildPushButton(QWidget* parent, const DLGITEMTEMPLATE& item, const Notify& notify) {
@@ -278,7 +279,7 @@ QPushButton* BuildPushButton(QWidget* parent, const DLGITEMTEMPLATE& item, const
   // Enter is the dialog's to route; the default button is marked as such.
   button->setAutoDefault(false);
   button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-  return Clicks(button, notify);
+  return ReportClicks(button, notify);
 }
 
 QLineEdit* BuildEdit(QWidget* parent, const DLGITEMTEMPLATE& item) {
