@@ -1,7 +1,6 @@
 #include "export.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <new>
 #include <string_view>
@@ -45,46 +44,30 @@ Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int thre
 Status CaptureCharacters(CFont* font, const CharSet& set, int antialias, CCharacter* chars,
                          int threads) {
   const int count = static_cast<int>(set.size());
-  // The glyphs are independent, so several threads draw them, each with a font of its own,
-  // each taking the next code not yet taken: a thread that starts late takes fewer. A glyph
-  // comes out the same whichever font draws it, as FreeType loads every glyph from the
-  // state the size was set up with. All threads are joined before the table is looked at;
-  // the caller sees one synchronous call.
+  // The glyphs are independent, so several threads draw them, each with a font of its own.
+  // A glyph comes out the same whichever font draws it, as FreeType loads every glyph from
+  // the state the size was set up with. All threads are joined before the table is looked
+  // at; the caller sees one synchronous call. Fonts are made and deleted here, on the calling
+  // thread, as FreeType asks; without memory for another, fewer threads do the work.
+  const int wanted = font && font->IsValid() ? CaptureThreads(threads) : 1;
+  CFont copies[kMaxWorkerThreads - 1];
+  CFont* fonts[kMaxWorkerThreads] = {font};
+  auto copy_font = [&](int thread) {
+    bool copied = false;
+    try {
+      copied = copies[thread - 1].CreateCopy(*font);
+    } catch (const std::bad_alloc&) {
+    }
+    fonts[thread] = &copies[thread - 1];
+    return copied;
+  };
   // Recaptured even without a face, so the table never keeps an earlier font's glyphs. After
   // the first failure the rest are only emptied: the export is lost, and at the sizes that
   // fail each further capture could take seconds.
-  std::atomic<int> next{0};
-  std::atomic<int> first_failed{count};
-  auto capture = [&](CFont* with) {
-    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-      if (i > first_failed.load(std::memory_order_relaxed)) break;
-      chars[i].Get(with, set[i], antialias);
-      if (chars[i].GetFailure() == CCharacter::Failure::None) continue;
-      int seen = first_failed.load(std::memory_order_relaxed);
-      while (i < seen && !first_failed.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-      }
-      break;
-    }
-  };
-
-  // Fonts are made and deleted here, on the calling thread, as FreeType asks: the copies
-  // outlive the helpers, which are joined before the table is read. Without memory for
-  // another font or thread, fewer threads do the work.
-  const int wanted = font && font->IsValid() ? WorkerThreads(threads) : 1;
-  CFont copies[kMaxWorkerThreads - 1];
-  HelperThreads helpers;
-  for (int k = 0; k + 1 < wanted; ++k) {
-    bool copied = false;
-    try {
-      copied = copies[k].CreateCopy(*font);
-    } catch (const std::bad_alloc&) {
-    }
-    if (!copied || !helpers.Start([&capture, copy = &copies[k]] { capture(copy); })) break;
-  }
-  capture(font);
-  helpers.Join();
-
-  const int failed = first_failed.load();
+  const int failed = RunWorkload(count, wanted, copy_font, [&](int i, int thread) {
+    chars[i].Get(fonts[thread], set[i], antialias);
+    return chars[i].GetFailure() == CCharacter::Failure::None;
+  });
   for (int i = failed + 1; i < count; ++i) chars[i].Set(0, 0, 0, nullptr);
   if (!font || !font->IsValid())
     return Status::Error("No installed font could be loaded for this face.");
