@@ -39,6 +39,8 @@ constexpr char kUsage[] =
     "                         of a UTF-8 text, in order, line ends left out\n"
     "      --format FORMAT    pcx or png, for an output name without either ending\n"
     "      --alpha            PNG in white with the ink as alpha, for tinting\n"
+    "      --descriptor FILE  also a BMFont descriptor of the sheet (XML when FILE ends in .xml)\n"
+    "      --descriptor-format FORMAT  text (default) or xml\n"
     "      --list-faces       print the installed font families, one a line\n"
     "  -h, --help             show this help\n"
     "      --version          show the version\n"
@@ -60,7 +62,7 @@ int FlushedStdout() {
 
 enum {
   kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt,
-  kFormatOpt, kAlphaOpt,
+  kFormatOpt, kAlphaOpt, kDescriptorOpt, kDescriptorFormatOpt,
 };
 const option kOptions[] = {
     {"face", required_argument, nullptr, 'f'},
@@ -74,6 +76,8 @@ const option kOptions[] = {
     {"chars-file", required_argument, nullptr, kCharsFileOpt},
     {"format", required_argument, nullptr, kFormatOpt},
     {"alpha", no_argument, nullptr, kAlphaOpt},
+    {"descriptor", required_argument, nullptr, kDescriptorOpt},
+    {"descriptor-format", required_argument, nullptr, kDescriptorFormatOpt},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOpt},
     {nullptr, 0, nullptr, 0},
@@ -112,6 +116,7 @@ struct Request {
   bool list_faces = false;
   std::string charset_option;  // the option that gave the set, if any
   std::optional<SheetFormat> format;  // --format
+  std::optional<DescriptorFormat> descriptor_format;  // --descriptor-format
   ExportOutputs outputs;
 };
 
@@ -159,6 +164,17 @@ int ParseArguments(int argc, char** argv, Request* request) {
         }
         break;
       case kAlphaOpt: request->outputs.alpha = true; break;
+      case kDescriptorOpt: request->outputs.descriptor = optarg; break;
+      case kDescriptorFormatOpt:
+        if (std::strcmp(optarg, "text") == 0) {
+          request->descriptor_format = DescriptorFormat::Text;
+        } else if (std::strcmp(optarg, "xml") == 0) {
+          request->descriptor_format = DescriptorFormat::Xml;
+        } else {
+          return UsageError(std::string("unknown descriptor format \"") + optarg +
+                            "\": use text or xml.");
+        }
+        break;
       case 'h': std::fputs(kUsage, stdout); return FlushedStdout();
       case kVersionOpt: std::printf("%s %s\n", kProgram, GLYPHGRID_VERSION); return FlushedStdout();
       case ':': return UsageError(std::string("option ") + argv[optind - 1] + " needs a value.");
@@ -186,6 +202,17 @@ int ParseArguments(int argc, char** argv, Request* request) {
   outputs.format = format.value_or(SheetFormat::Pcx);
   if (outputs.alpha && outputs.format != SheetFormat::Png)
     return UsageError("--alpha needs a PNG sheet: name it .png or add --format png.");
+  if (request->descriptor_format && outputs.descriptor.empty())
+    return UsageError("--descriptor-format needs --descriptor.");
+  if (!outputs.descriptor.empty()) {
+    outputs.descriptor_format = request->descriptor_format.value_or(
+        IsXmlName(outputs.descriptor) ? DescriptorFormat::Xml : DescriptorFormat::Text);
+    if (outputs.sheet == "-")
+      return UsageError("--descriptor names the sheet's file: write the sheet to a file, not to "
+                        "standard output.");
+    if (outputs.descriptor == "-" || outputs.descriptor == outputs.sheet)
+      return UsageError("--descriptor needs a file of its own.");
+  }
 
   // The maximum is checked before the minimum, as the dialog does.
   if (Status s = ReadColorField(request->maxcolor, &settings.maxcolor); !s.ok())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <new>
 #include <string_view>
 
@@ -86,38 +87,75 @@ CharSet MissingGlyphs(CFont* font, const CharSet& set) {
 
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,
                       int16_t mincolor, int16_t maxcolor, int count) {
-  ExportOutputs outputs;
-  outputs.sheet = path;
-  return WriteOutputs(outputs, chars, antialias, mincolor, maxcolor, count);
+  // Refuse an oversized sheet before the file is touched.
+  SheetGeometry geometry;
+  if (Status s = MeasureSheet(chars, antialias, &geometry, count); !s.ok()) return s;
+  SheetFile file;
+  if (Status s = file.Open(path); !s.ok()) return s;
+  if (Status s = WriteSheet(chars, antialias, mincolor, maxcolor, file.stream(), 0, count);
+      !s.ok())
+    return s;
+  return file.Commit();
 }
 
+namespace {
+
+bool EndsWith(const std::string& path, std::string_view suffix) {
+  return path.size() >= suffix.size() &&
+         std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// The sheet's name as the descriptor's folder sees it.
+std::string PageFile(const std::string& sheet, const std::string& descriptor) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(descriptor, error).parent_path(), error);
+  const fs::path target = fs::weakly_canonical(fs::absolute(sheet, error), error);
+  const fs::path relative = target.lexically_relative(folder);
+  return (relative.empty() ? fs::path(sheet).filename() : relative).generic_string();
+}
+
+}  // namespace
+
+bool IsXmlName(const std::string& path) { return EndsWith(path, ".xml"); }
+
 std::optional<SheetFormat> FormatOfName(const std::string& path) {
-  auto ends_with = [&](std::string_view suffix) {
-    return path.size() >= suffix.size() &&
-           std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(), [](char a, char b) {
-             return a == std::tolower(static_cast<unsigned char>(b));
-           });
-  };
+  auto ends_with = [&](std::string_view suffix) { return EndsWith(path, suffix); };
   if (ends_with(".pcx")) return SheetFormat::Pcx;
   if (ends_with(".png")) return SheetFormat::Png;
   return std::nullopt;
 }
 
-Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, int antialias,
-                    int16_t mincolor, int16_t maxcolor, int count) {
-  // Refuse an oversized sheet before any file is touched.
-  SheetGeometry geometry;
-  if (Status s = MeasureSheet(chars, antialias, &geometry, count); !s.ok()) return s;
-  SheetFile sheet;
+Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, const CharSet& set,
+                    int antialias, int16_t mincolor, int16_t maxcolor, const FontMetrics& metrics) {
+  // Refuse an oversized sheet before any file is touched; the layout is the one geometry
+  // every output reads.
+  SheetLayout layout;
+  if (Status s = LayoutSheet(chars, set, antialias, metrics, &layout); !s.ok()) return s;
+  const int count = static_cast<int>(set.size());
+  SheetFile sheet, descriptor;
+  SheetFile* files[2] = {&sheet};
+  size_t used = 1;
+
   if (Status s = sheet.Open(outputs.sheet); !s.ok()) return s;
   const Status written =
       outputs.format == SheetFormat::Png
-          ? WritePngSheet(chars, geometry, antialias, mincolor, maxcolor, outputs.alpha,
+          ? WritePngSheet(chars, layout.sheet, antialias, mincolor, maxcolor, outputs.alpha,
                           sheet.stream())
           : WriteSheet(chars, antialias, mincolor, maxcolor, sheet.stream(), 0, count);
   if (!written.ok()) return written;
-  SheetFile* const files[] = {&sheet};
-  return CommitAll(files, std::size(files));
+
+  if (!outputs.descriptor.empty()) {
+    if (Status s = descriptor.Open(outputs.descriptor); !s.ok()) return s;
+    if (Status s = WriteDescriptor(layout, metrics, PageFile(outputs.sheet, outputs.descriptor),
+                                   outputs.descriptor_format, descriptor.stream());
+        !s.ok())
+      return s;
+    files[used++] = &descriptor;
+  }
+  return CommitAll(files, used);
 }
 
 Status RunExport(const ExportSettings& settings, const std::string& path, CCharacter* chars,
@@ -136,6 +174,7 @@ Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
       !s.ok())
     return s;
   Status captured;
+  FontMetrics metrics;
   {
     CFont font;
     font.CreateFontIndirect(&lf);
@@ -146,7 +185,10 @@ Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
       if (Status s = CheckSheetRows(count, tm.tmHeight, flag); !s.ok()) return s;
     if (missing) *missing = MissingGlyphs(&font, settings.charset);
     captured = CaptureCharacters(&font, settings.charset, flag, chars);
-  }  // the font is gone before the file is opened
+    if (captured.ok() && outputs.Describes())
+      metrics = MeasureFont(&font, settings.charset, !outputs.descriptor.empty());
+  }  // the font is gone before the files are opened
   if (!captured.ok()) return captured;
-  return WriteOutputs(outputs, chars, flag, settings.mincolor, settings.maxcolor, count);
+  return WriteOutputs(outputs, chars, settings.charset, flag, settings.mincolor,
+                      settings.maxcolor, metrics);
 }

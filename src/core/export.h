@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "bmfont.h"
 #include "character.h"
 #include "charset.h"
+#include "layout.h"
 #include "sheet.h"
 #include "status.h"
 #include "workers.h"
@@ -33,7 +35,15 @@ struct ExportOutputs {
   std::string sheet;  // "-" is standard output
   SheetFormat format = SheetFormat::Pcx;
   bool alpha = false;  // PNG: white, with the ink as alpha
+  std::string descriptor;  // the BMFont descriptor's path; empty for none
+  DescriptorFormat descriptor_format = DescriptorFormat::Text;
+
+  // Whether an output describes the sheet, and so needs the font's metrics.
+  bool Describes() const { return !descriptor.empty(); }
 };
+
+// Whether a file name ends in .xml, in any letter case: the descriptor's XML form.
+bool IsXmlName(const std::string& path);
 
 // Captures codes 32 to 126 into chars[code - 32]; an error when a glyph could not be captured
 // (too wide for a bitmap, or no memory), naming the lowest such code, the entries after it
@@ -51,10 +61,12 @@ CharSet MissingGlyphs(CFont* font, const CharSet& set);
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,
                       int16_t mincolor, int16_t maxcolor, int count = kCharCount);
 
-// Writes every output from the captured table of count glyphs, each to a file of its own,
-// and puts them in place only when all are complete: all or none.
-Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, int antialias,
-                    int16_t mincolor, int16_t maxcolor, int count = kCharCount);
+// Writes every output from the table captured for set, each to a file of its own, and puts
+// them in place only when all are complete: all or none. metrics (MeasureFont, with kerning
+// for a descriptor) serve the outputs that describe the sheet.
+Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, const CharSet& set,
+                    int antialias, int16_t mincolor, int16_t maxcolor,
+                    const FontMetrics& metrics = FontMetrics());
 
 // The whole export: description, font, capture of every glyph of the set into chars (as many
 // entries as the set has), then the file. A set too large for the sheet at the font's size is

@@ -4,11 +4,16 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "export.h"
 #include "scratch_dir.h"
+#include "sheet_reference.h"
 
 using testing_files::ReadFile;
 using testing_files::ScratchDir;
@@ -88,6 +93,11 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
       {"--format png x.PCX", "glyphgrid-export: --format contradicts the ending of x.PCX."},
       {"--alpha x.pcx",
        "glyphgrid-export: --alpha needs a PNG sheet: name it .png or add --format png."},
+      {"--descriptor x.fnt -",
+       "glyphgrid-export: --descriptor names the sheet's file: write the sheet to a file, not "
+       "to standard output."},
+      {"--descriptor-format json --descriptor x.fnt x.pcx",
+       "glyphgrid-export: unknown descriptor format \"json\": use text or xml."},
   };
   for (const Case& c : cases) {
     const Result r = Export(c.args);
@@ -128,6 +138,35 @@ TEST(ExporterTest, WriteFailuresExitOneAndLeaveNothing) {
     r = Export(args, "/dev/full");
     EXPECT_EQ(r.code, 1) << args;
     EXPECT_EQ(r.err, "glyphgrid-export: Error writing standard output: No space left on device\n");
+  }
+}
+
+// Several outputs are written all or none: a descriptor that cannot be written leaves the
+// sheet it describes as it was, and no temporary file behind.
+TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
+  ScratchDir dir;
+  const std::string sheet = dir / "sheet.pcx";
+  ASSERT_EQ(Export("-f 'Glyphgrid Fixture' -s 8 '" + sheet + "'").code, 0);
+  const std::string before = ReadFile(sheet);
+  struct Case {
+    std::string sheet;
+    std::string options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {sheet, "--descriptor '" + (dir / "no/such/sheet.fnt") + "'",
+       "glyphgrid-export: Error opening " + (dir / "no/such/sheet.fnt") +
+           ": No such file or directory\n"},
+      {dir / "sheet\"1.pcx", "--descriptor '" + (dir / "sheet.fnt") + "' --descriptor-format text",
+       "glyphgrid-export: The sheet's name sheet\"1.pcx cannot be written in the descriptor; "
+       "rename it or write the XML form.\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Export("-f 'DejaVu Sans' -s 9 " + c.options + " '" + c.sheet + "'");
+    EXPECT_EQ(r.code, 1) << c.options;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(ReadFile(sheet), before);
+    EXPECT_EQ(dir.Count(), 1u) << c.options;
   }
 }
 
@@ -218,6 +257,142 @@ TEST(ExporterTest, PngSheetsHoldThePcxPixels) {
   const Result piped = Export("-f 'Glyphgrid Fixture' -s 8 --format png -");
   ASSERT_EQ(piped.code, 0);
   EXPECT_EQ(piped.out, ReadFile(dir / "sheet.png"));
+}
+
+// One line of a descriptor, text or XML: its tag and attributes, values without their quotes.
+struct Entry {
+  std::string tag;
+  std::map<std::string, std::string> values;
+  int Int(const std::string& key) const {
+    const auto it = values.find(key);
+    return it == values.end() ? -99999 : std::stoi(it->second);
+  }
+};
+
+// Reads a descriptor back, one element or line at a time; XML's enclosing elements are left out.
+std::vector<Entry> ParseDescriptor(const std::string& text) {
+  std::vector<Entry> entries;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.rfind("<?", 0) == 0 || line.rfind("</", 0) == 0) continue;
+    if (line[0] == '<') line = line.substr(1, line.find_last_not_of("/>") );
+    Entry e;
+    std::istringstream words(line);
+    words >> e.tag;
+    std::string rest;
+    std::getline(words, rest);
+    for (size_t at = 0; (at = rest.find_first_not_of(' ', at)) != std::string::npos;) {
+      const size_t eq = rest.find('=', at);
+      const std::string key = rest.substr(at, eq - at);
+      size_t end;
+      std::string value;
+      if (rest[eq + 1] == '"') {
+        end = rest.find('"', eq + 2);
+        value = rest.substr(eq + 2, end - eq - 2);
+        ++end;
+      } else {
+        end = std::min(rest.find(' ', eq), rest.size());
+        value = rest.substr(eq + 1, end - eq - 1);
+      }
+      e.values[key] = value;
+      at = end;
+    }
+    if (!e.values.empty()) entries.push_back(e);
+  }
+  return entries;
+}
+
+// The descriptor describes the sheet beside it: every rectangle as a reader finds it on the
+// sheet, the sheet's size and name, the face, and the font's kerning.
+TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
+  struct Case {
+    std::string args;
+    std::string sheet, descriptor;  // in the scratch folder
+    std::string page;  // the sheet's name as the descriptor gives it
+    std::string face;
+    int antialias;
+    bool kerning;  // the face has pair kerning
+  };
+  const Case cases[] = {
+      {"-f 'Glyphgrid Fixture' -s 8", "sheet.pcx", "sheet.fnt", "sheet.pcx", "Glyphgrid Fixture",
+       0, false},
+      {"-f 'DejaVu Sans' -y Bold -s 20 -m antialiased", "img/sheet.pcx", "sheet.XML",
+       "img/sheet.pcx", "DejaVu Sans", 1, true},
+      {"-s 16 --descriptor-format xml", "sheet.pcx", "fonts/sheet.fnt", "../sheet.pcx",
+       "Liberation Serif", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " " + c.descriptor);
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "img");
+    std::filesystem::create_directories(dir / "fonts");
+    const Result r = Export(c.args + " --descriptor '" + (dir / c.descriptor) + "' '" +
+                            (dir / c.sheet) + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string file = ReadFile(dir / c.sheet), text = ReadFile(dir / c.descriptor);
+    sheet_reference::Image sheet;
+    ASSERT_EQ(sheet_reference::DecodePcx(reinterpret_cast<const uint8_t*>(file.data()),
+                                         file.size(), &sheet),
+              "");
+    const bool xml = c.descriptor.find("XML") != std::string::npos || c.args.find("xml") != std::string::npos;
+    EXPECT_EQ(text.rfind("<?xml", 0) == 0, xml);
+    const std::vector<Entry> entries = ParseDescriptor(text);
+    ASSERT_GE(entries.size(), 4u + 95u);
+    const Entry &info = entries[0], &common = entries[1], &page = entries[2], &chars = entries[3];
+    ASSERT_EQ(info.tag, "info");
+    EXPECT_EQ(info.values.at("face"), c.face);
+    EXPECT_EQ(info.Int("bold"), c.args.find("Bold") != std::string::npos ? 1 : 0);
+    EXPECT_EQ(info.Int("aa"), c.antialias);
+    EXPECT_EQ(info.values.at("padding"), "0,0,0,0");
+    EXPECT_EQ(info.values.at("spacing"), "1,1");
+    ASSERT_EQ(common.tag, "common");
+    EXPECT_EQ(common.Int("scaleW"), sheet.width);
+    EXPECT_EQ(common.Int("scaleH"), sheet.height);
+    EXPECT_EQ(common.Int("pages"), 1);
+    EXPECT_EQ(page.tag, "page");
+    EXPECT_EQ(page.values.at("file"), c.page);
+    EXPECT_EQ(chars.tag, "chars");
+    EXPECT_EQ(chars.Int("count"), 95);
+
+    const auto rects = sheet_reference::GlyphRects(sheet, 95);
+    for (int i = 0; i < 95; ++i) {
+      const Entry& ch = entries[4 + static_cast<size_t>(i)];
+      SCOPED_TRACE(i);
+      ASSERT_EQ(ch.tag, "char");
+      EXPECT_EQ(ch.Int("id"), 32 + i);
+      const auto& rect = rects[static_cast<size_t>(i)];
+      EXPECT_EQ(ch.Int("x"), rect.x);
+      EXPECT_EQ(ch.Int("y"), rect.y);
+      EXPECT_EQ(ch.Int("width"), rect.width);
+      EXPECT_EQ(ch.Int("height"), rect.height);
+      EXPECT_EQ(ch.Int("height"), common.Int("lineHeight"));
+      EXPECT_EQ(ch.Int("xoffset") | ch.Int("yoffset") | ch.Int("page"), 0);
+      EXPECT_EQ(ch.Int("chnl"), 15);
+      EXPECT_GT(ch.Int("xadvance"), 0);
+    }
+    // The space is captured twice its advance wide and never trimmed.
+    if (!c.antialias) {
+      EXPECT_EQ(entries[4].Int("width"), 2 * entries[4].Int("xadvance"));
+    }
+    EXPECT_GT(common.Int("base"), 0);
+    EXPECT_LT(common.Int("base"), common.Int("lineHeight"));
+    if (c.face == "Glyphgrid Fixture") {
+      EXPECT_EQ(common.Int("base"), 64);  // its FONT_ASCENT
+    }
+
+    // "AV" kerns closer in both outline faces; no pair of 0 is listed.
+    std::map<std::pair<int, int>, int> kerning;
+    for (size_t k = 4 + 95; k < entries.size(); ++k)
+      if (entries[k].tag == "kerning") {
+        EXPECT_NE(entries[k].Int("amount"), 0);
+        kerning[{entries[k].Int("first"), entries[k].Int("second")}] = entries[k].Int("amount");
+      }
+    EXPECT_EQ(kerning.empty(), !c.kerning);
+    if (c.kerning) {
+      EXPECT_LT((kerning[{'A', 'V'}]), 0);
+    }
+  }
 }
 
 TEST(ExporterTest, StandardOutputAndFilesHoldTheSameBytesAsTheLibrary) {

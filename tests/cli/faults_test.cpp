@@ -564,7 +564,8 @@ TEST(MemoryFaults, EveryLimitEndsInTheWholeSheetOrOneLine) {
     if (kSanitized) {
       for (int kb = 1 << 10; kb <= sweep.sanitized_last; kb *= 2) limits.push_back(kb);
     } else {
-      for (int kb = 8 << 10; kb <= sweep.last; kb += sweep.step) limits.push_back(kb);
+      // From 16 MB: below it the loader cannot map the libraries (HarfBuzz brings GLib).
+      for (int kb = 16 << 10; kb <= sweep.last; kb += sweep.step) limits.push_back(kb);
     }
     if (limits.empty()) continue;
     ScratchDir dir;

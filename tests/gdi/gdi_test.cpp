@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -350,3 +351,29 @@ TEST(FamiliesTest, OneCallbackPerFamily) {
 }
 
 }  // namespace
+
+// The family fontconfig resolved, and pair kerning at the font's size with pairs of 0 left out.
+TEST(FontInfoTest, FamilyAndPairKerning) {
+  EXPECT_EQ(MakeFont("Times New Roman", 120)->FamilyName(), "Liberation Serif");
+  EXPECT_EQ(MakeFont(kFixtureFace, 80)->FamilyName(), kFixtureFace);
+
+  const char32_t codes[] = {U'A', U'V', U'o', U'T'};
+  auto kerning = [&](const char* face, int height) {
+    std::map<std::pair<char32_t, char32_t>, int32_t> pairs;
+    for (const gdi::KerningPair& k : MakeFont(face, height)->KerningPairs(codes, 4)) {
+      EXPECT_NE(k.amount, 0);
+      pairs[{k.left, k.right}] = k.amount;
+    }
+    return pairs;
+  };
+  for (const char* face : {"DejaVu Sans", "Times New Roman"}) {
+    SCOPED_TRACE(face);
+    const auto small = kerning(face, 120), large = kerning(face, 240);
+    ASSERT_TRUE(small.count({U'A', U'V'}));
+    EXPECT_LT(small.at({U'A', U'V'}), 0);
+    EXPECT_FALSE(small.count({U'o', U'o'}));
+    // Twice the cell, twice the kerning, within the rounding of the pixel size to the cell.
+    EXPECT_NEAR(large.at({U'A', U'V'}), 2 * small.at({U'A', U'V'}), -small.at({U'A', U'V'}) / 25);
+  }
+  EXPECT_TRUE(kerning(kFixtureFace, 80).empty());
+}

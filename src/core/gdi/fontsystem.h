@@ -52,6 +52,12 @@ class Font {
   bool HasGlyph(char32_t c) const;
   // Whether a glyph could not be loaded or drawn for lack of memory since the font was made.
   bool OutOfMemory() const;
+  // The description the font was made from.
+  const LOGFONT& Description() const;
+  // The matched pattern's family name.
+  std::string FamilyName() const;
+  // As CFont::KerningPairs.
+  std::vector<KerningPair> KerningPairs(const char32_t* codes, size_t count) const;
   // FreeType's reason when the face has a glyph for the character last measured or rendered
   // but could not load or draw it (a damaged glyph); null otherwise. Static text.
   const char* Failure() const;

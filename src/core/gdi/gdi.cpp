@@ -31,6 +31,18 @@ BOOL CFont::DeleteObject() {
 
 const char* CFont::FilePath() const { return font_ ? font_->path().c_str() : ""; }
 
+BOOL CFont::GetLogFont(LOGFONT* lf) const {
+  if (!font_ || !lf) return FALSE;
+  *lf = font_->Description();
+  return TRUE;
+}
+
+std::string CFont::FamilyName() const { return font_ ? font_->FamilyName() : std::string(); }
+
+std::vector<gdi::KerningPair> CFont::KerningPairs(const char32_t* codes, size_t count) const {
+  return font_ ? font_->KerningPairs(codes, count) : std::vector<gdi::KerningPair>();
+}
+
 // --- CBitmap -------------------------------------------------------------------------------
 
 CBitmap::CBitmap() = default;

@@ -3,8 +3,11 @@
 // FreeType stand behind it; none of their types appear here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 using BOOL = int;
 using UINT = unsigned int;
@@ -110,6 +113,15 @@ struct CharBits {
 };
 }  // namespace gdi
 
+namespace gdi {
+// How far the advance of left changes when right follows it, in 1/64 pixels at the font's size.
+struct KerningPair {
+  char32_t left = 0;
+  char32_t right = 0;
+  int32_t amount = 0;
+};
+}  // namespace gdi
+
 class CGdiObject : public CObject {
  public:
   CGdiObject() = default;
@@ -132,6 +144,15 @@ class CFont : public CGdiObject {
   bool IsValid() const { return font_ != nullptr; }
   // The path of the font file chosen by matching, for messages and tests.
   const char* FilePath() const;
+  // The description the font was made from; FALSE without a face.
+  BOOL GetLogFont(LOGFONT* lf) const;
+  // The family of the face matching chose, as fontconfig names it ("Liberation Serif" for a
+  // "Times New Roman" asked for); empty without a face.
+  std::string FamilyName() const;
+  // The font's pair kerning among the codes, pairs of 0 left out, in the codes' order: the
+  // face's GPOS pair adjustment (through HarfBuzz) where it has a GPOS table, else its kern
+  // table. Empty without a face.
+  std::vector<gdi::KerningPair> KerningPairs(const char32_t* codes, size_t count) const;
   const std::shared_ptr<gdi::Font>& impl() const { return font_; }
 
  private:
