@@ -258,8 +258,8 @@ struct CCharacter::Drawing {
   }
 
   // Bitmap row r as a stored row of bw bytes.
-  void Place(int32_t r, uint8_t* dst, int32_t bw) const {
-    PlaceRow(dst, bw, ink.bits + static_cast<size_t>(r - ink.y) * ink.stride, ink.stride,
+  void Place(int32_t r, uint8_t* dst, int32_t row_bytes) const {
+    PlaceRow(dst, row_bytes, ink.bits + static_cast<size_t>(r - ink.y) * ink.stride, ink.stride,
              ink.bits + static_cast<size_t>(ink.height) * ink.stride, ink.x, x0, x1);
   }
 };
