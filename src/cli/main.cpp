@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "charset.h"
+#include "cheader.h"
 #include "export.h"
 #include "facelist.h"
 #include "fontdesc.h"
@@ -41,6 +42,8 @@ constexpr char kUsage[] =
     "      --alpha            PNG in white with the ink as alpha, for tinting\n"
     "      --descriptor FILE  also a BMFont descriptor of the sheet (XML when FILE ends in .xml)\n"
     "      --descriptor-format FORMAT  text (default) or xml\n"
+    "      --c-header FILE.h  also the sheet and its glyph table as C arrays\n"
+    "      --symbol NAME      the header's prefix of names (default: from FILE's name)\n"
     "      --list-faces       print the installed font families, one a line\n"
     "  -h, --help             show this help\n"
     "      --version          show the version\n"
@@ -62,7 +65,7 @@ int FlushedStdout() {
 
 enum {
   kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt,
-  kFormatOpt, kAlphaOpt, kDescriptorOpt, kDescriptorFormatOpt,
+  kFormatOpt, kAlphaOpt, kDescriptorOpt, kDescriptorFormatOpt, kCHeaderOpt, kSymbolOpt,
 };
 const option kOptions[] = {
     {"face", required_argument, nullptr, 'f'},
@@ -78,6 +81,8 @@ const option kOptions[] = {
     {"alpha", no_argument, nullptr, kAlphaOpt},
     {"descriptor", required_argument, nullptr, kDescriptorOpt},
     {"descriptor-format", required_argument, nullptr, kDescriptorFormatOpt},
+    {"c-header", required_argument, nullptr, kCHeaderOpt},
+    {"symbol", required_argument, nullptr, kSymbolOpt},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOpt},
     {nullptr, 0, nullptr, 0},
@@ -165,6 +170,14 @@ int ParseArguments(int argc, char** argv, Request* request) {
         break;
       case kAlphaOpt: request->outputs.alpha = true; break;
       case kDescriptorOpt: request->outputs.descriptor = optarg; break;
+      case kCHeaderOpt: request->outputs.header = optarg; break;
+      case kSymbolOpt:
+        if (!IsCIdentifier(optarg))
+          return UsageError(std::string("--symbol: \"") + optarg +
+                            "\" is not a C identifier; use letters, digits and _, not a digit "
+                            "first.");
+        request->outputs.symbol = optarg;
+        break;
       case kDescriptorFormatOpt:
         if (std::strcmp(optarg, "text") == 0) {
           request->descriptor_format = DescriptorFormat::Text;
@@ -213,6 +226,11 @@ int ParseArguments(int argc, char** argv, Request* request) {
     if (outputs.descriptor == "-" || outputs.descriptor == outputs.sheet)
       return UsageError("--descriptor needs a file of its own.");
   }
+  if (!outputs.symbol.empty() && outputs.header.empty())
+    return UsageError("--symbol needs --c-header.");
+  if (!outputs.header.empty() &&
+      (outputs.header == "-" || outputs.header == outputs.sheet || outputs.header == outputs.descriptor))
+    return UsageError("--c-header needs a file of its own.");
 
   // The maximum is checked before the minimum, as the dialog does.
   if (Status s = ReadColorField(request->maxcolor, &settings.maxcolor); !s.ok())

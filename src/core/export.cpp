@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "cheader.h"
 #include "fontdesc.h"
 #include "pngsheet.h"
 #include "sheetfile.h"
@@ -135,8 +136,8 @@ Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, const
   SheetLayout layout;
   if (Status s = LayoutSheet(chars, set, antialias, metrics, &layout); !s.ok()) return s;
   const int count = static_cast<int>(set.size());
-  SheetFile sheet, descriptor;
-  SheetFile* files[2] = {&sheet};
+  SheetFile sheet, descriptor, header;
+  SheetFile* files[3] = {&sheet};
   size_t used = 1;
 
   if (Status s = sheet.Open(outputs.sheet); !s.ok()) return s;
@@ -154,6 +155,15 @@ Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, const
         !s.ok())
       return s;
     files[used++] = &descriptor;
+  }
+  if (!outputs.header.empty()) {
+    if (Status s = header.Open(outputs.header); !s.ok()) return s;
+    const std::string symbol =
+        outputs.symbol.empty() ? SymbolOfFileName(outputs.header) : outputs.symbol;
+    if (Status s = WriteCHeader(chars, layout, mincolor, maxcolor, symbol, header.stream());
+        !s.ok())
+      return s;
+    files[used++] = &header;
   }
   return CommitAll(files, used);
 }

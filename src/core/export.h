@@ -37,9 +37,11 @@ struct ExportOutputs {
   bool alpha = false;  // PNG: white, with the ink as alpha
   std::string descriptor;  // the BMFont descriptor's path; empty for none
   DescriptorFormat descriptor_format = DescriptorFormat::Text;
+  std::string header;  // the C header's path; empty for none
+  std::string symbol;  // the header's prefix of names
 
   // Whether an output describes the sheet, and so needs the font's metrics.
-  bool Describes() const { return !descriptor.empty(); }
+  bool Describes() const { return !descriptor.empty() || !header.empty(); }
 };
 
 // Whether a file name ends in .xml, in any letter case: the descriptor's XML form.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -98,6 +99,9 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
        "to standard output."},
       {"--descriptor-format json --descriptor x.fnt x.pcx",
        "glyphgrid-export: unknown descriptor format \"json\": use text or xml."},
+      {"--c-header x.h --symbol 9lives x.pcx",
+       "glyphgrid-export: --symbol: \"9lives\" is not a C identifier; use letters, digits and "
+       "_, not a digit first."},
   };
   for (const Case& c : cases) {
     const Result r = Export(c.args);
@@ -157,6 +161,8 @@ TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
       {sheet, "--descriptor '" + (dir / "no/such/sheet.fnt") + "'",
        "glyphgrid-export: Error opening " + (dir / "no/such/sheet.fnt") +
            ": No such file or directory\n"},
+      {sheet, "--c-header '" + (dir / "no/such.h") + "'",
+       "glyphgrid-export: Error opening " + (dir / "no/such.h") + ": No such file or directory\n"},
       {dir / "sheet\"1.pcx", "--descriptor '" + (dir / "sheet.fnt") + "' --descriptor-format text",
        "glyphgrid-export: The sheet's name sheet\"1.pcx cannot be written in the descriptor; "
        "rename it or write the XML form.\n"},
@@ -392,6 +398,61 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
     if (c.kerning) {
       EXPECT_LT((kerning[{'A', 'V'}]), 0);
     }
+  }
+}
+
+// The C header compiles without a warning as C99 and C++17 with every compiler at hand, and its
+// arrays hold the sheet beside it: every pixel, and each glyph as a reader finds it on the sheet
+// with the advance the descriptor of the same run gives.
+TEST(ExporterTest, CHeaderCompilesAndHoldsTheSheet) {
+  ScratchDir dir;
+  const Result r = Export("-f 'DejaVu Sans' -s 5 -m antialiased --c-header '" +
+                          (dir / "5-px font.h") + "' --descriptor '" + (dir / "sheet.fnt") +
+                          "' '" + (dir / "sheet.pcx") + "'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string file = ReadFile(dir / "sheet.pcx");
+  sheet_reference::Image sheet;
+  ASSERT_EQ(sheet_reference::DecodePcx(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                       &sheet),
+            "");
+  // Included twice, as headers are; prints the sizes, the glyphs and then the pixels.
+  std::ofstream(dir / "dump.c") << "#include \"5-px font.h\"\n#include \"5-px font.h\"\n"
+      "#include <stdio.h>\n"
+      "int main(void) {\n"
+      "  int i;\n"
+      "  printf(\"%d %d %d %d\\n\", font_5_px_font_width, font_5_px_font_height,\n"
+      "         font_5_px_font_first_char, font_5_px_font_glyph_count);\n"
+      "  for (i = 0; i < font_5_px_font_glyph_count; ++i) {\n"
+      "    const font_5_px_font_glyph* g = &font_5_px_font_glyphs[i];\n"
+      "    printf(\"%d %d %d %d %d\\n\", g->x, g->y, g->width, g->height, g->advance);\n"
+      "  }\n"
+      "  fwrite(font_5_px_font_pixels, 1, sizeof font_5_px_font_pixels, stdout);\n"
+      "  return 0;\n"
+      "}\n";
+  std::string expected = std::to_string(sheet.width) + " " + std::to_string(sheet.height) + " 32 95\n";
+  const auto rects = sheet_reference::GlyphRects(sheet, 95);
+  const std::vector<Entry> entries = ParseDescriptor(ReadFile(dir / "sheet.fnt"));
+  for (int i = 0; i < 95; ++i) {
+    const auto& g = rects[static_cast<size_t>(i)];
+    expected += std::to_string(g.x) + " " + std::to_string(g.y) + " " + std::to_string(g.width) +
+                " " + std::to_string(g.height) + " " +
+                std::to_string(entries[4 + static_cast<size_t>(i)].Int("xadvance")) + "\n";
+  }
+  expected.append(sheet.pixels.begin(), sheet.pixels.end());
+
+  std::vector<std::string> compilers = {"gcc -std=c99 -x c", "g++ -std=c++17 -x c++"};
+  if (std::system("command -v clang >/dev/null") == 0) {
+    compilers.push_back("clang -std=c99 -x c");
+    compilers.push_back("clang++ -std=c++17 -x c++");
+  }
+  for (const std::string& cc : compilers) {
+    SCOPED_TRACE(cc);
+    const std::string build = "cd '" + dir.path() + "' && " + cc +
+                              " -Wall -Wextra -pedantic -Werror dump.c -o dump 2>errors";
+    ASSERT_EQ(std::system(build.c_str()), 0) << ReadFile(dir / "errors");
+    EXPECT_EQ(ReadFile(dir / "errors"), "");
+    ASSERT_EQ(std::system(("'" + (dir / "dump") + "' >'" + (dir / "dumped") + "'").c_str()), 0);
+    EXPECT_TRUE(ReadFile(dir / "dumped") == expected);
   }
 }
 

@@ -1,0 +1,26 @@
+// C header: the sheet's pixels and glyph table as C arrays, for display drivers on small
+// machines; C99 and C++ alike.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "layout.h"
+#include "status.h"
+
+// A C identifier made from a file name: the name without folders and ending, every character
+// that may not stand in an identifier made '_', and "font_" before one that starts with a
+// digit or is empty.
+std::string SymbolOfFileName(const std::string& path);
+
+// Whether text can name C identifiers: a letter or '_' and then letters, digits and '_'.
+bool IsCIdentifier(const std::string& text);
+
+// Writes the header of the sheet laid out as layout: symbol_width, symbol_height,
+// symbol_first_char and symbol_glyph_count; symbol_pixels, a byte a pixel, row by row, the
+// sheet's own values; symbol_glyphs, {x, y, width, height, advance} for each character at
+// the sheet's scale; symbol_codes where the characters do not follow one another. An error
+// when memory cannot be had. Write errors are left in f.
+Status WriteCHeader(const CCharacter* chars, const SheetLayout& layout, int16_t mincolor,
+                    int16_t maxcolor, const std::string& symbol, FILE* f);
