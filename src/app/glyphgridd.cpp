@@ -1,5 +1,8 @@
 #include "glyphgridd.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "export.h"
 #include "fontdesc.h"
 #include "intfield.h"
@@ -128,15 +131,50 @@ CFont* CGlyphgridDlg::GetFont(int big, Status* status) {
   return font;
 }
 
-Status CGlyphgridDlg::SaveChars(const std::string& path, int antialias) {
-  return WriteSheetFile(path, chars, antialias, m_mincolor, m_maxcolor);
+Status CGlyphgridDlg::SaveChars(const ExportOutputs& outputs, int antialias,
+                                const FontMetrics& metrics) {
+  return WriteOutputs(outputs, chars, DefaultCharSet(), antialias, m_mincolor, m_maxcolor, metrics);
 }
+
+namespace {
+
+// The Save As types, in the order of the filter.
+enum SaveAsType : DWORD { kPcxType = 1, kPngType, kBmFontType };
+
+bool EndsWithFnt(const std::string& path) {
+  return path.size() >= 4 && std::equal(path.end() - 4, path.end(), ".fnt", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+// What a Save As answer asks for: the typed name's ending where it names a format, else the
+// type chosen. BMFont is NAME.fnt and its sheet NAME.png beside it.
+ExportOutputs OutputsOfSaveAs(const std::string& path, DWORD type) {
+  if (const auto format = FormatOfName(path))
+    type = *format == SheetFormat::Png ? kPngType : kPcxType;
+  else if (EndsWithFnt(path))
+    type = kBmFontType;
+  ExportOutputs outputs;
+  outputs.sheet = path;
+  if (type == kPngType) outputs.format = SheetFormat::Png;
+  if (type == kBmFontType) {
+    const std::string name = EndsWithFnt(path) ? path.substr(0, path.size() - 4) : path;
+    outputs.descriptor = name + ".fnt";
+    outputs.sheet = name + ".png";
+    outputs.format = SheetFormat::Png;
+  }
+  return outputs;
+}
+
+}  // namespace
 
 void CGlyphgridDlg::OnExport() {
   if (!UpdateData(TRUE)) return;
 
   CFileDialog dlg(FALSE, "pcx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                  "PCX Files (*.pcx)|*.pcx|All Files (*.*)|*.*||", this);
+                  "PCX Files (*.pcx)|*.pcx|PNG Files (*.png)|*.png|BMFont Files (*.fnt)|*.fnt|"
+                  "All Files (*.*)|*.*||",
+                  this);
   dlg.m_ofn.lpstrTitle = "Export Font";
   if (dlg.DoModal() != IDOK) return;
 
@@ -145,12 +183,15 @@ void CGlyphgridDlg::OnExport() {
   Status status;
   CFont* font = GetFont(flag, &status);
   if (status.ok()) status = CaptureCharacters(font, flag, chars);
-  // No font is alive while the file is written.
+  const ExportOutputs outputs = OutputsOfSaveAs(dlg.GetPathName(), dlg.m_ofn.nFilterIndex);
+  FontMetrics metrics;
+  if (status.ok() && outputs.Describes()) metrics = MeasureFont(font, DefaultCharSet(), true);
+  // No font is alive while the files are written.
   delete font;
 
   // A file that failed is removed and one it would have replaced is left as it was; the box
   // shows the sentence without the system's reason.
-  if (status.ok()) status = SaveChars(dlg.GetPathName(), flag);
+  if (status.ok()) status = SaveChars(outputs, flag, metrics);
   if (!status.ok()) AfxMessageBox(status.message(), MB_OK, 0);
   EndWaitCursor();
 }

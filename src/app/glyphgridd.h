@@ -6,6 +6,7 @@
 #include <string>
 
 #include "character.h"
+#include "export.h"
 #include "previewb.h"
 #include "resource.h"
 #include "status.h"
@@ -50,9 +51,9 @@ class CGlyphgridDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
-  // Composes the sheet from chars and the colour range and writes it to path as PCX, through
-  // the exporter's own function.
-  Status SaveChars(const std::string& path, int antialias);
+  // Composes the sheet from chars and the colour range and writes the outputs the Save As
+  // answer asked for, through the exporter's own function.
+  Status SaveChars(const ExportOutputs& outputs, int antialias, const FontMetrics& metrics);
 
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnPaint();

@@ -85,14 +85,69 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
   const afx::FileDialogRequest& r = seams_.fileDialogs[0];
   EXPECT_FALSE(r.open);
   EXPECT_EQ(r.title, "Export Font");
-  ASSERT_EQ(r.filters.size(), 2u);
+  ASSERT_EQ(r.filters.size(), 4u);
   EXPECT_EQ(r.filters[0].description, "PCX Files (*.pcx)");
   EXPECT_EQ(r.filters[0].patterns, "*.pcx");
-  EXPECT_EQ(r.filters[1].description, "All Files (*.*)");
-  EXPECT_EQ(r.filters[1].patterns, "*.*");
+  EXPECT_EQ(r.filters[1].description, "PNG Files (*.png)");
+  EXPECT_EQ(r.filters[1].patterns, "*.png");
+  EXPECT_EQ(r.filters[2].description, "BMFont Files (*.fnt)");
+  EXPECT_EQ(r.filters[2].patterns, "*.fnt");
+  EXPECT_EQ(r.filters[3].description, "All Files (*.*)");
+  EXPECT_EQ(r.filters[3].patterns, "*.*");
   EXPECT_EQ(r.defaultExt, "pcx");
   EXPECT_EQ(r.fileName, "");
   EXPECT_EQ(r.flags, 6u);  // the overwrite prompt, the read-only box hidden
+}
+
+// The Save As type chosen, or the typed name's ending where it has one, says what is written;
+// each file is the exporter's for the same settings byte for byte.
+TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
+  ExportSettings s;
+  s.face = "DejaVu Sans";
+  s.size = "9";
+  s.outputmode = 1;
+  struct Case {
+    int type;          // 1 PCX, 2 PNG, 3 BMFont
+    std::string name;  // as the Save As dialog returns it
+    std::string sheet, descriptor, exporter_args;  // what the exporter writes alike
+  };
+  const Case cases[] = {
+      {2, "a", "a", "", "--format png"},
+      {1, "b.PNG", "b.PNG", "", ""},
+      {3, "c.fnt", "c.png", "c.fnt", ""},
+      {2, "d.fnt", "d.png", "d.fnt", ""},
+      {3, "e.pcx", "e.pcx", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir_ / ("case-" + c.name);
+    fs::create_directories(folder / "expected");
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      Settings(dlg, s);
+      seams_.saveAsType = c.type;
+      SaveAs(folder / c.name);
+      Click(dlg, IDC_EXPORT);
+    });
+    EXPECT_TRUE(seams_.Messages().empty());
+    ExportOutputs outputs;
+    outputs.sheet = (folder / "expected" / c.sheet).string();
+    outputs.format = FormatOfName(c.sheet).value_or(c.exporter_args.empty() ? SheetFormat::Pcx
+                                                                            : SheetFormat::Png);
+    if (!c.descriptor.empty()) outputs.descriptor = (folder / "expected" / c.descriptor).string();
+    std::vector<CCharacter> chars(95);
+    ASSERT_TRUE(RunExport(s, outputs, chars.data()).ok());
+    size_t written = 0;
+    for (const std::string& name : {c.sheet, c.descriptor}) {
+      if (name.empty()) continue;
+      ++written;
+      EXPECT_EQ(ReadFile(folder / name), ReadFile(folder / "expected" / name)) << name;
+    }
+    // Nothing else beside them.
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(folder),
+                                                fs::directory_iterator())),
+              written + 1);
+  }
 }
 
 TEST_F(Export, TheFolderChosenIsWhereTheNextSaveAsOpens) {

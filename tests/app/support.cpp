@@ -15,6 +15,7 @@ Seams::Seams() {
   previous_file_ =
       afx::SetFileDialogHandler([this](const afx::FileDialogRequest& request, std::string* path) {
         fileDialogs.push_back(request);
+        if (request.chosenFilter) *request.chosenFilter = saveAsType;
         return saveAs ? saveAs(path) : IDCANCEL;
       });
 }

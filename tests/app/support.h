@@ -24,6 +24,7 @@ class Seams {
   std::vector<afx::FileDialogRequest> fileDialogs;
   // The Save As answer: IDOK with a path, or IDCANCEL. Cancels unless set.
   std::function<int(std::string* path)> saveAs;
+  int saveAsType = 1;  // the 1-based Save As type an answer chooses
   // Runs while a message box is up, to look at the state at that moment.
   std::function<void(const afx::MessageBoxRequest&)> onMessage;
 

@@ -10,6 +10,7 @@ struct OPENFILENAME {
   DWORD Flags;
   LPCSTR lpstrTitle;  // null: the dialog's own title
   LPCSTR lpstrDefExt;
+  DWORD nFilterIndex;  // after DoModal, the 1-based index of the file type chosen
 };
 
 class CFileDialog : public CObject {

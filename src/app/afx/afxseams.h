@@ -34,6 +34,8 @@ struct FileDialogRequest {
   std::string fileName;             // the name field's initial text; it opens in the
                                     // current directory
   DWORD flags = 0;                  // OFN_ flags
+  int* chosenFilter = nullptr;      // receives the 1-based index of the filter chosen, which
+                                    // also gives a name typed without one its extension
 };
 // Returns IDOK with the chosen path's full name in *path, or IDCANCEL.
 using FileDialogHandler = std::function<int(const FileDialogRequest&, std::string* path)>;

@@ -181,6 +181,17 @@ int QtFileDialog(const FileDialogRequest& request, std::string* path) {
     dialog.selectNameFilter(filters.front());
   }
   dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
+  if (request.chosenFilter) {
+    // The extension follows the type chosen, where the type has one of its own.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
+      const qsizetype i = filters.indexOf(chosen);
+      const QString pattern =
+          i < 0 ? QString() : QString::fromStdString(request.filters[static_cast<size_t>(i)].patterns);
+      const bool own = pattern.startsWith(QLatin1String("*.")) && !pattern.contains(';') &&
+                       pattern != QLatin1String("*.*");
+      dialog.setDefaultSuffix(own ? pattern.mid(2) : QString::fromStdString(request.defaultExt));
+    });
+  }
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & OFN_OVERWRITEPROMPT));
   dialog.selectFile(QString::fromStdString(request.fileName));
   const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
@@ -188,6 +199,8 @@ int QtFileDialog(const FileDialogRequest& request, std::string* path) {
   if (request.owner) request.owner->activateWindow();
   if (!accepted) return IDCANCEL;
   *path = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
+  if (request.chosenFilter)
+    *request.chosenFilter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   return IDOK;
 }
 
@@ -227,9 +240,12 @@ int CFileDialog::DoModal() {
   request.defaultExt = m_ofn.lpstrDefExt ? m_ofn.lpstrDefExt : "";
   request.fileName = file_name_;
   request.flags = m_ofn.Flags;
+  int chosen = 1;
+  request.chosenFilter = &chosen;
   std::string path;
   if (FileDialogSeam()(request, &path) != IDOK) return IDCANCEL;
   path_ = path;
+  m_ofn.nFilterIndex = chosen > 0 ? static_cast<DWORD>(chosen) : 1;
   // The folder chosen becomes the process's current one, so the next file dialog opens
   // there, as the platform's did when not asked otherwise. A folder that is not there
   // changes nothing.
