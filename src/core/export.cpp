@@ -145,7 +145,7 @@ Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, const
       outputs.format == SheetFormat::Png
           ? WritePngSheet(chars, layout.sheet, antialias, mincolor, maxcolor, outputs.alpha,
                           sheet.stream())
-          : WriteSheet(chars, antialias, mincolor, maxcolor, sheet.stream(), 0, count);
+          : WriteSheet(chars, antialias, mincolor, maxcolor, sheet.stream(), count);
   if (!written.ok()) return written;
 
   if (!outputs.descriptor.empty()) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -12,7 +11,6 @@
 
 #include "bitwords.h"
 #include "pcx.h"
-#include "workers.h"
 
 namespace {
 
@@ -144,10 +142,8 @@ void ComposeRows(const GlyphReader* glyphs, const SheetGeometry& g, int32_t y0, 
   }
 }
 
-// Rows a band of the sheet holds: what one thread encodes at a time.
+// Rows a band of the sheet holds: what is encoded before it is written.
 constexpr int32_t kBandRows = 64;
-// Bands a helper may encode beyond the last one written, each in a buffer of its own.
-constexpr int32_t kBandsAhead = 8;
 
 // The rows of a sheet, encoded on demand, by any thread.
 class SheetRows {
@@ -192,76 +188,6 @@ class SheetRows {
   SheetGeometry g_;
   std::array<uint8_t, 65> ramp_;
   std::unique_ptr<GlyphReader[]> glyphs_;
-};
-
-// The bands of a sheet as the writer and its helpers share them. The writer goes through the
-// bands in order, encoding those no helper has taken; helpers take free bands a little ahead
-// of it and leave their encoding for it to write.
-class BandTable {
- public:
-  BandTable(int32_t bands, size_t capacity)
-      : bands_(bands), capacity_(capacity), slots_(new (std::nothrow) Slot[bands]) {}
-  bool ok() const { return slots_ != nullptr; }
-
-  // The writer takes the band to encode it itself; false when a helper has it.
-  bool Take(int32_t band) {
-    int state = kFree;
-    return slots_[band].state.compare_exchange_strong(state, kWriter, std::memory_order_acquire);
-  }
-  // Waits for a helper's band: its encoding, or null when the helper gave it back.
-  std::pair<const uint8_t*, size_t> Await(int32_t band) {
-    Slot& slot = slots_[band];
-    int state;
-    while ((state = slot.state.load(std::memory_order_acquire)) == kHelper)
-      slot.state.wait(kHelper, std::memory_order_acquire);
-    if (state != kDone) return {nullptr, 0};
-    return {slot.bytes.get(), slot.count};
-  }
-  // The band is in the file: its buffer goes, and helpers may go one band further.
-  void Written(int32_t band) {
-    slots_[band].bytes.reset();
-    written_.store(band + 1, std::memory_order_release);
-    written_.notify_all();
-  }
-
-  // A helper's part: free bands within reach of the writer, until none is left. Without
-  // memory for a band it gives the band back and stops.
-  template <typename Encode>
-  void Help(const Encode& encode, int32_t scratch_size) {
-    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(scratch_size)]);
-    if (!scratch) return;
-    for (int32_t band = 1; band < bands_; ++band) {
-      int32_t written = written_.load(std::memory_order_acquire);
-      for (; band >= written + kBandsAhead; written = written_.load(std::memory_order_acquire))
-        written_.wait(written, std::memory_order_acquire);
-      band = std::max(band, written);
-      if (band >= bands_) break;
-      Slot& slot = slots_[band];
-      int state = kFree;
-      if (!slot.state.compare_exchange_strong(state, kHelper, std::memory_order_acquire)) continue;
-      slot.bytes.reset(new (std::nothrow) uint8_t[capacity_]);
-      if (!slot.bytes) {
-        slot.state.store(kFree, std::memory_order_release);
-        slot.state.notify_all();
-        return;
-      }
-      slot.count = static_cast<size_t>(encode(band, slot.bytes.get(), scratch.get()) - slot.bytes.get());
-      slot.state.store(kDone, std::memory_order_release);
-      slot.state.notify_all();
-    }
-  }
-
- private:
-  enum : int { kFree, kWriter, kHelper, kDone };
-  struct Slot {
-    std::atomic<int> state{kFree};
-    std::unique_ptr<uint8_t[]> bytes;  // a helper's encoding, until written
-    size_t count = 0;
-  };
-  int32_t bands_;
-  size_t capacity_;
-  std::unique_ptr<Slot[]> slots_;
-  std::atomic<int32_t> written_{0};  // bands in the file
 };
 
 }  // namespace
@@ -375,47 +301,26 @@ void SheetComposer::Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride)
 }
 
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
-                  FILE* f, int threads, int glyph_count) {
+                  FILE* f, int glyph_count) {
   SheetGeometry g;
   if (Status s = MeasureSheet(chars, antialias, &g, glyph_count); !s.ok()) return s;
   // The sheet is never held: its rows are encoded as they are composed, a band of rows at a
-  // time, their blank stretches as runs and their glyph rows straight from the captures. This
-  // thread encodes and writes the bands in order, with a buffer that holds the longest
-  // encoding of one; helpers encode bands a little ahead into buffers of their own. A sheet
-  // too large for this thread's memory is refused before its first byte is written.
+  // time into a buffer that holds the longest encoding of one, their blank stretches as runs
+  // and their glyph rows straight from the captures. One thread does it: helpers encoding
+  // bands ahead measured no faster as a whole export. A sheet too large for the memory is
+  // refused before its first byte is written.
   const SheetRows rows(chars, antialias, mincolor, maxcolor, g);
-  const int32_t bands = (g.height + kBandRows - 1) / kBandRows;
   const size_t capacity = PcxStream::MaxEncodedRow(g.width) * kBandRows;
   std::unique_ptr<uint8_t[]> encoded(new (std::nothrow) uint8_t[capacity]);
   std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(g.cell_width)]);
   if (!encoded || !scratch || !rows.ok()) return Status::Error(NoMemory(g));
 
   PcxStream pcx(f, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height));
-  auto encode = [&](int32_t band, uint8_t* out, uint8_t* row_scratch) {
-    return rows.Encode(band * kBandRows, std::min(g.height, (band + 1) * kBandRows), out,
-                       row_scratch);
-  };
-  // The table goes after the helpers, which are joined first.
-  BandTable table(bands, capacity);
-  HelperThreads helpers;
-  const int wanted = table.ok() ? std::min(WorkerThreads(threads), bands) : 1;
-  for (int k = 0; k + 1 < wanted; ++k)
-    if (!helpers.Start([&] { table.Help(encode, g.cell_width); })) break;
-  for (int32_t band = 0; band < bands; ++band) {
-    if (helpers.started() == 0 || table.Take(band)) {
-      const uint8_t* end = encode(band, encoded.get(), scratch.get());
-      pcx.WriteEncoded(encoded.get(), static_cast<size_t>(end - encoded.get()));
-    } else {
-      const auto [bytes, count] = table.Await(band);
-      if (!bytes) {  // given back by a helper without memory for it
-        --band;
-        continue;
-      }
-      pcx.WriteEncoded(bytes, count);
-    }
-    if (helpers.started() > 0) table.Written(band);
+  for (int32_t y = 0; y < g.height; y += kBandRows) {
+    const uint8_t* end =
+        rows.Encode(y, std::min(g.height, y + kBandRows), encoded.get(), scratch.get());
+    pcx.WriteEncoded(encoded.get(), static_cast<size_t>(end - encoded.get()));
   }
-  helpers.Join();
   pcx.Finish();
   return Status();
 }

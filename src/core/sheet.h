@@ -48,12 +48,11 @@ Status CheckSheetRows(int count, int32_t cell_height, int antialias);
 Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
                     std::vector<uint8_t>* sheet, SheetGeometry* geometry, int count = kCharCount);
 
-// Composes the sheet a band of rows at a time and writes it to f as PCX, the bands encoded on
-// up to threads threads (0: the default of workers.h); the file is the same for any number.
-// An error, with nothing written, when the sheet is too large or its memory cannot be had.
-// Write errors are left in f (ferror).
+// Composes the sheet a band of rows at a time and writes it to f as PCX. An error, with
+// nothing written, when the sheet is too large or its memory cannot be had. Write errors are
+// left in f (ferror).
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
-                  FILE* f, int threads = 0, int count = kCharCount);
+                  FILE* f, int count = kCharCount);
 
 // The sheet's rows composed on demand, for writers that take pixels: 255 outside the glyphs,
 // 0/254 in Monochrome, ramp[n] for a block of n ink pixels in Antialiased. Any number of

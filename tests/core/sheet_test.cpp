@@ -13,7 +13,6 @@
 
 #include "memstream.h"
 #include "pcx.h"
-#include "workers.h"
 
 namespace {
 
@@ -357,7 +356,7 @@ bool DecodePcx(const Bytes& file, int32_t* width, int32_t* height, Bytes* image)
 }
 
 // Compose, write, read back: the file holds exactly the composed sheet, and the banded
-// writer makes the same file as the sheet written whole, on any number of threads.
+// writer makes the same file as the sheet written whole.
 TEST_F(SheetTest, RoundTripThroughPcx) {
   std::mt19937 rng(7);
   for (int antialias : {0, 1}) {
@@ -368,7 +367,7 @@ TEST_F(SheetTest, RoundTripThroughPcx) {
       const auto density = rng() % 4;
       SetGlyph(ch, w, h, [&](int32_t, int32_t) { return rng() % 4 < density; });
     }
-    // One tall glyph: cells of 160 rows, a sheet of 15 bands, more than helpers may take ahead.
+    // One tall glyph: cells of 160 rows, a sheet of 15 bands.
     SetGlyph(chars[94], 3 * scale, 150 * scale, [&](int32_t, int32_t) { return rng() % 2; });
     const Bytes sheet = Compose(antialias, 30, 220);
     const Bytes whole = Written([&](FILE* f) {
@@ -382,11 +381,9 @@ TEST_F(SheetTest, RoundTripThroughPcx) {
     EXPECT_EQ(height, geometry.height);
     EXPECT_EQ(decoded, sheet) << "aa=" << antialias;
 
-    for (int threads : {1, 2, 3, kMaxWorkerThreads}) {
-      const Bytes banded = Written(
-          [&](FILE* f) { EXPECT_TRUE(WriteSheet(chars, antialias, 30, 220, f, threads).ok()); });
-      EXPECT_EQ(banded, whole) << "aa=" << antialias << " threads=" << threads;
-    }
+    const Bytes banded =
+        Written([&](FILE* f) { EXPECT_TRUE(WriteSheet(chars, antialias, 30, 220, f).ok()); });
+    EXPECT_EQ(banded, whole) << "aa=" << antialias;
   }
 }
 
