@@ -45,7 +45,13 @@ const char* const kModes[] = {"monochrome", "antialiased"};
 constexpr int kPreviewSize = 72;
 constexpr double kPreviewTargetMs = 20;
 constexpr double kRatioTarget = 1.3;
-constexpr double kPeakTargetMb = 300;  // size 72, Antialiased, DejaVu Sans Bold
+// Size 72 Antialiased, both faces, as one glyphgrid-export process: peak memory, wall time
+// and processor time (user and system, all threads).
+constexpr double kPeakTargetMb = 64;
+constexpr double kRunTargetMs = 80;
+constexpr double kCpuTargetMs = 200;
+// Sizes run only as whole exporter processes, for the memory they take beyond 72.
+const int kLargeSizes[] = {100, 200, 409};
 const char kPreviewText[] = "ABCDEFG abcdefg";
 
 struct Case {
@@ -78,6 +84,13 @@ std::vector<Case> AllCases() {
   for (const Face& f : kFaces)
     for (int size : kSizes)
       for (int aa : {0, 1}) cases.push_back({&f, size, aa});
+  return cases;
+}
+
+std::vector<Case> LargeCases() {
+  std::vector<Case> cases;
+  for (const Face& f : kFaces)
+    for (int size : kLargeSizes) cases.push_back({&f, size, 1});
   return cases;
 }
 
@@ -136,13 +149,11 @@ struct Prepared {
   std::unique_ptr<CFont> font;
   std::unique_ptr<CCharacter[]> chars;
   bool captured = false;
-  std::vector<uint8_t> sheet;
-  SheetGeometry geometry;
   std::string error;
 };
 Prepared prepared;
 
-Prepared& Prepare(const Case& c, bool capture, bool compose) {
+Prepared& Prepare(const Case& c, bool capture) {
   if (prepared.key != c.Key()) {
     prepared = Prepared{};
     prepared.key = c.Key();
@@ -150,17 +161,11 @@ Prepared& Prepare(const Case& c, bool capture, bool compose) {
     prepared.chars = std::make_unique<CCharacter[]>(kCharCount);
   }
   if (!prepared.error.empty()) return prepared;
-  if ((capture || compose) && !prepared.captured) {
+  if (capture && !prepared.captured) {
     if (Status s = CaptureCharacters(prepared.font.get(), c.antialias, prepared.chars.get());
         !s.ok())
       prepared.error = s.message();
     prepared.captured = true;
-  }
-  if (compose && prepared.error.empty() && prepared.sheet.empty()) {
-    if (Status s = ComposeSheet(prepared.chars.get(), c.antialias, 1, 254, &prepared.sheet,
-                                &prepared.geometry);
-        !s.ok())
-      prepared.error = s.message();
   }
   return prepared;
 }
@@ -244,7 +249,7 @@ int CellHeight(CFont* font) {
 
 // The floor for a case, sized as the font the case's export makes.
 std::unique_ptr<FloorFace> MakeFloor(const Case& c, std::string* error) {
-  Prepared& p = Prepare(c, false, false);
+  Prepared& p = Prepare(c, false);
   if (!p.error.empty()) {
     *error = p.error;
     return nullptr;
@@ -277,7 +282,7 @@ void BM_Font(benchmark::State& state, Case c) {
 // does; the first capture of a process (in fresh memory) is what the exporter's own run shows.
 // The 95 CCharacter::Get calls on the threads the export uses.
 void BM_Capture(benchmark::State& state, Case c) {
-  Prepared& p = Prepare(c, true, false);
+  Prepared& p = Prepare(c, true);
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
   for (auto _ : state) {
     if (Status s = CaptureCharacters(p.font.get(), c.antialias, p.chars.get()); !s.ok())
@@ -286,7 +291,7 @@ void BM_Capture(benchmark::State& state, Case c) {
 }
 
 void BM_Compose(benchmark::State& state, Case c) {
-  Prepared& p = Prepare(c, true, false);
+  Prepared& p = Prepare(c, true);
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
   for (auto _ : state) {
     std::vector<uint8_t> sheet;
@@ -297,22 +302,21 @@ void BM_Compose(benchmark::State& state, Case c) {
   }
 }
 
-void BM_WritePcx(benchmark::State& state, Case c) {
-  Prepared& p = Prepare(c, true, true);
+// The sheet as the programs write it, from the captured table to a file.
+void BM_Write(benchmark::State& state, Case c) {
+  Prepared& p = Prepare(c, true);
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
   const std::string path = scratch->File("sheet.pcx");
   for (auto _ : state) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return state.SkipWithError("cannot open the scratch file");
-    save_pcx(p.sheet.data(), static_cast<int16_t>(p.geometry.width),
-             static_cast<int16_t>(p.geometry.height), f);
-    if (std::fclose(f) != 0) return state.SkipWithError("cannot write the scratch file");
+    const Status s = WriteSheet(p.chars.get(), c.antialias, 1, 254, f);
+    if (std::fclose(f) != 0 || !s.ok()) return state.SkipWithError("cannot write the scratch file");
   }
 }
 
-// The PNG as the programs write it: composed a band at a time from the table, then encoded.
 void BM_WritePng(benchmark::State& state, Case c) {
-  Prepared& p = Prepare(c, true, false);
+  Prepared& p = Prepare(c, true);
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
   const std::string path = scratch->File("sheet.png");
   for (auto _ : state) {
@@ -421,10 +425,13 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   }
 };
 
-// The exporter's own runs, by case: peak RSS in MB and wall time in ms.
+// The exporter's own runs, by case: peak RSS in MB, wall and processor time in ms, and its
+// exit status.
 struct ProcessRun {
   double peak_mb = 0;
   double wall_ms = 0;
+  double cpu_ms = 0;
+  int status = 0;
 };
 
 std::map<std::string, ProcessRun> ReadProcessRuns(const std::string& path) {
@@ -432,12 +439,18 @@ std::map<std::string, ProcessRun> ReadProcessRuns(const std::string& path) {
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
-    const size_t ms = line.rfind('\t');
-    if (ms == std::string::npos || ms == 0) continue;
-    const size_t kb = line.rfind('\t', ms - 1);
-    if (kb == std::string::npos) continue;
-    runs[line.substr(0, kb)] = {std::atof(line.c_str() + kb + 1) / 1024.0,
-                                std::atof(line.c_str() + ms + 1)};
+    // face, style, size, mode, then the figures
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+      const size_t tab = line.find('\t', at);
+      fields.push_back(line.substr(at, tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (fields.size() != 8) continue;
+    runs[fields[0] + "\t" + fields[1] + "\t" + fields[2] + "\t" + fields[3]] = {
+        std::atof(fields[4].c_str()) / 1024.0, std::atof(fields[5].c_str()),
+        std::atof(fields[6].c_str()), std::atoi(fields[7].c_str())};
   }
   return runs;
 }
@@ -453,6 +466,32 @@ std::string Cell(const std::map<std::string, double>& ms, const std::string& nam
   return buf;
 }
 
+// One exporter run's figures as cells, and its flags against the targets of size 72
+// Antialiased.
+struct RunCells {
+  std::string mb = "       -", wall = "       -", cpu = "       -", flag;
+};
+RunCells ProcessCells(const std::map<std::string, ProcessRun>& runs, const Case& c) {
+  RunCells cells;
+  const auto it = runs.find(c.Key());
+  if (it == runs.end()) return cells;
+  const ProcessRun& run = it->second;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%8.1f", run.peak_mb);
+  cells.mb = buf;
+  std::snprintf(buf, sizeof buf, "%8.0f", run.wall_ms);
+  cells.wall = buf;
+  std::snprintf(buf, sizeof buf, "%8.0f", run.cpu_ms);
+  cells.cpu = buf;
+  if (run.status != 0) cells.flag += " (exit " + std::to_string(run.status) + ")";
+  if (c.size == 72 && c.antialias) {
+    if (run.peak_mb > kPeakTargetMb) cells.flag += " peak>64MB";
+    if (run.wall_ms > kRunTargetMs) cells.flag += " run>80ms";
+    if (run.cpu_ms > kCpuTargetMs) cells.flag += " cpu>200ms";
+  }
+  return cells;
+}
+
 void PrintSummary(const CollectingReporter& r, const std::map<std::string, ProcessRun>& runs) {
   std::printf(
       "\nSummary, %ld cores, %d to run on; the capture draws on %d threads. Times in ms per "
@@ -461,14 +500,15 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       "that live until all are drawn, on one thread; warm: the same into the glyph slot's one "
       "reused buffer. Both alternate with the export in one benchmark; ratio = export / floor "
       "and warm x = export / warm from those runs; cpu x = the export's processor time, all "
-      "threads, / floor. The last two columns are one run of glyphgrid-export in a process of "
-      "its own, under /usr/bin/time -v: peak RSS and wall time (start-up and first use of "
-      "memory included). Files written in %s.\n",
-      sysconf(_SC_NPROCESSORS_ONLN), RunnableProcessors(), DefaultWorkerThreads(),
+      "threads, / floor. write: the PCX sheet written from the table to a file, as the "
+      "programs write it. The last three columns are one run of glyphgrid-export in a process of "
+      "its own, under /usr/bin/time -v: peak RSS, wall time and processor time (user and "
+      "system), start-up and first use of memory included. Files written in %s.\n",
+      sysconf(_SC_NPROCESSORS_ONLN), RunnableProcessors(), CaptureThreads(0),
       scratch->path().c_str());
-  std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %7s %8s %6s %6s %6s %8s %8s\n", "font",
-              "size", "mode", "floor", "warm", "font", "capture", "compose", "write", "png", "export",
-              "ratio", "warm x", "cpu x", "peak MB", "run ms");
+  std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %7s %8s %6s %6s %6s %8s %8s %8s\n",
+              "font", "size", "mode", "floor", "warm", "font", "capture", "compose", "write",
+              "png", "export", "ratio", "warm x", "cpu x", "peak MB", "run ms", "cpu ms");
   int over = 0;
   for (const Case& c : AllCases()) {
     const std::string n = c.Name();
@@ -491,29 +531,28 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       ratio = buf;
       if (q > kRatioTarget) flag += " ratio>1.3";
     }
-    std::string mb = "       -", wall = "       -";
-    if (const auto it = runs.find(c.Key()); it != runs.end()) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%8.1f", it->second.peak_mb);
-      mb = buf;
-      std::snprintf(buf, sizeof buf, "%8.0f", it->second.wall_ms);
-      wall = buf;
-      if (c.face == &kFaces[0] && c.size == 72 && c.antialias && it->second.peak_mb > kPeakTargetMb)
-        flag += " peak>300MB";
-    }
+    const RunCells run = ProcessCells(runs, c);
+    flag += run.flag;
     // The PNG may take longer than the PCX by at most half the export.
     if (r.ms.count("png/" + n) && r.ms.count("write/" + n) && paired.count("export") &&
         r.ms.at("png/" + n) - r.ms.at("write/" + n) > paired.at("export") / 2)
       flag += " png>pcx+export/2";
     if (!flag.empty()) ++over;
-    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s %s %s %s %s%s\n", c.face->label,
+    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s %s %s %s %s %s%s\n", c.face->label,
                 c.size, kModes[c.antialias], Cell(paired, "floor", 8).c_str(),
                 Cell(paired, "warm", 6).c_str(), Cell(r.ms, "font/" + n, 6).c_str(),
                 Cell(r.ms, "capture/" + n, 8).c_str(), Cell(r.ms, "compose/" + n, 8).c_str(),
                 Cell(r.ms, "write/" + n, 7).c_str(), Cell(r.ms, "png/" + n, 7).c_str(),
                 Cell(paired, "export", 8).c_str(),
                 ratio.c_str(), Cell(paired, "warm x", 6).c_str(), Cell(paired, "cpu x", 6).c_str(),
-                mb.c_str(), wall.c_str(), flag.c_str());
+                run.mb.c_str(), run.wall.c_str(), run.cpu.c_str(), flag.c_str());
+  }
+  std::printf("Beyond size 72, the exporter alone:\n");
+  for (const Case& c : LargeCases()) {
+    const RunCells run = ProcessCells(runs, c);
+    std::printf("%-16s %4d %-11s peak MB %s  run ms %s  cpu ms %s%s\n", c.face->label, c.size,
+                kModes[c.antialias], run.mb.c_str(), run.wall.c_str(), run.cpu.c_str(),
+                run.flag.c_str());
   }
   for (const Face& f : kFaces) {
     const std::string name = std::string("preview/") + f.label;
@@ -539,6 +578,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--list-cases") {
       for (const Case& c : AllCases()) std::printf("%s\n", c.Key().c_str());
+      for (const Case& c : LargeCases()) std::printf("%s\n", c.Key().c_str());
       return 0;
     }
     if (arg.rfind("--peak-memory=", 0) == 0) {
@@ -562,7 +602,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("font/" + n).c_str(), BM_Font, c)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("capture/" + n).c_str(), BM_Capture, c)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("compose/" + n).c_str(), BM_Compose, c)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("write/" + n).c_str(), BM_WritePcx, c)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("write/" + n).c_str(), BM_Write, c)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("png/" + n).c_str(), BM_WritePng, c)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("export/" + n).c_str(), BM_Export, c)
         ->Unit(benchmark::kMillisecond)

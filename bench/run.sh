@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the benchmark and prints its summary: first the peak memory and the wall time of every
-# export case, each run once by glyphgrid-export under /usr/bin/time -v, then the timings.
+# Runs the benchmark and prints its summary: first the peak memory, the wall time and the
+# processor time of every export case, each run once by glyphgrid-export under
+# /usr/bin/time -v, then the timings.
 # Usage: bench/run.sh [BUILD_DIR] [Google Benchmark flags...]
 set -euo pipefail
 
@@ -20,14 +21,19 @@ peak="$work/peak-memory.tsv"
 
 "$exporter" -s 1 "$work/warm-up.pcx"  # fontconfig builds its cache outside the measurements
 while IFS=$'\t' read -r face style size mode; do
+  # A size the exporter refuses still gives its figures, with its exit status.
   /usr/bin/time -v -o "$work/time.txt" \
-    "$exporter" -f "$face" -y "$style" -s "$size" -m "$mode" "$work/sheet.pcx"
+    "$exporter" -f "$face" -y "$style" -s "$size" -m "$mode" "$work/sheet.pcx" 2>/dev/null || true
   kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
   # Wall clock as [h:]m:ss.ss, in milliseconds.
   ms=$(awk '/Elapsed \(wall clock\)/ { n = split($NF, t, ":"); s = 0;
                                         for (i = 1; i <= n; i++) s = s * 60 + t[i];
                                         printf "%.0f", s * 1000 }' "$work/time.txt")
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$face" "$style" "$size" "$mode" "$kb" "$ms" >>"$peak"
+  cpu=$(awk -F': *' '/(User|System) time \(seconds\)/ { s += $2 } END { printf "%.0f", s * 1000 }' \
+        "$work/time.txt")
+  status=$(awk -F': *' '/Exit status/ { print $2 }' "$work/time.txt")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$face" "$style" "$size" "$mode" "$kb" "$ms" "$cpu" \
+    "$status" >>"$peak"
 done < <("$bench" --list-cases)
 
 "$bench" --peak-memory="$peak" "$@"
