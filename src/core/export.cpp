@@ -93,8 +93,7 @@ Status WriteSheetFile(const std::string& path, const CCharacter* chars, int anti
   if (Status s = MeasureSheet(chars, antialias, &geometry, count); !s.ok()) return s;
   SheetFile file;
   if (Status s = file.Open(path); !s.ok()) return s;
-  if (Status s = WriteSheet(chars, antialias, mincolor, maxcolor, file.stream(), 0, count);
-      !s.ok())
+  if (Status s = WriteSheet(chars, antialias, mincolor, maxcolor, file.stream(), count); !s.ok())
     return s;
   return file.Commit();
 }
