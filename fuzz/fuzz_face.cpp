@@ -1,17 +1,20 @@
 // Random face names, long, non-ASCII or full of control characters, through the font
-// description, font matching and the capture of a few characters at a small size. Whatever
-// the name, a font is made or cleanly refused, and every capture is a consistent record that
-// repeats exactly and equals a capture made here step by step through the drawing context:
-// the bitmap twice the advance wide, the character drawn into it, its width trimmed.
+// description, font matching and the capture of a few characters at a small size; or random
+// font files, degenerate and damaged ones among them, opened as a font file. Whatever the
+// name or file, a font is made or cleanly refused, and every capture is a consistent record
+// that repeats exactly and equals a capture made here step by step through the drawing
+// context (the bitmap twice the advance wide, the character drawn into it, its width
+// trimmed), or is refused as a glyph that could not be drawn, with a reason.
 //
 // Input: a flag byte (bit 0 Bold, bit 1 Italic, bit 2 Antialiased, bits 3-5 the size, from
-// 0 to 7, bit 6 the size negative, an em height), two bytes choosing two characters besides
-// the space, then the face name.
+// 0 to 7, bit 6 the size negative, an em height, bit 7 the rest is a font file), two bytes
+// choosing two characters besides the space, then the face name or the font file's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,9 +82,15 @@ bool SameRecords(const CCharacter& a, const CCharacter& b) {
 
 }  // namespace
 
+// Where a font file input is written for the rasteriser to open, one name for the process,
+// removed as soon as the font is made.
+static char font_file[64];
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The tests' fonts only, unless the caller chose others.
   setenv("FONTCONFIG_FILE", GLYPHGRID_FUZZ_FONTS_CONF, 0);
+  std::snprintf(font_file, sizeof font_file, "/tmp/fuzz_face-%ld.font",
+                static_cast<long>(getpid()));
   return 0;
 }
 
@@ -93,7 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sizetext = (flags & 0x40 ? "-" : "") + std::to_string((flags >> 3) & 7);
   const char codes[3] = {' ', static_cast<char>(32 + data[1] % 95),
                          static_cast<char>(32 + data[2] % 95)};
-  const std::string face(reinterpret_cast<const char*>(data + 3), size - 3);
+  const std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
+  gdi::FontSource source;
+  std::string face = text;
+  if (flags & 0x80) {
+    std::ofstream(font_file, std::ios::binary | std::ios::trunc) << text;
+    source.file = font_file;
+    face = "";
+  }
 
   LOGFONT lf;
   if (!MakeFontDescription(face, style, sizetext, antialias, &lf).ok())
@@ -101,8 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (lf.lfFaceName[LF_FACESIZE - 1] != 0) Fail(face, "the face field is not terminated");
 
   CFont font;
-  const BOOL made = font.CreateFontIndirect(&lf);
+  std::string why;
+  const BOOL made = font.CreateFontIndirect(&lf, source, &why);
   if (made != (font.IsValid() ? TRUE : FALSE)) Fail(face, "the result and the font disagree");
+  if (!source.file.empty()) {
+    // FreeType has the file open now (mapped), so the name can go at once.
+    unlink(font_file);
+    if (!made && why.empty()) Fail(text, "a font file refused without a reason");
+  }
 
   for (const char c : codes) {
     CCharacter first, again;
@@ -115,9 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail(face, "a glyph that could not be drawn left a record or no reason");
       continue;
     }
+    // A font file's advances are its own: one too wide for a bitmap is refused even at a
+    // small size. (The steps' 16-bit arithmetic would wrap there instead.)
+    if (!source.file.empty() && first.GetFailure() == CCharacter::Failure::TooWide) {
+      if (first.GetW() != 0 || first.GetH() != 0) Fail(text, "a capture too wide left a record");
+      continue;
+    }
+    const reference::Capture ref = reference::CaptureByTheSteps(&font, c, antialias);
     if (first.GetFailure() != CCharacter::Failure::None)
       Fail(face, "a small capture failed");
-    const reference::Capture ref = reference::CaptureByTheSteps(&font, c, antialias);
     if (ref.too_wide) Fail(face, "a small capture is too wide");
     if (first.GetW() != ref.w || first.GetH() != ref.h)
       Fail(face, "the capture's size differs from the drawing context's");

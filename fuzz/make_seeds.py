@@ -103,3 +103,108 @@ charsets = {
 }
 for name, data in charsets.items():
     write("charset", name, data)
+
+# Font files for the face fuzzer (flag bit 7): small enough to mutate quickly.
+ZERO_HEIGHT_BDF = b"""STARTFONT 2.1
+FONT -glyphgrid-Glyphgrid Zero-medium-r-normal--0-0-75-75-p-0-iso10646-1
+SIZE 0 75 75
+FONTBOUNDINGBOX 1 1 0 0
+STARTPROPERTIES 6
+FAMILY_NAME "Glyphgrid Zero"
+PIXEL_SIZE 0
+FONT_ASCENT 0
+FONT_DESCENT 0
+CHARSET_REGISTRY "ISO10646"
+CHARSET_ENCODING "1"
+ENDPROPERTIES
+CHARS 1
+STARTCHAR A
+ENCODING 65
+SWIDTH 500 0
+DWIDTH 1 0
+BBX 1 1 0 0
+BITMAP
+80
+ENDCHAR
+ENDFONT
+"""
+
+
+def tiny_truetype(glyph_bytes=None):
+    """A TrueType font of four glyphs (.notdef, space, A, B) on 1000 units to the em; with
+    glyph_bytes the glyph data is replaced by those bytes, the glyph index kept."""
+    def simple_glyph(points):
+        xs = [x for x, _ in points]
+        ys = [y for _, y in points]
+        data = struct.pack(">hhhhh", 1, min(xs), min(ys), max(xs), max(ys))
+        data += struct.pack(">HH", len(points) - 1, 0)  # end point, no instructions
+        data += bytes([1] * len(points))  # on-curve, two-byte coordinates
+        x0 = y0 = 0
+        for x, _ in points:
+            data += struct.pack(">h", x - x0)
+            x0 = x
+        for _, y in points:
+            data += struct.pack(">h", y - y0)
+            y0 = y
+        return data + b"\0" * (-len(data) % 4)
+
+    glyphs = [simple_glyph([(50, 0), (50, 700), (450, 700), (450, 0)]), b"",
+              simple_glyph([(0, 0), (300, 700), (600, 0)]),
+              simple_glyph([(80, 0), (80, 700), (500, 700), (500, 0)])]
+    glyf = b"".join(glyphs)
+    if glyph_bytes is not None:
+        glyf = glyph_bytes[:len(glyf)].ljust(len(glyf), b"\0")
+    offsets = [0]
+    for g in glyphs:
+        offsets.append(offsets[-1] + len(g))
+    loca = b"".join(struct.pack(">I", o) for o in offsets)
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0x000B,
+                       1000, 0, 0, 0, -200, 600, 800, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, 600, 0, 0, 600, 1, 0,
+                       0, 0, 0, 0, 0, 0, 4)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, 4, 4, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = b"".join(struct.pack(">Hh", a, 50) for a in (500, 250, 600, 550))
+    os2 = struct.pack(">HhHHH11h10s4I4sHHHhhhHHII", 1, 500, 400, 5, 0,
+                      100, 100, 0, 0, 100, 100, 0, 0, 50, 250, 0, b"\0" * 10, 0, 0, 0, 0,
+                      b"GGRD", 0x40, 32, 66, 800, -200, 0, 900, 250, 1, 0)
+    # cmap: format 4 mapping 32 to glyph 1 and 65-66 to glyphs 2-3.
+    segments = [(32, 32, 1 - 32), (65, 66, 2 - 65), (0xFFFF, 0xFFFF, 1)]
+    n = len(segments)
+    fmt4 = struct.pack(">HHHHHHH", 4, 16 + 8 * n, 0, 2 * n, 4, 1, 2 * n - 4)
+    fmt4 += b"".join(struct.pack(">H", e) for _, e, _ in segments) + b"\0\0"
+    fmt4 += b"".join(struct.pack(">H", s) for s, _, _ in segments)
+    fmt4 += b"".join(struct.pack(">h", d if d < 0x8000 else d - 0x10000) for _, _, d in segments)
+    fmt4 += b"\0\0" * n
+    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + fmt4
+    family = "Glyphgrid Tiny".encode("utf-16-be")
+    name = struct.pack(">HHHHHHHHH", 0, 1, 18, 3, 1, 0x409, 1, len(family), 0) + family
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, -100, 50, 0, 0, 0, 0, 0)
+    tables = {b"OS/2": os2, b"cmap": cmap, b"glyf": glyf, b"head": head, b"hhea": hhea,
+              b"hmtx": hmtx, b"loca": loca, b"maxp": maxp, b"name": name, b"post": post}
+    font = struct.pack(">IHHHH", 0x00010000, len(tables), 128, 3, len(tables) * 16 - 128)
+    offset = 12 + 16 * len(tables)
+    directory, data = b"", b""
+    for tag in sorted(tables):
+        body = tables[tag]
+        checksum = sum(struct.unpack(">%dI" % ((len(body) + 3) // 4),
+                                     body + b"\0" * (-len(body) % 4))) & 0xFFFFFFFF
+        directory += struct.pack(">4sIII", tag, checksum, offset + len(data), len(body))
+        data += body + b"\0" * (-len(body) % 4)
+    return font + directory + data
+
+
+def noise(n, x=2463534242):
+    out = bytearray()
+    for _ in range(n):
+        x ^= (x << 13) & 0xFFFFFFFF
+        x ^= x >> 17
+        x ^= (x << 5) & 0xFFFFFFFF
+        out.append(x & 0xFF)
+    return bytes(out)
+
+
+FONT_FILE = 1 << 7
+face("file-zero-height-bdf", FONT_FILE | 1 << 3, (33, 34), ZERO_HEIGHT_BDF)
+face("file-tiny-ttf", FONT_FILE | 2 << 3, (33, 34), tiny_truetype())
+face("file-tiny-ttf-bold-italic-aa", FONT_FILE | 1 | 2 | 4 | 1 << 3, (33, 34), tiny_truetype())
+face("file-damaged-glyphs", FONT_FILE | 1 << 3, (33, 34), tiny_truetype(noise(200)))

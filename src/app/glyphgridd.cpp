@@ -123,11 +123,9 @@ CFont* CGlyphgridDlg::GetFont(int big, Status* status) {
   m_sizelist.GetWindowText(size);
   m_fontlist.GetWindowText(fontname);
   m_stylelist.GetWindowText(style);
-  LOGFONT lf;
-  const Status described = MakeFontDescription(fontname, style, size, big, &lf);
   auto* font = new CFont;
-  if (described.ok()) font->CreateFontIndirect(&lf);
-  if (status) *status = described;
+  const Status made = CreateFontFromTexts(fontname, style, size, big, gdi::FontSource{}, font);
+  if (status) *status = made;
   return font;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -28,10 +29,16 @@ constexpr char kUsage[] =
     "Usage: glyphgrid-export [OPTIONS] OUTPUT.pcx     (\"-\" writes to standard output)\n"
     "Renders the 95 printable ASCII characters of a font into a PCX font sheet.\n"
     "\n"
-    "  -f, --face NAME        font face (default \"Times New Roman\")\n"
+    "  -f, --face NAME        font face (default \"Times New Roman\"); a path that begins\n"
+    "                         with / or ~/ is a font file\n"
+    "      --font-file PATH   draw with this font file instead of a face: TrueType,\n"
+    "                         OpenType, Type 1, BDF or PCF\n"
+    "      --face-index N     which face of the font file, for collections (default 0)\n"
     "  -y, --style TEXT       Regular, Italic, Bold or Bold Italic (default \"Regular\")\n"
     "  -s, --size TEXT        size; the font is 10 x size pixels tall (default \"12\")\n"
     "  -m, --mode MODE        monochrome (default) or antialiased\n"
+    "      --hinting MODE     native (the font's own instructions, default), auto\n"
+    "                         (FreeType's autohinter) or none\n"
     "      --min-color N      antialiased ramp start, 1 to 254 (default 1)\n"
     "      --max-color N      antialiased ramp end, 1 to 254 (default 254)\n"
     "      --chars SET        the characters instead of 32-126: code points and ranges,\n"
@@ -66,6 +73,7 @@ int FlushedStdout() {
 enum {
   kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt,
   kFormatOpt, kAlphaOpt, kDescriptorOpt, kDescriptorFormatOpt, kCHeaderOpt, kSymbolOpt,
+  kFontFileOpt, kFaceIndexOpt, kHintingOpt,
 };
 const option kOptions[] = {
     {"face", required_argument, nullptr, 'f'},
@@ -83,6 +91,9 @@ const option kOptions[] = {
     {"descriptor-format", required_argument, nullptr, kDescriptorFormatOpt},
     {"c-header", required_argument, nullptr, kCHeaderOpt},
     {"symbol", required_argument, nullptr, kSymbolOpt},
+    {"font-file", required_argument, nullptr, kFontFileOpt},
+    {"face-index", required_argument, nullptr, kFaceIndexOpt},
+    {"hinting", required_argument, nullptr, kHintingOpt},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOpt},
     {nullptr, 0, nullptr, 0},
@@ -123,6 +134,8 @@ struct Request {
   std::optional<SheetFormat> format;  // --format
   std::optional<DescriptorFormat> descriptor_format;  // --descriptor-format
   ExportOutputs outputs;
+  bool face_given = false;
+  bool face_index_given = false;
 };
 
 // Reads the command line into request: -1 to go on, or the exit code to end with (help,
@@ -132,7 +145,34 @@ int ParseArguments(int argc, char** argv, Request* request) {
   opterr = 0;
   for (int opt; (opt = getopt_long(argc, argv, ":f:y:s:m:h", kOptions, nullptr)) != -1;) {
     switch (opt) {
-      case 'f': settings.face = optarg; break;
+      case 'f':
+        settings.face = optarg;
+        request->face_given = true;
+        break;
+      case kFontFileOpt: settings.source.file = optarg; break;
+      case kFaceIndexOpt: {
+        char* end = nullptr;
+        errno = 0;
+        const long index = std::strtol(optarg, &end, 10);
+        if (!*optarg || *end || errno || index < 0 || index > 0xFFFF)
+          return UsageError(std::string("--face-index: \"") + optarg +
+                            "\" is no face index: use a whole number from 0 to 65535.");
+        settings.source.face_index = static_cast<int>(index);
+        request->face_index_given = true;
+        break;
+      }
+      case kHintingOpt:
+        if (std::strcmp(optarg, "native") == 0) {
+          settings.source.hinting = gdi::Hinting::Native;
+        } else if (std::strcmp(optarg, "auto") == 0) {
+          settings.source.hinting = gdi::Hinting::Auto;
+        } else if (std::strcmp(optarg, "none") == 0) {
+          settings.source.hinting = gdi::Hinting::None;
+        } else {
+          return UsageError(std::string("unknown hinting \"") + optarg +
+                            "\": use native, auto or none.");
+        }
+        break;
       case 'y': settings.style = optarg; break;
       case 's': settings.size = optarg; break;
       case 'm':
@@ -199,6 +239,10 @@ int ParseArguments(int argc, char** argv, Request* request) {
     if (optind != argc) return UsageError("--list-faces takes no output file.");
     return -1;
   }
+  if (request->face_given && !settings.source.file.empty())
+    return UsageError("use either --face or --font-file, not both.");
+  if (request->face_index_given && settings.source.file.empty())
+    return UsageError("--face-index needs --font-file.");
   if (optind == argc) return UsageError("no output file given; use - for standard output.");
   if (optind + 1 != argc) return UsageError("only one output file can be given.");
   ExportOutputs& outputs = request->outputs;

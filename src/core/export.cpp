@@ -178,15 +178,14 @@ Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
                  CCharacter* chars, CharSet* missing) {
   const int count = static_cast<int>(settings.charset.size());
   const int flag = settings.outputmode > 0 ? 1 : 0;
-  LOGFONT lf;
-  if (Status s = MakeFontDescription(settings.face, settings.style, settings.size, flag, &lf);
-      !s.ok())
-    return s;
   Status captured;
   FontMetrics metrics;
   {
     CFont font;
-    font.CreateFontIndirect(&lf);
+    if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size, flag,
+                                       settings.source, &font);
+        !s.ok())
+      return s;
     // Every glyph is as tall as the font's cell: the rows are known before the capture.
     CDC dc;
     dc.SelectObject(&font);

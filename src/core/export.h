@@ -22,6 +22,7 @@ struct ExportSettings {
   int16_t mincolor = 1;
   int16_t maxcolor = 254;
   CharSet charset = DefaultCharSet();  // the sheet's characters, in order
+  gdi::FontSource source;  // a font file instead of the face text, and the hinting
 };
 
 // The sheet's file formats.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -40,5 +41,25 @@ Status MakeFontDescription(const std::string& face, const std::string& style,
   size_t n = std::min<size_t>(face.size(), LF_FACESIZE - 1);
   while (n > 0 && n < face.size() && (static_cast<unsigned char>(face[n]) & 0xC0) == 0x80) --n;
   std::memcpy(lf->lfFaceName, face.data(), n);
+  return Status();
+}
+
+std::string FaceTextFile(const std::string& face) {
+  if (face.rfind('/', 0) == 0) return face;
+  if (face.rfind("~/", 0) == 0) {
+    const char* home = std::getenv("HOME");
+    return (home && *home ? std::string(home) : std::string("~")) + face.substr(1);
+  }
+  return {};
+}
+
+Status CreateFontFromTexts(const std::string& face, const std::string& style,
+                           const std::string& size, int big, gdi::FontSource source,
+                           CFont* font) {
+  LOGFONT lf;
+  if (Status s = MakeFontDescription(face, style, size, big, &lf); !s.ok()) return s;
+  if (source.file.empty()) source.file = FaceTextFile(face);
+  std::string why;
+  if (!font->CreateFontIndirect(&lf, source, &why) && !why.empty()) return Status::Error(why);
   return Status();
 }

@@ -15,3 +15,14 @@ long ReadSizeText(const std::string& size);
 // boundary, every other field 0. An error when the height does not fit 16 bits.
 Status MakeFontDescription(const std::string& face, const std::string& style,
                            const std::string& size, int big, LOGFONT* lf);
+
+// The font file a face text names, as one is typed into the face box: a path that begins with
+// "/" or "~/" (the home folder); empty for a family name.
+std::string FaceTextFile(const std::string& face);
+
+// Creates font from the three texts as MakeFontDescription reads them, drawn from source's
+// file, else from the file the face text names, else from the family it names. An error when
+// the height does not fit or a font file cannot be used (saying why).
+Status CreateFontFromTexts(const std::string& face, const std::string& style,
+                           const std::string& size, int big, gdi::FontSource source,
+                           CFont* font);

@@ -305,7 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Make("Times New Roman", "Regular", "12", 0),
                     Make("DejaVu Sans", "Bold Italic", "10", 1, 1, 254),
                     Make("Liberation Mono", "Italic", "8", 1, 200, 100),
-                    Make("Glyphgrid Fixture", "Regular", "8", 0)));
+                    Make("Glyphgrid Fixture", "Regular", "8", 0),
+                    // A font file's path typed as the face.
+                    Make("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "Bold", "9",
+                         0)));
 
 TEST_F(Export, ASizeTooLargeIsRefusedAndTheOldFileStays) {
   const fs::path path = dir_ / "sheet.pcx";

@@ -1,9 +1,13 @@
 // The preview: every change in the three boxes redraws it, with exactly the pixels the
 // rasteriser draws for the font the boxes describe, and nothing of the sample before.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "fontdesc.h"
 #include "support.h"
@@ -119,6 +123,39 @@ INSTANTIATE_TEST_SUITE_P(
                     // No digits: the font of height 0, a default size of the rasteriser.
                     ChangeCase{"TypedSizeWithoutDigits", IDC_SIZELIST, "x"}),
     [](const testing::TestParamInfo<ChangeCase>& p) { return p.param.name; });
+
+TEST(Preview, ShowsTheFontFileWhosePathIsTypedAsTheFace) {
+  // A path short enough for the face box, which takes no more than its width shows.
+  namespace fs = std::filesystem;
+  const fs::path home = fs::temp_directory_path() / ("glyphgrid-home-" + std::to_string(getpid()));
+  fs::create_directories(home);
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", home / "m.ttf",
+                fs::copy_options::overwrite_existing);
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  setenv("HOME", home.c_str(), 1);
+  CGlyphgridDlg dlg;
+  dlg.m_size = "24";
+  RunModal(dlg, [&] {
+    QWidget* preview = Widget(dlg, IDC_PREVIEW);
+    QImage canvas(preview->size(), QImage::Format_ARGB32);
+    QLineEdit* edit = EditOf(dlg, IDC_FONTLIST);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "~/m.ttf");
+    Settle();
+    CString face;
+    dlg.m_fontlist.GetWindowText(face);
+    EXPECT_EQ(face, "~/m.ttf");
+    EXPECT_EQ(PaintedInk(preview, canvas),
+              MemoryInk("DejaVu Sans Mono", "Regular", "24", canvas.width(), canvas.height()));
+  });
+  if (old_home)
+    setenv("HOME", saved.c_str(), 1);
+  else
+    unsetenv("HOME");
+  fs::remove_all(home);
+}
 
 TEST(Preview, OutputModeAndColourFieldsLeaveItAlone) {
   CGlyphgridDlg dlg;

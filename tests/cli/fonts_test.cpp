@@ -1,16 +1,18 @@
 // The exporter's font inputs end to end: degenerate and damaged font files among the installed
 // fonts, each with a font configuration of its own.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "exporter_run.h"
 #include "scratch_dir.h"
 
+using testing_exporter::Quote;
+using testing_exporter::Result;
 using testing_files::ReadFile;
 using testing_files::ScratchDir;
 using testing_files::WriteFile;
@@ -18,27 +20,20 @@ using testing_files::WriteFile;
 namespace {
 
 constexpr char kPrefix[] = "glyphgrid-export: ";
-constexpr char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/";
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 
-struct Result {
-  int code;
-  std::string err;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+// Runs the exporter with args (already quoted), with the font configuration conf if given.
+Result RunExporter(const std::string& args, const std::string& conf = "") {
+  return testing_exporter::Run(args,
+                               conf.empty() ? "" : "FONTCONFIG_FILE=" + Quote(conf) + " exec");
 }
 
-// Runs the exporter with args (already quoted) and, unless empty, the font configuration conf.
-Result RunExporter(const std::string& args, const std::string& conf = "") {
+// The bytes of a sheet exported with the tests' fonts.
+std::string Exported(const std::string& args) {
   ScratchDir dir;
-  const std::string err = dir / "stderr";
-  const std::string env = conf.empty() ? "" : "FONTCONFIG_FILE=" + Quote(conf) + " ";
-  const int status = std::system(
-      (env + GLYPHGRID_EXPORT + " " + args + " >/dev/null 2>" + Quote(err)).c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err)};
+  const Result r = RunExporter(args + " " + Quote(dir / "sheet.pcx"));
+  EXPECT_EQ(r.code, 0) << args << ": " << r.err;
+  return ReadFile(dir / "sheet.pcx");
 }
 
 // A font configuration in dir that sees the given font folders and the fixture fonts only.
@@ -51,6 +46,14 @@ std::string FontsConf(const ScratchDir& dir, const std::vector<std::string>& fol
           "</cachedir>\n</fontconfig>\n";
   WriteFile(dir / "fonts.conf", conf);
   return dir / "fonts.conf";
+}
+
+uint32_t Get16(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]));
+}
+uint32_t Get32(const std::string& b, size_t at) { return Get16(b, at) << 16 | Get16(b, at + 2); }
+void Put32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (24 - 8 * i));
 }
 
 // A legal bitmap font whose only strike is 0 pixels tall: nothing can give it a cell.
@@ -81,16 +84,11 @@ constexpr char kZeroHeightBdf[] =
 // A copy of a TrueType file with its glyph data overwritten by fixed pseudo-random bytes: the
 // file loads and maps characters to glyphs, but no glyph with contours can be read.
 std::string WithDamagedGlyphs(std::string font) {
-  auto u16 = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(font[at]) << 8 |
-                                 static_cast<uint8_t>(font[at + 1]));
-  };
-  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
   uint32_t x = 2463534242u;
-  for (uint32_t i = 0, tables = u16(4); i < tables; ++i) {
+  for (uint32_t i = 0, tables = Get16(font, 4); i < tables; ++i) {
     const size_t entry = 12 + 16 * i;
     if (font.compare(entry, 4, "glyf") != 0) continue;
-    for (uint32_t at = u32(entry + 8), end = at + u32(entry + 12); at < end; ++at) {
+    for (uint32_t at = Get32(font, entry + 8), end = at + Get32(font, entry + 12); at < end; ++at) {
       x ^= x << 13;
       x ^= x >> 17;
       x ^= x << 5;
@@ -100,6 +98,25 @@ std::string WithDamagedGlyphs(std::string font) {
   return font;
 }
 
+// A TrueType collection of the given TrueType files, in order: each font's tables moved by
+// where the font now begins.
+std::string Collection(const std::vector<std::string>& fonts) {
+  std::string ttc = "ttcf";
+  ttc += std::string("\x00\x01\x00\x00", 4);
+  ttc += std::string(4 + 4 * fonts.size(), '\0');
+  Put32(ttc, 8, static_cast<uint32_t>(fonts.size()));
+  for (size_t k = 0; k < fonts.size(); ++k) {
+    ttc.resize((ttc.size() + 3) / 4 * 4, '\0');
+    const auto base = static_cast<uint32_t>(ttc.size());
+    Put32(ttc, 12 + 4 * k, base);
+    std::string font = fonts[k];
+    for (uint32_t i = 0, tables = Get16(font, 4); i < tables; ++i)
+      Put32(font, 12 + 16 * i + 8, Get32(font, 12 + 16 * i + 8) + base);
+    ttc += font;
+  }
+  return ttc;
+}
+
 TEST(DegenerateFonts, AZeroHeightBitmapFontIsPassedOverForTheNextMatch) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "zero");
@@ -107,15 +124,16 @@ TEST(DegenerateFonts, AZeroHeightBitmapFontIsPassedOverForTheNextMatch) {
   ScratchDir plain;
   const std::string without = dir / "without.pcx", with = dir / "with.pcx";
   // What the name gives where the font is not installed at all.
-  ASSERT_EQ(RunExporter("-f 'Glyphgrid Zero' -s 8 " + Quote(without), FontsConf(plain, {})).code, 0);
-  const Result r = RunExporter("-f 'Glyphgrid Zero' -s 8 " + Quote(with), FontsConf(dir, {dir / "zero"}));
+  const std::string args = "-f 'Glyphgrid Zero' -s 8 ";
+  ASSERT_EQ(RunExporter(args + Quote(without), FontsConf(plain, {})).code, 0);
+  const Result r = RunExporter(args + Quote(with), FontsConf(dir, {dir / "zero"}));
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFile(with), ReadFile(without));
 }
 
 TEST(DegenerateFonts, DamagedGlyphsAreAnErrorThatNamesTheCharacterAndTheFile) {
-  const std::string source = std::string(kDejaVu) + "DejaVuSansMono.ttf";
+  const std::string source = kDejaVu + "DejaVuSansMono.ttf";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " is not installed";
   ScratchDir dir;
   std::filesystem::create_directory(dir / "damaged");
@@ -126,7 +144,8 @@ TEST(DegenerateFonts, DamagedGlyphsAreAnErrorThatNamesTheCharacterAndTheFile) {
     SCOPED_TRACE(mode);
     const std::string path = dir / "sheet.pcx";
     WriteFile(path, "the old sheet");
-    const Result r = RunExporter("-f 'DejaVu Sans Mono' -s 8 -m " + std::string(mode) + " " + Quote(path), conf);
+    const Result r = RunExporter(
+        "-f 'DejaVu Sans Mono' -s 8 -m " + std::string(mode) + " " + Quote(path), conf);
     EXPECT_EQ(r.code, 1);
     // The space has no contours and draws; '!' is the first that cannot. The reason is
     // FreeType's own.
@@ -137,6 +156,111 @@ TEST(DegenerateFonts, DamagedGlyphsAreAnErrorThatNamesTheCharacterAndTheFile) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
     EXPECT_EQ(ReadFile(path), "the old sheet");
   }
+}
+
+TEST(FontFile, DrawsAsTheSameFaceMatchedByFamily) {
+  struct Case {
+    std::string by_family, by_file;
+  };
+  const std::string fixture = Quote(GLYPHGRID_FIXTURES "/fonts/glyphgrid-fixture.bdf");
+  const std::string mono = Quote(kDejaVu + "DejaVuSansMono.ttf");
+  const std::string sans = Quote(kDejaVu + "DejaVuSans.ttf");
+  const std::string bold_oblique = Quote(kDejaVu + "DejaVuSans-BoldOblique.ttf");
+  const Case cases[] = {
+      {"-f 'DejaVu Sans Mono' -s 12", "--font-file " + mono + " -s 12"},
+      // The face box's way to a file: a path as the face.
+      {"-f 'DejaVu Sans Mono' -s 9 -m antialiased", "-f " + mono + " -s 9 -m antialiased"},
+      {"-f 'DejaVu Sans' -y 'Bold Italic' -s 10",
+       "--font-file " + bold_oblique + " -y 'Bold Italic' -s 10"},
+      // Bold and italic made for a face that has neither, as for the installed one.
+      {"-f 'Glyphgrid Fixture' -y 'Bold Italic' -s 8",
+       "--font-file " + fixture + " -y 'Bold Italic' -s 8"},
+      {"-f 'DejaVu Sans' -s 2 --hinting auto", "--font-file " + sans + " -s 2 --hinting auto"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = Exported(c.by_family);
+    ASSERT_FALSE(expected.empty()) << c.by_family;
+    EXPECT_TRUE(Exported(c.by_file) == expected) << c.by_file;
+  }
+}
+
+TEST(FontFile, TheFaceIndexChoosesAFaceOfACollection) {
+  ScratchDir dir;
+  const std::string ttc = dir / "pair.ttc";
+  WriteFile(ttc, Collection({ReadFile(kDejaVu + "DejaVuSans.ttf"),
+                             ReadFile(kDejaVu + "DejaVuSerif.ttf")}));
+  EXPECT_EQ(Exported("--font-file " + Quote(ttc) + " -s 10"), Exported("-f 'DejaVu Sans' -s 10"));
+  EXPECT_EQ(Exported("--font-file " + Quote(ttc) + " --face-index 1 -s 10"),
+            Exported("-f 'DejaVu Serif' -s 10"));
+  const Result r =
+      RunExporter("--font-file " + Quote(ttc) + " --face-index 2 " + Quote(dir / "x.pcx"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, kPrefix + ttc + " has no face 2: its faces are 0 to 1.\n");
+}
+
+TEST(FontFile, AFileThatCannotBeUsedIsOneLineAndExitOne) {
+  ScratchDir dir;
+  WriteFile(dir / "notes.txt", "not a font\n");
+  WriteFile(dir / "zero.bdf", kZeroHeightBdf);
+  const std::string dejavu = kDejaVu + "DejaVuSans.ttf";
+  struct Case {
+    std::string args;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--font-file " + Quote(dir / "missing.ttf"), 1,
+       "Cannot open the font file " + (dir / "missing.ttf") + ": No such file or directory."},
+      {"--font-file " + Quote(dir.path()), 1,
+       "Cannot open the font file " + dir.path() + ": Is a directory."},
+      {"--font-file " + Quote(dir / "notes.txt"), 1, (dir / "notes.txt") + " is not a font file."},
+      {"--font-file " + Quote(dejavu) + " --face-index 1", 1,
+       dejavu + " has no face 1: it has one face, 0."},
+      {"--font-file " + Quote(dir / "zero.bdf"), 1,
+       "The font file " + (dir / "zero.bdf") +
+           " cannot be drawn: it has no size of at least one pixel."},
+      {"-f '~/'", 1, "Cannot open the font file " + (dir / "home") + "/: Is a directory."},
+      {"-f 'DejaVu Sans' --font-file " + Quote(dejavu), 2,
+       "use either --face or --font-file, not both."},
+      {"--face-index 1", 2, "--face-index needs --font-file."},
+      {"--font-file " + Quote(dejavu) + " --face-index -1", 2,
+       "--face-index: \"-1\" is no face index: use a whole number from 0 to 65535."},
+      {"--hinting light", 2, "unknown hinting \"light\": use native, auto or none."},
+  };
+  std::filesystem::create_directory(dir / "home");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string path = dir / "sheet.pcx";
+    WriteFile(path, "the old sheet");
+    const Result r =
+        testing_exporter::Run(c.args + " " + Quote(path), "HOME=" + Quote(dir / "home") + " exec");
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err, kPrefix + c.message + "\n");
+    EXPECT_EQ(ReadFile(path), "the old sheet");
+  }
+
+  // A file the user may not read, where permissions bind.
+  const std::string as_user = testing_exporter::Unprivileged();
+  if (as_user.empty()) GTEST_SKIP() << "no unprivileged user can run the exporter here";
+  chmod(dir.path().c_str(), 0755);
+  WriteFile(dir / "secret.ttf", ReadFile(dejavu));
+  chmod((dir / "secret.ttf").c_str(), 0);
+  const Result r =
+      testing_exporter::Run("--font-file " + Quote(dir / "secret.ttf") + " -", as_user);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, kPrefix + ("Cannot open the font file " + (dir / "secret.ttf")) +
+                       ": Permission denied.\n");
+}
+
+TEST(Hinting, EachChoiceDrawsItsOwnGlyphsAndNativeIsTheDefault) {
+  // DejaVu Sans at size 1, a cell 10 pixels tall, where hinting decides the shapes.
+  const std::string native = Exported("-f 'DejaVu Sans' -s 1 --hinting native");
+  const std::string automatic = Exported("-f 'DejaVu Sans' -s 1 --hinting auto");
+  const std::string none = Exported("-f 'DejaVu Sans' -s 1 --hinting none");
+  EXPECT_EQ(native, Exported("-f 'DejaVu Sans' -s 1"));
+  EXPECT_NE(native, automatic);
+  EXPECT_NE(native, none);
+  EXPECT_NE(automatic, none);
 }
 
 }  // namespace

@@ -11,7 +11,12 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -94,10 +99,13 @@ struct Font::Impl {
   FT_UInt glyph_index = 0;  // the face's glyph for the last character, 0 when it has none
   const char* failure = nullptr;  // why that glyph could not be loaded or drawn, or null
 
+  FT_Int32 load_flags = FT_LOAD_TARGET_MONO;
+
   // What the face was opened from, so that another can be opened alike (Reopen).
   FcPattern* match = nullptr;
   LOGFONT lf{};
   int height = 0;
+  Hinting hinting = Hinting::Native;
 
   ~Impl() {
     if (face) FT_Done_Face(face);
@@ -119,7 +127,7 @@ namespace {
 // usWinDescent) scaled to it as closely as the driver allows (hinted TrueType rounds to whole
 // pixels per em, the others take the fraction), split at the scaled ascent. A negative height
 // is the em in pixels.
-bool SizeOutline(FT_Face face, int height, int* ascent, int* descent) {
+bool SizeOutline(FT_Face face, int height, Hinting hinting, int* ascent, int* descent) {
   int64_t asc = face->ascender;
   int64_t desc = -face->descender;
   if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -151,7 +159,7 @@ bool SizeOutline(FT_Face face, int height, int* ascent, int* descent) {
   const int64_t hi = (int64_t{0xFFFF} << 22) / upem;
   int64_t scale = std::clamp(((int64_t{height} << 23) + units) / (units * 2), lo, hi);
   if (auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
-      head && (head->Flags & 8)) {
+      head && (head->Flags & 8) && hinting == Hinting::Native) {
     const int64_t ppem = std::clamp<int64_t>((2 * height * upem + units) / (2 * units), 1, 0xFFFF);
     scale = ((ppem << 23) + upem) / (upem * 2);
   }
@@ -188,19 +196,24 @@ bool SizeBitmap(FT_Face face, int height, int* ascent, int* descent, int* scale)
   return true;
 }
 
-// Opens the face of a matched pattern and sizes it; null when the file does not load.
+// Opens the face of a matched pattern and sizes it; null when the file does not load, and
+// why says why (static text).
 std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int height,
-                                        int* ascent, int* descent, std::string* path) {
+                                        Hinting hinting, int* ascent, int* descent,
+                                        std::string* path, const char** why) {
   FcChar8* file = nullptr;
+  *why = "it could not be opened";
   if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file) return nullptr;
   int index = 0;
   FcPatternGetInteger(match, FC_INDEX, 0, &index);
 
   auto impl = std::make_unique<Font::Impl>();
-  if (!FontSystem::Get().library() ||
-      FT_New_Face(FontSystem::Get().library(), reinterpret_cast<const char*>(file), index,
-                  &impl->face) != 0) {
+  if (!FontSystem::Get().library()) return nullptr;
+  if (const FT_Error error = FT_New_Face(FontSystem::Get().library(),
+                                         reinterpret_cast<const char*>(file), index, &impl->face);
+      error != 0) {
     impl->face = nullptr;
+    *why = ErrorText(error);
     return nullptr;
   }
   FT_Face face = impl->face;
@@ -209,12 +222,23 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
   // (A length of 0 asks only for the table's size.)
   FT_ULong loca = 0, glyf = 0;
   if (FT_Load_Sfnt_Table(face, TTAG_loca, 0, nullptr, &loca) == 0 &&
-      FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyf) != 0)
+      FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyf) != 0) {
+    *why = "its glyph data is missing";
     return nullptr;
+  }
   impl->bitmap_only = !FT_IS_SCALABLE(face);
-  const bool sized = impl->bitmap_only ? SizeBitmap(face, height, ascent, descent, &impl->scale)
-                                       : SizeOutline(face, height, ascent, descent);
-  if (!sized) return nullptr;
+  const bool sized = impl->bitmap_only
+                         ? SizeBitmap(face, height, ascent, descent, &impl->scale)
+                         : SizeOutline(face, height, hinting, ascent, descent);
+  if (!sized) {
+    *why = impl->bitmap_only ? "it has no size of at least one pixel"
+                             : "its outlines cannot be scaled";
+    return nullptr;
+  }
+  impl->hinting = hinting;
+  impl->load_flags = FT_LOAD_TARGET_MONO | (hinting == Hinting::Auto   ? FT_LOAD_FORCE_AUTOHINT
+                                            : hinting == Hinting::None ? FT_LOAD_NO_HINTING
+                                                                       : 0);
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0)
     FT_Set_Charmap(face, face->charmaps[0]);
 
@@ -243,10 +267,12 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
 
 }  // namespace
 
-std::shared_ptr<Font> Font::Create(const LOGFONT& lf) {
+std::shared_ptr<Font> Font::Create(const LOGFONT& lf, const FontSource& source,
+                                   std::string* why) {
+  const int height = lf.lfHeight == 0 ? kDefaultCellHeight : lf.lfHeight;
+  if (!source.file.empty()) return OpenFile(lf, height, source, why);
   FcConfig* config = FontSystem::Get().config();
   if (!config) return nullptr;
-  const int height = lf.lfHeight == 0 ? kDefaultCellHeight : lf.lfHeight;
 
   PatternPtr pattern(FcPatternCreate());
   char face[LF_FACESIZE + 1] = {};
@@ -260,25 +286,83 @@ std::shared_ptr<Font> Font::Create(const LOGFONT& lf) {
 
   int ascent = 0, descent = 0;
   std::string path;
+  const char* failed = nullptr;
   std::unique_ptr<Impl> impl;
   FcResult result;
   if (PatternPtr match(FcFontMatch(config, pattern.get(), &result)); match)
-    impl = OpenMatched(match.get(), lf, height, &ascent, &descent, &path);
+    impl = OpenMatched(match.get(), lf, height, source.hinting, &ascent, &descent, &path, &failed);
   if (!impl) {
     // The best match did not load (a broken file): take the next font that does.
     FontSetPtr sorted(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
     for (int i = 0; sorted && i < sorted->nfont && !impl; ++i) {
       PatternPtr candidate(FcFontRenderPrepare(config, pattern.get(), sorted->fonts[i]));
-      if (candidate) impl = OpenMatched(candidate.get(), lf, height, &ascent, &descent, &path);
+      if (candidate)
+        impl = OpenMatched(candidate.get(), lf, height, source.hinting, &ascent, &descent, &path,
+                           &failed);
     }
   }
+  return Wrap(std::move(impl), ascent, descent, std::move(path));
+}
+
+std::shared_ptr<Font> Font::OpenFile(const LOGFONT& lf, int height, const FontSource& source,
+                                     std::string* why) {
+  const std::string& file = source.file;
+  auto refuse = [&](const std::string& reason) -> std::shared_ptr<Font> {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  // The system's reason for a file that cannot be read, before FreeType's vaguer one.
+  int error = 0;
+  if (const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
+    error = errno;
+  } else {
+    struct stat info {};
+    error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    close(fd);
+  }
+  if (error != 0)
+    return refuse("Cannot open the font file " + file + ": " + std::strerror(error) + ".");
+
+  FT_Library library = FontSystem::Get().library();
+  if (!library) return refuse("The font file " + file + " cannot be read: FreeType did not start.");
+  FT_Face probe = nullptr;  // face index -1 only counts the faces
+  if (const FT_Error e = FT_New_Face(library, file.c_str(), -1, &probe); e != 0) {
+    if (FT_ERROR_BASE(e) == FT_Err_Unknown_File_Format)
+      return refuse(file + " is not a font file.");
+    return refuse("The font file " + file + " cannot be read: " + ErrorText(e) + ".");
+  }
+  const FT_Long faces = probe->num_faces;
+  FT_Done_Face(probe);
+  if (source.face_index < 0 || source.face_index >= faces)
+    return refuse(file + " has no face " + std::to_string(source.face_index) +
+                  (faces == 1 ? ": it has one face, 0."
+                              : ": its faces are 0 to " + std::to_string(faces - 1) + "."));
+
+  // The face described as fontconfig describes installed ones, so that its weight and slant
+  // decide the synthesis as they would for the same face matched by family.
+  int count = 0;
+  PatternPtr pattern(FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()),
+                                     static_cast<unsigned>(source.face_index), nullptr, &count));
+  if (!pattern) {
+    pattern.reset(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_INDEX, source.face_index);
+  }
+  int ascent = 0, descent = 0;
+  std::string path;
+  const char* failed = nullptr;
+  auto impl = OpenMatched(pattern.get(), lf, height, source.hinting, &ascent, &descent, &path,
+                          &failed);
+  if (!impl) return refuse("The font file " + file + " cannot be drawn: " + failed + ".");
   return Wrap(std::move(impl), ascent, descent, std::move(path));
 }
 
 std::shared_ptr<Font> Font::Reopen() const {
   int ascent = 0, descent = 0;
   std::string path;
-  auto impl = OpenMatched(impl_->match, impl_->lf, impl_->height, &ascent, &descent, &path);
+  const char* failed = nullptr;
+  auto impl = OpenMatched(impl_->match, impl_->lf, impl_->height, impl_->hinting, &ascent,
+                          &descent, &path, &failed);
   return Wrap(std::move(impl), ascent, descent, std::move(path));
 }
 
@@ -306,7 +390,7 @@ bool Font::Impl::Load(char32_t c) {
   last_rendered = false;
   failure = nullptr;
   glyph_index = FT_Get_Char_Index(face, c);
-  if (const FT_Error error = FT_Load_Glyph(face, glyph_index, FT_LOAD_TARGET_MONO); error != 0)
+  if (const FT_Error error = FT_Load_Glyph(face, glyph_index, load_flags); error != 0)
     return Fail(error);
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {

@@ -25,8 +25,10 @@ struct GlyphView {
 
 class Font {
  public:
-  // Matches the description and sizes the face; null when no face could be opened.
-  static std::shared_ptr<Font> Create(const LOGFONT& lf);
+  // Matches the description, or opens source's file, and sizes the face; null when no face
+  // could be opened, and for a file why (when given) says why in a sentence.
+  static std::shared_ptr<Font> Create(const LOGFONT& lf, const FontSource& source,
+                                      std::string* why);
   // Another font of the same face and size, with a glyph slot and state of its own, without
   // matching again; null when the face does not open. Fonts may draw on separate threads at
   // once, but are made and destroyed on one thread at a time (FreeType's rule for faces of
@@ -66,6 +68,8 @@ class Font {
 
  private:
   explicit Font(std::unique_ptr<Impl> impl);
+  static std::shared_ptr<Font> OpenFile(const LOGFONT& lf, int height, const FontSource& source,
+                                        std::string* why);
   static std::shared_ptr<Font> Wrap(std::unique_ptr<Impl> impl, int ascent, int descent,
                                     std::string path);
   std::unique_ptr<Impl> impl_;

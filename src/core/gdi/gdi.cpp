@@ -14,7 +14,12 @@ CFont::CFont() = default;
 CFont::~CFont() = default;
 
 BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
-  font_ = lf ? gdi::Font::Create(*lf) : nullptr;
+  return CreateFontIndirect(lf, gdi::FontSource{});
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONT* lf, const gdi::FontSource& source,
+                               std::string* why) {
+  font_ = lf ? gdi::Font::Create(*lf, source, why) : nullptr;
   return font_ != nullptr;
 }
 

@@ -89,6 +89,19 @@ class CDC;
 namespace gdi {
 class Font;  // a matched, sized face; shared by the CFont and every context it is selected in
 
+// How outlines are fitted to the pixel grid: by the font's own instructions, by FreeType's
+// autohinter, or not at all.
+enum class Hinting { Native, Auto, None };
+
+// Where a font comes from besides its description: a font file and the index of a face in it
+// (a collection's) instead of matching the description's face name among the installed
+// families, which an empty file does; and the hinting of its outlines.
+struct FontSource {
+  std::string file;
+  int face_index = 0;
+  Hinting hinting = Hinting::Native;
+};
+
 // A one-bit image, rows top first, leftmost pixel in the most significant bit.
 struct MonoImage {
   int width = 0;
@@ -135,6 +148,11 @@ class CFont : public CGdiObject {
   ~CFont() override;
   // Matches and sizes a face for the description. FALSE leaves a font that draws nothing.
   BOOL CreateFontIndirect(const LOGFONT* lf);
+  // The same with the face and hinting of source. On FALSE for a font file, why (when given)
+  // receives a sentence saying why it cannot be used: missing, unreadable, no font, no such
+  // face, nothing that can be drawn.
+  BOOL CreateFontIndirect(const LOGFONT* lf, const gdi::FontSource& source,
+                          std::string* why = nullptr);
   // The face and size of font, matched no more, for drawing on another thread: two fonts may
   // draw at once, one font on one thread at a time. Fonts are made and deleted on one thread.
   // FALSE, and a font that draws nothing, when font has no face or it does not open again.
@@ -142,7 +160,7 @@ class CFont : public CGdiObject {
   BOOL DeleteObject();
   // Whether a face is behind the object.
   bool IsValid() const { return font_ != nullptr; }
-  // The path of the font file chosen by matching, for messages and tests.
+  // The path of the font file chosen by matching or given, for messages and tests.
   const char* FilePath() const;
   // The description the font was made from; FALSE without a face.
   BOOL GetLogFont(LOGFONT* lf) const;
