@@ -28,12 +28,6 @@ BOOL CFont::CreateCopy(const CFont& font) {
   return font_ != nullptr;
 }
 
-BOOL CFont::DeleteObject() {
-  const bool had = font_ != nullptr;
-  font_.reset();
-  return had;
-}
-
 const char* CFont::FilePath() const { return font_ ? font_->path().c_str() : ""; }
 
 BOOL CFont::GetLogFont(LOGFONT* lf) const {
@@ -66,12 +60,6 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
   image_.height = height;
   image_.stride = stride;
   return TRUE;
-}
-
-BOOL CBitmap::DeleteObject() {
-  const bool had = image_.bits != nullptr;
-  image_ = gdi::MonoImage{};
-  return had;
 }
 
 int CBitmap::GetObject(int size, void* out) const {
@@ -132,10 +120,10 @@ char32_t Code(char c) { return static_cast<unsigned char>(c); }
 char32_t Code(char32_t c) { return c; }
 
 template <typename Char>
-CSize TextExtent(CFont* selected, const Char* text, int count) {
+CSize TextExtent(gdi::Font* selected, const Char* text, int count) {
   CSize size;
-  if (!selected || !selected->IsValid() || !text) return size;
-  gdi::Font& font = *selected->impl();
+  if (!selected || !text) return size;
+  gdi::Font& font = *selected;
   int width = 0;
   for (int i = 0; i < count; ++i) width += font.Advance(Code(text[i]));
   size.cx = static_cast<int16_t>(std::min(width, 0x7FFF));
@@ -145,9 +133,13 @@ CSize TextExtent(CFont* selected, const Char* text, int count) {
 
 }  // namespace
 
-CSize CDC::GetTextExtent(const char* text, int count) { return TextExtent(font_, text, count); }
+CSize CDC::GetTextExtent(const char* text, int count) {
+  return TextExtent(font_ ? font_->impl().get() : nullptr, text, count);
+}
 
-CSize CDC::GetTextExtent(const char32_t* text, int count) { return TextExtent(font_, text, count); }
+CSize CDC::GetTextExtent(const char32_t* text, int count) {
+  return TextExtent(font_ ? font_->impl().get() : nullptr, text, count);
+}
 
 BOOL CDC::HasGlyph(char32_t c) {
   return font_ && font_->IsValid() && font_->impl()->HasGlyph(c) ? TRUE : FALSE;

@@ -22,7 +22,6 @@ constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 
 constexpr int RASTER_FONTTYPE = 0x0001;
-constexpr int DEVICE_FONTTYPE = 0x0002;
 constexpr int TRUETYPE_FONTTYPE = 0x0004;
 
 constexpr int LF_FACESIZE = 32;
@@ -157,7 +156,6 @@ class CFont : public CGdiObject {
   // draw at once, one font on one thread at a time. Fonts are made and deleted on one thread.
   // FALSE, and a font that draws nothing, when font has no face or it does not open again.
   BOOL CreateCopy(const CFont& font);
-  BOOL DeleteObject();
   // Whether a face is behind the object.
   bool IsValid() const { return font_ != nullptr; }
   // The path of the font file chosen by matching or given, for messages and tests.
@@ -171,19 +169,22 @@ class CFont : public CGdiObject {
   // face's GPOS pair adjustment (through HarfBuzz) where it has a GPOS table, else its kern
   // table. Empty without a face.
   std::vector<gdi::KerningPair> KerningPairs(const char32_t* codes, size_t count) const;
-  const std::shared_ptr<gdi::Font>& impl() const { return font_; }
 
  private:
+  friend class CDC;  // draws with the face behind the object
+  const std::shared_ptr<gdi::Font>& impl() const { return font_; }
   std::shared_ptr<gdi::Font> font_;
 };
 
+// Bitmaps, brushes and FillRect serve the tests' reference capture (the capture made step by
+// step, tests/support/reference_capture.h) and the tests of this layer: the programs never
+// draw into a bitmap, since the capture reads each rendering in place (CDC::GetCharBits).
 class CBitmap : public CGdiObject {
  public:
   CBitmap();
   ~CBitmap() override;
   // A one-bit bitmap; FALSE (and a 0 x 0 bitmap) when the memory can't be had.
   BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
-  BOOL DeleteObject();
   int GetObject(int size, void* out) const;
   DWORD GetBitmapBits(DWORD count, void* bits) const;
   gdi::MonoImage& image() { return image_; }
@@ -195,7 +196,6 @@ class CBitmap : public CGdiObject {
 class CBrush : public CGdiObject {
  public:
   BOOL CreateSolidBrush(COLORREF color);
-  BOOL DeleteObject() { return TRUE; }
   COLORREF color() const { return color_; }
 
  private:
@@ -215,12 +215,15 @@ class CDC : public CObject {
   BOOL DeleteDC();
   // Returns the font selected before, or null (and selects nothing) for a font without a face.
   CFont* SelectObject(CFont* font);
+  // For the tests' reference capture, as FillRect and SetBkMode: the bitmap TextOut draws into.
   CBitmap* SelectObject(CBitmap* bitmap);
   // Width: the sum of the characters' advances; height: the font's cell height. The 8-bit
   // form reads each byte as code 0 to 255, the other takes code points.
   CSize GetTextExtent(const char* text, int count);
   CSize GetTextExtent(const char32_t* text, int count);
-  // FALSE when the font has no face, or a glyph could not be drawn for lack of memory.
+  // Draws with the cell's top-left at (x, y): the preview's sample, and the tests' reference
+  // capture into a selected bitmap. FALSE when the font has no face, or a glyph could not be
+  // drawn for lack of memory.
   BOOL TextOut(int x, int y, const char* text, int count);
   // What TextOut(0, 0, &c, 1) would draw, without a bitmap to draw it in, so that a caller
   // keeps only the part it needs. The bits belong to the font and stay valid until it
