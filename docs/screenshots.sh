@@ -74,4 +74,14 @@ for sheet in sheet-monochrome sheet-antialiased; do
   /usr/bin/python3 -c 'import sys; from PIL import Image
 Image.open(sys.argv[1]).save(sys.argv[2], optimize=True)' "$sheet.pcx" "$docs/$sheet.png"
 done
-echo "Wrote $docs/dialog.png, dialog-antialiased.png, sheet-monochrome.png, sheet-antialiased.png"
+# The same sheet from the exporter as white with the ink as alpha, tinted amber over a dark
+# ground as an engine that tints text would draw it.
+"$build/src/cli/glyphgrid-export" -f "DejaVu Sans" -y Bold -s 5 -m antialiased --alpha \
+  "$work/sheet-alpha.png"
+/usr/bin/python3 -c 'import sys; from PIL import Image
+sheet = Image.open(sys.argv[1])
+ground = Image.new("RGB", sheet.size, (32, 36, 48))
+ground.paste(Image.new("RGB", sheet.size, (255, 176, 64)), mask=sheet.getchannel("A"))
+ground.save(sys.argv[2], optimize=True)' "$work/sheet-alpha.png" "$docs/sheet-alpha.png"
+echo "Wrote $docs/dialog.png, dialog-antialiased.png, sheet-monochrome.png, sheet-antialiased.png," \
+  "sheet-alpha.png"

@@ -28,6 +28,7 @@
 
 #include "export.h"
 #include "scratch_dir.h"
+#include "sheet_reference.h"
 
 using testing_files::ReadFile;
 using testing_files::ScratchDir;
@@ -117,37 +118,17 @@ std::string Exported(const std::string& args) {
   return ReadFile(dir / "sheet.pcx");
 }
 
-// Decodes an 8-bit PCX file written by any writer that keeps runs within rows; empty when the
-// file is not one, or its rows, the byte 12 and the palette do not account for every byte.
+// The pixels of a PCX file by the format's rules; empty when it is not a whole one.
 std::vector<uint8_t> DecodePcx(const std::string& file, int32_t* width, int32_t* height) {
-  if (file.size() < 128 + 769 || file[0] != 10 || file[3] != 8) return {};
-  auto word = [&file](size_t at) {
-    return static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8;
-  };
-  *width = word(8) - word(4) + 1;
-  *height = word(10) - word(6) + 1;
-  std::vector<uint8_t> pixels;
-  size_t at = 128;
-  for (int32_t y = 0; y < *height; ++y) {
-    for (int32_t x = 0; x < *width;) {
-      if (at >= file.size()) return {};
-      auto v = static_cast<uint8_t>(file[at++]);
-      int32_t n = 1;
-      if ((v & 0xC0) == 0xC0) {
-        n = v & 0x3F;
-        if (at >= file.size()) return {};
-        v = static_cast<uint8_t>(file[at++]);
-      }
-      if (x + n > *width) return {};
-      pixels.insert(pixels.end(), static_cast<size_t>(n), v);
-      x += n;
-    }
-  }
-  if (file.size() - at != 769 || file[at] != 12) return {};
-  return pixels;
+  sheet_reference::Image image;
+  if (!sheet_reference::DecodePcx(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                  &image).empty())
+    return {};
+  *width = image.width;
+  *height = image.height;
+  return image.pixels;
 }
 
-// Whether a sheet shows any ink: a pixel of 254 (Monochrome) somewhere in its image.
 bool HasInk(const std::string& file) {
   int32_t w = 0, h = 0;
   const std::vector<uint8_t> pixels = DecodePcx(file, &w, &h);

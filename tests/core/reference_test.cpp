@@ -1,7 +1,7 @@
-// The capture, the sheet and the PCX writer against straightforward references written here:
-// the capture steps one by one into a full bitmap with its column-by-column trimming, a sheet
-// composed pixel by pixel from those bitmaps (64 reads for each Antialiased pixel), and the
-// encoder that takes one byte at a time. The fast paths must agree with them byte for byte.
+// The capture, the sheet and the PCX writer against straightforward references: the capture
+// steps one by one into a full bitmap with its column-by-column trimming (reference_capture.h),
+// and a sheet composed pixel by pixel from those bitmaps with its file encoded run by run
+// (sheet_reference.h). The fast paths must agree with them byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "fixture_fonts.h"
 #include "memstream.h"
 #include "reference_capture.h"
+#include "sheet_reference.h"
 #include "pcx.h"
 #include "sheet.h"
 
@@ -72,96 +73,8 @@ std::string CompareCapture(const CCharacter& got, const Capture& want, int antia
   return "";
 }
 
-struct Geometry {
-  int32_t cellw, cellh, width, height;
-};
-
 // The glyphs as the reference knows them: every pixel of each.
 using Glyphs = std::vector<Capture>;
-
-Geometry Measure(const Glyphs& glyphs, int antialias) {
-  int32_t maxw = 0, maxh = 0;
-  for (const Capture& c : glyphs) {
-    if (c.w > maxw) maxw = c.w;
-    if (c.h > maxh) maxh = c.h;
-  }
-  if (antialias) {
-    maxw /= 8;
-    maxh /= 8;
-  }
-  const int32_t cellw = (maxw + 16) & 0xFFF0, cellh = (maxh + 16) & 0xFFF0;
-  return {cellw, cellh, cellw * 16 + 1, cellh * 6 + 1};
-}
-
-// The sheet composed pixel by pixel.
-Bytes ComposeByPixels(const Glyphs& glyphs, int antialias, int16_t mincolor, int16_t maxcolor) {
-  const Geometry g = Measure(glyphs, antialias);
-  Bytes sheet(static_cast<size_t>(g.width) * g.height, 255);
-  const int32_t scale = antialias ? 8 : 1;
-  for (int i = 0; i < kCharCount; ++i) {
-    const Capture& c = glyphs[i];
-    const int32_t x0 = (i & 15) * g.cellw + 1, y0 = (i / 16) * g.cellh + 1;
-    for (int16_t gy = 0; gy < c.h / scale; ++gy) {
-      for (int16_t gx = 0; gx < c.w / scale; ++gx) {
-        int value;
-        if (!antialias) {
-          value = c.Pixel(gx, gy) ? 254 : 0;
-        } else {
-          const int n = c.BlockCount(gx, gy);
-          const auto range = static_cast<int16_t>(maxcolor - mincolor);
-          const auto product = static_cast<int16_t>(range * n);
-          value = n ? static_cast<int16_t>(mincolor + product / 64) : 0;
-        }
-        sheet[static_cast<size_t>(y0 + gy) * g.width + x0 + gx] = static_cast<uint8_t>(value & 0xFF);
-      }
-    }
-  }
-  return sheet;
-}
-
-void PutWord(Bytes& out, int16_t w) {
-  const auto u = static_cast<uint16_t>(w);
-  out.push_back(static_cast<uint8_t>(u & 0xFF));
-  out.push_back(static_cast<uint8_t>((u & 0xFF00) >> 8));
-}
-
-// The file written a byte at a time, each row encoded with the pending run of the description.
-Bytes EncodeByBytes(const Bytes& image, int16_t width, int16_t height) {
-  Bytes out = {10, 5, 1, 8};
-  for (int16_t v : {int16_t{0}, int16_t{0}, static_cast<int16_t>(width - 1),
-                    static_cast<int16_t>(height - 1), int16_t{320}, int16_t{200}})
-    PutWord(out, v);
-  for (int k = 0; k < 16; ++k) out.insert(out.end(), 3, static_cast<uint8_t>(k));
-  out.push_back(0);
-  out.push_back(1);
-  for (int16_t v : {width, int16_t{1}, width, height}) PutWord(out, v);
-  out.insert(out.end(), 54, 0);
-  auto emit = [&](int count, uint8_t value) {
-    if (count > 1 || (value & 0xC0) == 0xC0) out.push_back(static_cast<uint8_t>(0xC0 | count));
-    out.push_back(value);
-  };
-  for (int32_t y = 0; y < height; ++y) {
-    int runcount = 0;
-    uint8_t runchar = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t c = image[static_cast<size_t>(y) * width + x];
-      if (runcount == 0) {
-        runcount = 1;
-        runchar = c;
-      } else if (c == runchar && runcount < 63) {
-        ++runcount;
-      } else {
-        emit(runcount, runchar);
-        runcount = 1;
-        runchar = c;
-      }
-    }
-    emit(runcount, runchar);
-  }
-  out.push_back(12);
-  for (int k = 0; k < 256; ++k) out.insert(out.end(), 3, static_cast<uint8_t>(k));
-  return out;
-}
 
 // The composed sheet, the file written whole and the file written as composed from the table,
 // each against the references made from the glyphs the table holds.
@@ -169,9 +82,11 @@ void ExpectSheetsAsReference(const CCharacter* chars, const Glyphs& glyphs, int 
                              int16_t mincolor, int16_t maxcolor) {
   SCOPED_TRACE(testing::Message() << "aa=" << antialias << " colours " << mincolor << ".."
                                   << maxcolor);
-  const Bytes want = ComposeByPixels(glyphs, antialias, mincolor, maxcolor);
-  const Geometry g = Measure(glyphs, antialias);
-  const Bytes want_file = EncodeByBytes(want, static_cast<int16_t>(g.width), static_cast<int16_t>(g.height));
+  sheet_reference::Geometry g;
+  const Bytes want = sheet_reference::Compose(glyphs.data(), kCharCount, antialias, mincolor,
+                                              maxcolor, &g);
+  const Bytes want_file = sheet_reference::EncodePcx(want, static_cast<int>(g.width),
+                                                     static_cast<int>(g.height));
 
   Bytes sheet;
   SheetGeometry geometry;
@@ -376,7 +291,7 @@ TEST(RandomImages, FilesMatchTheBytewiseEncoder) {
     }
     image.resize(static_cast<size_t>(width) * height);
     SCOPED_TRACE(testing::Message() << width << "x" << height);
-    const Bytes want = EncodeByBytes(image, width, height);
+    const Bytes want = sheet_reference::EncodePcx(image, width, height);
     EXPECT_TRUE(Written([&](FILE* f) { save_pcx(image.data(), width, height, f); }) == want);
 
     const Bytes pieces = Written([&](FILE* f) {

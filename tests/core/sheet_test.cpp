@@ -13,6 +13,9 @@
 
 #include "memstream.h"
 #include "pcx.h"
+#include "png_reference.h"
+#include "pngsheet.h"
+#include "sheet_reference.h"
 
 namespace {
 
@@ -323,41 +326,35 @@ TEST_F(SheetTest, WholeSheetInvariants) {
   }
 }
 
-// Decodes a PCX file as its format describes it, independently of the writer.
-bool DecodePcx(const Bytes& file, int32_t* width, int32_t* height, Bytes* image) {
-  if (file.size() < 128 + 769 || file[0] != 10 || file[2] != 1 || file[3] != 8) return false;
-  *width = (file[8] | file[9] << 8) + 1;
-  *height = (file[10] | file[11] << 8) + 1;
-  const int32_t line = file[66] | file[67] << 8;
-  if (line != *width) return false;
-  image->clear();
-  size_t at = 128;
-  for (int32_t y = 0; y < *height; ++y) {
-    size_t row = 0;
-    while (row < static_cast<size_t>(line)) {
-      if (at >= file.size()) return false;
-      size_t count = 1;
-      uint8_t v = file[at++];
-      if ((v & 0xC0) == 0xC0) {
-        count = v & 0x3F;
-        if (at >= file.size()) return false;
-        v = file[at++];
-      }
-      if (row + count > static_cast<size_t>(line)) return false;  // a run across rows
-      image->insert(image->end(), count, v);
-      row += count;
-    }
+// A table entry as the reference composer reads it.
+struct RefGlyph {
+  int32_t w, h;
+  const CCharacter* c;
+  int Pixel(int32_t x, int32_t y) const { return c->GetPixel(x, y); }
+};
+
+// The sheet each writer should give, composed by the rules: the indices, or for the alpha PNG
+// white with the ink as alpha (the block counts composed as a ramp from 0 to 64).
+Bytes ExpectedPixels(const CCharacter* chars, int antialias, bool alpha, int16_t mincolor,
+                     int16_t maxcolor) {
+  std::vector<RefGlyph> glyphs;
+  for (int i = 0; i < kCharCount; ++i) glyphs.push_back({chars[i].GetW(), chars[i].GetH(), &chars[i]});
+  sheet_reference::Geometry g;
+  const Bytes indices = sheet_reference::Compose(glyphs.data(), kCharCount, antialias,
+                                                 alpha ? 0 : mincolor, alpha ? 64 : maxcolor, &g);
+  if (!alpha) return indices;
+  Bytes pairs;
+  for (const uint8_t v : indices) {
+    const int a = v == 255 ? 0 : antialias ? (v * 255 + 32) / 64 : v == 254 ? 255 : 0;
+    pairs.insert(pairs.end(), {255, static_cast<uint8_t>(a)});
   }
-  if (file.size() - at != 769 || file[at] != 12) return false;
-  for (int k = 0; k < 256; ++k)
-    for (int c = 0; c < 3; ++c)
-      if (file[at + 1 + 3 * k + c] != k) return false;
-  return true;
+  return pairs;
 }
 
-// Compose, write, read back: the file holds exactly the composed sheet, and the banded
-// writer makes the same file as the sheet written whole.
-TEST_F(SheetTest, RoundTripThroughPcx) {
+// Compose, write, read back with a decoder of the format's own: every writer's file holds
+// exactly the sheet the rules give, its palette the grey ramp; the PCX writer that composes as
+// it writes makes the same file as the sheet written whole.
+TEST_F(SheetTest, RoundTripThroughEveryWriter) {
   std::mt19937 rng(7);
   for (int antialias : {0, 1}) {
     const int32_t scale = antialias ? 8 : 1;
@@ -370,20 +367,51 @@ TEST_F(SheetTest, RoundTripThroughPcx) {
     // One tall glyph: cells of 160 rows, a sheet of 15 bands.
     SetGlyph(chars[94], 3 * scale, 150 * scale, [&](int32_t, int32_t) { return rng() % 2; });
     const Bytes sheet = Compose(antialias, 30, 220);
-    const Bytes whole = Written([&](FILE* f) {
-      save_pcx(sheet.data(), static_cast<int16_t>(geometry.width),
-               static_cast<int16_t>(geometry.height), f);
-    });
-    int32_t width = 0, height = 0;
-    Bytes decoded;
-    ASSERT_TRUE(DecodePcx(whole, &width, &height, &decoded));
-    EXPECT_EQ(width, geometry.width);
-    EXPECT_EQ(height, geometry.height);
-    EXPECT_EQ(decoded, sheet) << "aa=" << antialias;
+    ASSERT_EQ(sheet, ExpectedPixels(chars, antialias, false, 30, 220));
 
-    const Bytes banded =
-        Written([&](FILE* f) { EXPECT_TRUE(WriteSheet(chars, antialias, 30, 220, f).ok()); });
-    EXPECT_EQ(banded, whole) << "aa=" << antialias;
+    struct Writer {
+      const char* name;
+      bool alpha;
+      std::function<void(FILE*)> write;
+      std::string (*decode)(const uint8_t*, size_t, sheet_reference::Image*);
+    };
+    const Writer writers[] = {
+        {"save_pcx", false,
+         [&](FILE* f) {
+           save_pcx(sheet.data(), static_cast<int16_t>(geometry.width),
+                    static_cast<int16_t>(geometry.height), f);
+         },
+         sheet_reference::DecodePcx},
+        {"WriteSheet", false,
+         [&](FILE* f) { EXPECT_TRUE(WriteSheet(chars, antialias, 30, 220, f).ok()); },
+         sheet_reference::DecodePcx},
+        {"PNG", false,
+         [&](FILE* f) {
+           EXPECT_TRUE(WritePngSheet(chars, geometry, antialias, 30, 220, false, f).ok());
+         },
+         sheet_reference::DecodePng},
+        {"PNG alpha", true,
+         [&](FILE* f) {
+           EXPECT_TRUE(WritePngSheet(chars, geometry, antialias, 30, 220, true, f).ok());
+         },
+         sheet_reference::DecodePng},
+    };
+    for (const Writer& w : writers) {
+      SCOPED_TRACE(testing::Message() << w.name << " aa=" << antialias);
+      const Bytes file = Written(w.write);
+      sheet_reference::Image image;
+      ASSERT_EQ(w.decode(file.data(), file.size(), &image), "");
+      EXPECT_EQ(image.width, geometry.width);
+      EXPECT_EQ(image.height, geometry.height);
+      EXPECT_EQ(image.channels, w.alpha ? 2 : 1);
+      EXPECT_TRUE(image.pixels == ExpectedPixels(chars, antialias, w.alpha, 30, 220));
+      if (!w.alpha) {
+        EXPECT_TRUE(sheet_reference::IsGreyRamp(image.palette));
+      }
+    }
+    const Bytes whole = Written(writers[0].write);
+    EXPECT_EQ(whole, sheet_reference::EncodePcx(sheet, geometry.width, geometry.height));
+    EXPECT_EQ(Written(writers[1].write), whole) << "aa=" << antialias;
   }
 }
 

@@ -21,8 +21,9 @@ using Bytes = std::vector<uint8_t>;
 struct Image {
   int32_t width = 0;
   int32_t height = 0;
-  Bytes pixels;  // row-major, no padding
-  Bytes palette;  // 768 bytes, from the file's end
+  int channels = 1;  // 1: palette indices; 2: grey and alpha
+  Bytes pixels;  // row-major, no padding, channels bytes a pixel
+  Bytes palette;  // 768 bytes: red, green, blue of each index
 };
 
 // The sizes of a sheet of count glyphs, the largest sheet-pixel extents given; error names a
@@ -48,7 +49,7 @@ GLYPHGRID_NO_COVERAGE inline Geometry Measure(int64_t maxw, int64_t maxh, int co
 }
 
 // The sheet composed one pixel at a time from count glyphs, each with w, h (capture pixels)
-// and ink(x, y): 255 around them, 0/254 in Monochrome, the 16-bit ramp of each 8 x 8 block's
+// and Pixel(x, y), nonzero for ink: 255 around them, 0/254 in Monochrome, the 16-bit ramp of each 8 x 8 block's
 // ink in Antialiased. Empty pixels when the sheet is too large (g->error) or larger than
 // budget pixels.
 template <typename Glyph>
@@ -72,11 +73,11 @@ GLYPHGRID_NO_COVERAGE Bytes Compose(const Glyph* glyphs, int count, int antialia
         if (antialias) {
           int n = 0;
           for (int dy = 0; dy < 8; ++dy)
-            for (int dx = 0; dx < 8; ++dx) n += glyph.ink(gx * 8 + dx, gy * 8 + dy) ? 1 : 0;
+            for (int dx = 0; dx < 8; ++dx) n += glyph.Pixel(gx * 8 + dx, gy * 8 + dy) ? 1 : 0;
           const auto product = static_cast<int16_t>((maxcolor - mincolor) * n);
           value = n ? static_cast<int16_t>(mincolor + product / 64) : 0;
         } else {
-          value = glyph.ink(gx, gy) ? 254 : 0;
+          value = glyph.Pixel(gx, gy) ? 254 : 0;
         }
         sheet[static_cast<size_t>((y0 + gy) * g->width + x0 + gx)] = static_cast<uint8_t>(value & 0xFF);
       }
