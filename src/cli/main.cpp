@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "charset.h"
@@ -125,6 +127,19 @@ std::string RefusedOption(const std::string& word, int short_option) {
   return "unknown option --" + name + ".";
 }
 
+// The value that word names among choices; false, and out left alone, when it names none.
+template <typename T>
+bool Choose(const char* word, std::initializer_list<std::pair<const char*, T>> choices,
+            std::optional<T>* out) {
+  for (const auto& [name, value] : choices) {
+    if (std::strcmp(word, name) == 0) {
+      *out = value;
+      return true;
+    }
+  }
+  return false;
+}
+
 // What the command line asks for.
 struct Request {
   ExportSettings settings;
@@ -200,13 +215,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
         break;
       }
       case kFormatOpt:
-        if (std::strcmp(optarg, "pcx") == 0) {
-          request->format = SheetFormat::Pcx;
-        } else if (std::strcmp(optarg, "png") == 0) {
-          request->format = SheetFormat::Png;
-        } else {
+        if (!Choose(optarg, {{"pcx", SheetFormat::Pcx}, {"png", SheetFormat::Png}}, &request->format))
           return UsageError(std::string("unknown format \"") + optarg + "\": use pcx or png.");
-        }
         break;
       case kAlphaOpt: request->outputs.alpha = true; break;
       case kDescriptorOpt: request->outputs.descriptor = optarg; break;
@@ -219,14 +229,10 @@ int ParseArguments(int argc, char** argv, Request* request) {
         request->outputs.symbol = optarg;
         break;
       case kDescriptorFormatOpt:
-        if (std::strcmp(optarg, "text") == 0) {
-          request->descriptor_format = DescriptorFormat::Text;
-        } else if (std::strcmp(optarg, "xml") == 0) {
-          request->descriptor_format = DescriptorFormat::Xml;
-        } else {
+        if (!Choose(optarg, {{"text", DescriptorFormat::Text}, {"xml", DescriptorFormat::Xml}},
+                    &request->descriptor_format))
           return UsageError(std::string("unknown descriptor format \"") + optarg +
                             "\": use text or xml.");
-        }
         break;
       case 'h': std::fputs(kUsage, stdout); return FlushedStdout();
       case kVersionOpt: std::printf("%s %s\n", kProgram, GLYPHGRID_VERSION); return FlushedStdout();
