@@ -5,18 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "bitwords.h"
+#include "bitkernels.h"
 #include "character.h"
 
 namespace {
-
-// Sixteen bytes at once, on whatever vector unit the target has.
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-
-// Byte i of a glyph row, 0 outside it.
-inline uint8_t ByteAt(const uint8_t* row, int32_t bytes, int32_t i) {
-  return i >= 0 && i < bytes ? row[i] : 0;
-}
 
 // The rightmost column in [lo, hi) that holds ink in any of the rows, or -1. One pass over
 // the rows, each read from its right end only down to the rightmost inked byte found so far.
@@ -37,12 +29,8 @@ int32_t RightmostInk(const gdi::CharBits& g, int32_t row0, int32_t row1, int32_t
     const uint8_t* row = g.bits + static_cast<size_t>(r) * g.stride;
     int32_t i = last;
     if (i > best && masked(row, i) == 0) {
-      --i;
-      // Blank stretches eight bytes at a time, clear of the two masked bytes.
-      for (uint64_t word; i - 7 > best && i - 7 > first; i -= 8) {
-        std::memcpy(&word, row + i - 7, sizeof word);
-        if (word) break;
-      }
+      // Clear of the two masked bytes, blank stretches go a word at a time.
+      i = LastNonZeroByte(row, std::max(best, first), i - 1);
       while (i > best && masked(row, i) == 0) --i;
     }
     if (i > best) {
@@ -54,91 +42,6 @@ int32_t RightmostInk(const gdi::CharBits& g, int32_t row0, int32_t row1, int32_t
   }
   if (best < first) return -1;
   return best * 8 + 7 - std::countr_zero(ink);
-}
-
-// Writes one stored row of n bytes: columns [x0, x1) from the glyph row src (bytes long, in
-// a buffer that ends at end), whose column 0 lies at column gx, and 0 bits everywhere else.
-void PlaceRow(uint8_t* dst, int32_t n, const uint8_t* src, int32_t bytes, const uint8_t* end,
-              int32_t gx, int32_t x0, int32_t x1) {
-  const int32_t b0 = x0 / 8, b1 = std::min(n, (x1 + 7) / 8);
-  if (b0 >= b1) {
-    std::memset(dst, 0, static_cast<size_t>(n));
-    return;
-  }
-  if (b0 > 0) std::memset(dst, 0, static_cast<size_t>(b0));
-  // Stored byte i holds glyph bytes k = i - q and k - 1, shifted right by r bits.
-  const int32_t q = gx >> 3, r = gx & 7;
-  auto byte_at = [&](int32_t i) {
-    const int32_t k = i - q;
-    const unsigned pair = (ByteAt(src, bytes, k - 1) << 8) | ByteAt(src, bytes, k);
-    return static_cast<uint8_t>(pair >> r);
-  };
-  int32_t i = b0;
-  for (; i < b1 && i - q - 1 < 0; ++i) dst[i] = byte_at(i);
-  // Sixteen, then eight bytes at a time. They may reach past the glyph's row into the next,
-  // or past b1: those bits lie at or right of x1, and are cleared below.
-  for (; i < b1 && i + 16 <= n && end - (src + (i - q)) >= 16; i += 16) {
-    Bytes16 cur, before;
-    std::memcpy(&cur, src + (i - q), sizeof cur);
-    std::memcpy(&before, src + (i - q) - 1, sizeof before);
-    const Bytes16 v = r ? (cur >> r) | (before << (8 - r)) : cur;
-    std::memcpy(dst + i, &v, sizeof v);
-  }
-  for (; i < b1 && i + 8 <= n && end - (src + (i - q)) >= 8; i += 8) {
-    const uint8_t* k = src + (i - q);
-    const uint64_t v = r ? (LoadBits(k) >> r) | (static_cast<uint64_t>(k[-1]) << (64 - r)) : LoadBits(k);
-    StoreBits(dst + i, v);
-  }
-  for (; i < b1; ++i) dst[i] = byte_at(i);
-  dst[b0] &= static_cast<uint8_t>(0xFF >> (x0 % 8));
-  if ((x1 - 1) / 8 < n) dst[(x1 - 1) / 8] &= static_cast<uint8_t>(0xFF << (7 - (x1 - 1) % 8));
-  if (n > b1) std::memset(dst + b1, 0, static_cast<size_t>(n - b1));
-}
-
-// Each byte of v replaced by the number of its 1 bits.
-inline uint64_t CountBitsPerByte(uint64_t v) {
-  v -= (v >> 1) & 0x5555555555555555ULL;
-  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
-  return (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-}
-
-// The ink counts of the first n 8 x 8 blocks of rows rows (at most 8, one after another,
-// bw bytes each), block k being byte k of every row: sixteen or eight blocks at a time.
-void CountBlocks(const uint8_t* rows, int32_t bw, int32_t nrows, int32_t n, uint8_t* out) {
-  auto add = [](uint64_t sum, uint64_t v) {  // at most 64 a byte, so no carry between bytes
-    // Blank and solid words are the most.
-    return v == 0 ? sum : sum + (v == ~uint64_t{0} ? 0x0808080808080808ULL : CountBitsPerByte(v));
-  };
-  int32_t k = 0;
-  for (; k + 16 <= n; k += 16) {
-    Bytes16 sum = {};
-    for (int32_t r = 0; r < nrows; ++r) {
-      Bytes16 v;
-      std::memcpy(&v, rows + static_cast<size_t>(r) * bw + k, sizeof v);
-      v -= (v >> 1) & 0x55;
-      v = (v & 0x33) + ((v >> 2) & 0x33);
-      sum += (v + (v >> 4)) & 0x0F;
-    }
-    std::memcpy(out + k, &sum, sizeof sum);
-  }
-  for (; k + 8 <= n; k += 8) {
-    uint64_t sum = 0;
-    for (int32_t r = 0; r < nrows; ++r) {
-      uint64_t v;
-      std::memcpy(&v, rows + static_cast<size_t>(r) * bw + k, sizeof v);
-      sum = add(sum, v);
-    }
-    std::memcpy(out + k, &sum, sizeof sum);
-  }
-  if (k < n) {
-    uint64_t sum = 0;
-    for (int32_t r = 0; r < nrows; ++r) {
-      uint64_t v = 0;
-      std::memcpy(&v, rows + static_cast<size_t>(r) * bw + k, static_cast<size_t>(n - k));
-      sum = add(sum, v);
-    }
-    std::memcpy(out + k, &sum, static_cast<size_t>(n - k));
-  }
 }
 
 }  // namespace
@@ -200,7 +103,7 @@ const uint8_t* CCharacter::GetBlockCounts(int32_t by, int32_t n, uint8_t* scratc
   if (r0 >= r1)
     std::memset(scratch, 0, static_cast<size_t>(n));
   else
-    CountBlocks(p + static_cast<size_t>(r0) * bw, bw, r1 - r0, n, scratch);
+    CountBitsPerColumn(p + static_cast<size_t>(r0) * bw, bw, r1 - r0, n, scratch);
   return scratch;
 }
 
@@ -257,10 +160,12 @@ struct CCharacter::Drawing {
     if (antialias) width = (width + 7) & 0xFFF8;
   }
 
-  // Bitmap row r as a stored row of bw bytes.
+  // Bitmap row r as a stored row of row_bytes bytes: the rendering's row moved to its column,
+  // the ink outside the bitmap cut off.
   void Place(int32_t r, uint8_t* dst, int32_t row_bytes) const {
-    PlaceRow(dst, row_bytes, ink.bits + static_cast<size_t>(r - ink.y) * ink.stride, ink.stride,
-             ink.bits + static_cast<size_t>(ink.height) * ink.stride, ink.x, x0, x1);
+    ShiftBitsRight(dst, row_bytes, ink.bits + static_cast<size_t>(r - ink.y) * ink.stride,
+                   ink.stride, ink.bits + static_cast<size_t>(ink.height) * ink.stride, ink.x, x0,
+                   x1);
   }
 };
 
@@ -349,7 +254,8 @@ bool CCharacter::PlaceBlocks(const Drawing& d) {
       const int32_t r0 = std::max(d.y0, by * 8), r1 = std::min(d.y1, by * 8 + 8);
       for (int32_t r = r0; r < r1; ++r)
         d.Place(r, rows + static_cast<size_t>(r - r0) * rowbytes, rowbytes);
-      CountBlocks(rows, rowbytes, r1 - r0, blocks, counts + static_cast<size_t>(by - top) * blocks);
+      CountBitsPerColumn(rows, rowbytes, r1 - r0, blocks,
+                         counts + static_cast<size_t>(by - top) * blocks);
     }
     ink_top = d.y0;
     ink_bottom = d.y1;

@@ -1,30 +1,8 @@
 #include "pcx.h"
 
-#include <bit>
 #include <cstddef>
-#include <cstring>
 
-namespace {
-
-// The end of the stretch of bytes equal to row[x] that starts at x, at most width.
-inline int32_t StretchEnd(const uint8_t* row, int32_t x, int32_t width) {
-  const uint8_t value = row[x];
-  const uint64_t pattern = 0x0101010101010101ULL * value;
-  int32_t end = x + 1;
-  for (; end + 8 <= width; end += 8) {
-    uint64_t word;
-    std::memcpy(&word, row + end, sizeof word);
-    if (const uint64_t diff = word ^ pattern; diff != 0) {
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(diff)
-                                                                 : std::countl_zero(diff);
-      return end + bit / 8;
-    }
-  }
-  while (end < width && row[end] == value) ++end;
-  return end;
-}
-
-}  // namespace
+#include "bitkernels.h"
 
 void iputw(int16_t w, FILE* f) {
   const auto u = static_cast<uint16_t>(w);
@@ -79,7 +57,7 @@ void PcxStream::WriteRows(const uint8_t* rows, int32_t count) {
 void PcxRow::PutBytes(const uint8_t* bytes, int32_t count, const uint8_t* map) {
   PcxRow row = *this;  // a copy of its own, which the encoded bytes cannot alias
   for (int32_t x = 0; x < count;) {
-    const int32_t end = StretchEnd(bytes, x, count);
+    const int32_t end = EqualBytesEnd(bytes, x, count);
     row.Put(map ? map[bytes[x]] : bytes[x], end - x);
     x = end;
   }

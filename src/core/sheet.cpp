@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <utility>
 
-#include "bitwords.h"
+#include "bitkernels.h"
 #include "pcx.h"
 
 namespace {
@@ -91,35 +90,11 @@ class GlyphReader {
     *r1 = std::min(gy * scale_ + scale_, c_->GetInkBottom());
   }
 
-  // A Monochrome row of bits as its stretches of ink and of background, found a word at a
-  // time: a bit of transitions marks each pixel that differs from the one before. Words may
-  // reach into the next row, up to end, the end of the capture's buffer; bits past the width
-  // are never looked at.
+  // A Monochrome row of bits as its stretches of ink and of background. Words may reach into
+  // the next row, up to end, the end of the capture's buffer.
   void PutBitRuns(const uint8_t* bits, const uint8_t* end, PcxRow& out) const {
     PcxRow row = out;  // a copy of its own, which the encoded bytes cannot alias
-    bool ink = bits[0] & 0x80;
-    uint64_t before = ink ? 1 : 0;  // the pixel left of the word, in its lowest bit
-    int32_t start = 0;
-    for (int32_t x = 0; x < width_; x += 64) {
-      const uint8_t* at_x = bits + x / 8;
-      uint64_t word = 0;
-      if (end - at_x >= 8) {
-        word = LoadBits(at_x);
-      } else {
-        for (const uint8_t* b = at_x; b < end; ++b) word |= uint64_t{*b} << (56 - 8 * (b - at_x));
-      }
-      uint64_t changes = word ^ ((word >> 1) | (before << 63));
-      if (width_ - x < 64) changes &= ~uint64_t{0} << (64 - (width_ - x));
-      while (changes) {
-        const int at = std::countl_zero(changes);
-        row.Put(ink ? kInk : 0, x + at - start);
-        start = x + at;
-        ink = !ink;
-        changes &= ~(uint64_t{1} << (63 - at));
-      }
-      before = word & 1;
-    }
-    row.Put(ink ? kInk : 0, width_ - start);
+    ForEachBitRun(bits, end, width_, [&row](bool ink, int32_t length) { row.Put(ink ? kInk : 0, length); });
     out = row;
   }
 

@@ -1,0 +1,131 @@
+// The row kernels against their definitions written a pixel or a byte at a time, on rows of
+// every kind the sheet meets: noise, sparse ink, solid and blank stretches longer than a word.
+#include "bitkernels.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+int Bit(const Bytes& row, int32_t x) {
+  return x >= 0 && x / 8 < static_cast<int32_t>(row.size()) ? (row[x / 8] >> (7 - x % 8)) & 1 : 0;
+}
+
+enum class Pattern { kNoise, kSparse, kSolid, kBlank, kLongRuns };
+
+Bytes RandomRow(std::mt19937& rng, size_t bytes, Pattern pattern) {
+  Bytes row(bytes);
+  int run = 0;
+  uint8_t value = 0;
+  for (uint8_t& b : row) {
+    switch (pattern) {
+      case Pattern::kNoise: b = static_cast<uint8_t>(rng()); break;
+      case Pattern::kSparse: b = rng() % 13 == 0 ? static_cast<uint8_t>(1u << (rng() % 8)) : 0; break;
+      case Pattern::kSolid: b = 0xFF; break;
+      case Pattern::kBlank: b = 0; break;
+      case Pattern::kLongRuns:
+        if (run-- <= 0) {
+          run = static_cast<int>(rng() % 20);
+          value = rng() % 2 ? 0xFF : static_cast<uint8_t>(rng() % 3 ? 0 : rng());
+        }
+        b = value;
+        break;
+    }
+  }
+  return row;
+}
+
+TEST(BitKernels, EachMatchesItsDefinitionOnEveryKindOfRow) {
+  struct Case {
+    size_t bytes;
+    Pattern pattern;
+  };
+  const Case cases[] = {
+      {1, Pattern::kNoise},     {7, Pattern::kSparse},   {8, Pattern::kSolid},
+      {9, Pattern::kLongRuns},  {16, Pattern::kNoise},   {17, Pattern::kBlank},
+      {33, Pattern::kSparse},   {64, Pattern::kLongRuns}, {130, Pattern::kNoise},
+      {131, Pattern::kSolid},   {200, Pattern::kLongRuns}, {257, Pattern::kSparse},
+  };
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    for (int draw = 0; draw < 20; ++draw) {
+      SCOPED_TRACE(testing::Message() << c.bytes << " bytes, pattern " << static_cast<int>(c.pattern)
+                                      << ", draw " << draw);
+      const Bytes row = RandomRow(rng, c.bytes, c.pattern);
+      const auto n = static_cast<int32_t>(c.bytes);
+      const uint8_t* end = row.data() + row.size();
+
+      // A word of bits: the first byte's leftmost pixel is the top bit; nothing past end.
+      const uint64_t word = LoadBitsBefore(row.data(), end);
+      for (int k = 0; k < 64; ++k) ASSERT_EQ((word >> (63 - k)) & 1, static_cast<uint64_t>(Bit(row, k)));
+      if (n >= 8) {
+        uint8_t back[8];
+        StoreBits(back, LoadBits(row.data()));
+        ASSERT_TRUE(std::equal(back, back + 8, row.begin()));
+      }
+
+      // Bits per byte, on words and on sixteen bytes.
+      Bytes16 v16{};
+      for (int k = 0; k < 16; ++k) v16[k] = row[k % n];
+      const Bytes16 c16 = CountBitsPerByte(v16);
+      const uint64_t c64 = CountBitsPerByte(word);
+      for (int k = 0; k < 16; ++k) ASSERT_EQ(c16[k], std::popcount(row[k % n]));
+      for (int k = 0; k < 8; ++k)
+        ASSERT_EQ((c64 >> (56 - 8 * k)) & 0xFF, static_cast<uint64_t>(std::popcount(k < n ? row[k] : uint8_t{0})));
+
+      // Column counts over the rows made of this one's bytes, a few bytes apart.
+      const int32_t stride = 3, nrows = std::min<int32_t>(8, 1 + (n - 1) / stride);
+      const int32_t columns = n - stride * (nrows - 1);
+      Bytes counts(static_cast<size_t>(columns));
+      CountBitsPerColumn(row.data(), stride, nrows, columns, counts.data());
+      for (int32_t k = 0; k < columns; ++k) {
+        int want = 0;
+        for (int32_t r = 0; r < nrows; ++r) want += std::popcount(row[r * stride + k]);
+        ASSERT_EQ(counts[k], want) << "column " << k;
+      }
+
+      // Shifted right, clipped to [x0, x1) of the result.
+      const auto shift = static_cast<int32_t>(rng() % 40);
+      const int32_t out_bytes = n + static_cast<int32_t>(rng() % 8);
+      const auto x0 = static_cast<int32_t>(rng() % (8 * out_bytes));
+      const auto x1 = x0 + 1 + static_cast<int32_t>(rng() % (8 * out_bytes - x0));
+      Bytes shifted(static_cast<size_t>(out_bytes), 0xA5);
+      ShiftBitsRight(shifted.data(), out_bytes, row.data(), n, end, shift, x0, x1);
+      for (int32_t x = 0; x < 8 * out_bytes; ++x)
+        ASSERT_EQ(Bit(shifted, x), x >= x0 && x < x1 ? Bit(row, x - shift) : 0)
+            << "pixel " << x << ", shift " << shift << ", kept " << x0 << " to " << x1;
+
+      // The last non-zero byte above lo, and the end of each stretch of equal bytes.
+      const auto lo = static_cast<int32_t>(rng() % n) - 1, hi = n - 1;
+      int32_t want = hi;
+      while (want > lo && row[want] == 0) --want;
+      ASSERT_EQ(LastNonZeroByte(row.data(), lo, hi), want);
+      for (int32_t x = 0; x < n;) {
+        int32_t stretch = x + 1;
+        while (stretch < n && row[stretch] == row[x]) ++stretch;
+        ASSERT_EQ(EqualBytesEnd(row.data(), x, n), stretch) << "from " << x;
+        x = stretch;
+      }
+
+      // The runs of the first width pixels give them back, each run a change of value.
+      const auto width = 1 + static_cast<int32_t>(rng() % (8 * n));
+      int32_t at = 0;
+      int last = -1;
+      ForEachBitRun(row.data(), end, width, [&](bool ink, int32_t length) {
+        ASSERT_GT(length, 0);
+        ASSERT_NE(static_cast<int>(ink), last);
+        for (int32_t x = at; x < at + length; ++x) ASSERT_EQ(Bit(row, x), ink ? 1 : 0) << "pixel " << x;
+        at += length;
+        last = ink;
+      });
+      ASSERT_EQ(at, width);
+    }
+  }
+}
+
+}  // namespace
