@@ -176,18 +176,18 @@ int ParseArguments(int argc, char** argv, Request* request) {
         request->face_index_given = true;
         break;
       }
-      case kHintingOpt:
-        if (std::strcmp(optarg, "native") == 0) {
-          settings.source.hinting = gdi::Hinting::Native;
-        } else if (std::strcmp(optarg, "auto") == 0) {
-          settings.source.hinting = gdi::Hinting::Auto;
-        } else if (std::strcmp(optarg, "none") == 0) {
-          settings.source.hinting = gdi::Hinting::None;
-        } else {
+      case kHintingOpt: {
+        std::optional<gdi::Hinting> hinting;
+        if (!Choose(optarg,
+                    {{"native", gdi::Hinting::Native},
+                     {"auto", gdi::Hinting::Auto},
+                     {"none", gdi::Hinting::None}},
+                    &hinting))
           return UsageError(std::string("unknown hinting \"") + optarg +
                             "\": use native, auto or none.");
-        }
+        settings.source.hinting = *hinting;
         break;
+      }
       case 'y': settings.style = optarg; break;
       case 's': settings.size = optarg; break;
       case 'm':
