@@ -9,7 +9,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 600
 FUZZ_SMOKE_TIME ?= 20
 
-.PHONY: setup configure build test sanitize sanitize-threads fuzz-build fuzz fuzz-smoke run bench clean
+.PHONY: setup configure build test sanitize sanitize-threads fuzz-build fuzz fuzz-smoke run bench deb \
+  clean
 
 setup:
 	@bash scripts/setup.sh
@@ -64,6 +65,11 @@ run: build
 # Benchmarks beside FreeType's floor, then the table of ratios and peak memory.
 bench: build
 	bash bench/run.sh $(BUILD)
+
+# The Debian package $(BUILD)/glyphgrid_VERSION_ARCH.deb, its dependencies from dpkg-shlibdeps.
+deb: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake
+	lintian --fail-on error $(BUILD)/glyphgrid_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -12,6 +12,8 @@ packages=(
   libpng-dev zlib1g-dev libharfbuzz-dev libspng-dev
   python3-pil netpbm pngcheck
   clang libclang-rt-14-dev
+  mandoc groff-base desktop-file-utils appstream bash-completion
+  dpkg-dev fakeroot lintian file
   time
 )
 
