@@ -9,8 +9,8 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 600
 FUZZ_SMOKE_TIME ?= 20
 
-.PHONY: setup configure build test sanitize sanitize-threads fuzz-build fuzz fuzz-smoke run bench deb \
-  clean
+.PHONY: setup configure build test sanitize sanitize-threads fuzz-build fuzz fuzz-smoke run \
+  bench deb clean
 
 setup:
 	@bash scripts/setup.sh

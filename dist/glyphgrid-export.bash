@@ -5,7 +5,7 @@
 #   text           a value of the user's own; nothing is offered
 #   face           an installed font family, as glyphgrid-export --list-faces prints them
 #   file           any file
-#   file:EXTS      a file with one of the endings EXTS (pcx|png)
+#   file:EXTS      a file with one of the endings EXTS (pcx|png), or a folder
 #   one of:A|B     one of the words A, B, ...
 _glyphgrid_export_options=(
     "-f --face|face"
@@ -18,6 +18,10 @@ _glyphgrid_export_options=(
     "--chars-file|file"
     "--format|one of:pcx|png"
     "--alpha|"
+    "--descriptor|file:fnt|xml"
+    "--descriptor-format|one of:text|xml"
+    "--c-header|file:h"
+    "--symbol|text"
     "--list-faces|"
     "-h --help|"
     "--version|"

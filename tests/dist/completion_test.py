@@ -29,6 +29,11 @@ CASES = [
     ("glyphgrid-export my\t", ["glyphgrid-export", "my sheet.pcx"]),
     ("glyphgrid-export -s 12 o\t", ["glyphgrid-export", "-s", "12", "out.png"]),
     ("glyphgrid-export --chars-file no\t", ["glyphgrid-export", "--chars-file", "notes.txt"]),
+    ("glyphgrid-export --descriptor o\t o\t",
+     ["glyphgrid-export", "--descriptor", "out.fnt", "out.png"]),
+    ("glyphgrid-export --c-header=o\t", ["glyphgrid-export", "--c-header=out.h"]),
+    ("glyphgrid-export --descriptor-format x\t -",
+     ["glyphgrid-export", "--descriptor-format", "xml", "-"]),
     # Text on the line is compared with the faces, never run: no file "ran" may appear. The
     # line of a case that expects None is dropped, not run.
     ("glyphgrid-export -f `touch${IFS}ran`\t", None),
@@ -59,7 +64,8 @@ class Terminal:
 
 def main():
     work = tempfile.mkdtemp(prefix="glyphgrid-completion-")
-    for name in ["my sheet.pcx", "my notes.txt", "out.png", "out.txt", "notes.txt"]:
+    for name in ["my sheet.pcx", "my notes.txt", "out.png", "out.fnt", "out.h", "out.txt",
+                 "notes.txt"]:
         open(os.path.join(work, name), "w").close()
     env = dict(os.environ, PATH=os.path.dirname(exporter) + ":/usr/bin:/bin",
                PS1="$ ", TERM="dumb", HOME=work)
