@@ -3,15 +3,20 @@
 # Every option of the exporter, one a line: its names, a bar, and what its value is:
 #   (nothing)      the option takes no value
 #   text           a value of the user's own; nothing is offered
-#   face           an installed font family, as glyphgrid-export --list-faces prints them
+#   face           an installed font family, as glyphgrid-export --list-faces prints them,
+#                  or a font file when the word begins with / or ~/
+#   font file      a font file (see _glyphgrid_export_fonts), or a folder
 #   file           any file
 #   file:EXTS      a file with one of the endings EXTS (pcx|png), or a folder
 #   one of:A|B     one of the words A, B, ...
 _glyphgrid_export_options=(
     "-f --face|face"
+    "--font-file|font file"
+    "--face-index|text"
     "-y --style|one of:Regular|Italic|Bold|Bold Italic"
     "-s --size|text"
     "-m --mode|one of:monochrome|antialiased"
+    "--hinting|one of:native|auto|none"
     "--min-color|text"
     "--max-color|text"
     "--chars|text"
@@ -28,6 +33,8 @@ _glyphgrid_export_options=(
 )
 # What the sheet, the one operand, may be called.
 _glyphgrid_export_operand='file:pcx|png'
+# The endings of the font files FreeType reads.
+_glyphgrid_export_fonts='ttf|otf|ttc|otc|pfa|pfb|bdf|pcf|pcf.gz'
 
 # Prints the kind of value option $1 takes, as in the table; fails for an unknown option.
 _glyphgrid_export_kind()
@@ -76,6 +83,10 @@ _glyphgrid_export_value()
     typed=$(_glyphgrid_export_unquote "$cur")
     case $1 in
         face)
+            if [[ $typed == /* || $typed == "~/"* ]]; then
+                _filedir "$_glyphgrid_export_fonts"
+                return
+            fi
             mapfile -t words < <("$command" --list-faces 2>/dev/null)
             _glyphgrid_export_offer "$typed" "${words[@]}"
             ;;
@@ -84,6 +95,7 @@ _glyphgrid_export_value()
             _glyphgrid_export_offer "$typed" "${words[@]}"
             ;;
         file) _filedir ;;
+        "font file") _filedir "$_glyphgrid_export_fonts" ;;
         file:*) _filedir "${1#file:}" ;;
     esac
 }

@@ -32,6 +32,11 @@ CASES = [
     ("glyphgrid-export --descriptor o\t o\t",
      ["glyphgrid-export", "--descriptor", "out.fnt", "out.png"]),
     ("glyphgrid-export --c-header=o\t", ["glyphgrid-export", "--c-header=out.h"]),
+    ("glyphgrid-export --hinting a\t -", ["glyphgrid-export", "--hinting", "auto", "-"]),
+    # Font files for --font-file, and for a face that begins with / or ~/ (here HOME).
+    ("glyphgrid-export --font-file my\t -",
+     ["glyphgrid-export", "--font-file", "my font.ttf", "-"]),
+    ("glyphgrid-export -f ~/my\t -", ["glyphgrid-export", "-f", "{home}/my font.ttf", "-"]),
     ("glyphgrid-export --descriptor-format x\t -",
      ["glyphgrid-export", "--descriptor-format", "xml", "-"]),
     # Text on the line is compared with the faces, never run: no file "ran" may appear. The
@@ -64,8 +69,8 @@ class Terminal:
 
 def main():
     work = tempfile.mkdtemp(prefix="glyphgrid-completion-")
-    for name in ["my sheet.pcx", "my notes.txt", "out.png", "out.fnt", "out.h", "out.txt",
-                 "notes.txt"]:
+    for name in ["my sheet.pcx", "my notes.txt", "my font.ttf", "out.png", "out.fnt", "out.h",
+                 "out.txt", "notes.txt"]:
         open(os.path.join(work, name), "w").close()
     env = dict(os.environ, PATH=os.path.dirname(exporter) + ":/usr/bin:/bin",
                PS1="$ ", TERM="dumb", HOME=work)
@@ -97,6 +102,8 @@ def main():
             words = "no line"  # a quote left open: the shell waits for more
             os.write(fd, b"\x03")
             term.data = b""
+        if expected:
+            expected = [word.replace("{home}", work) for word in expected]
         if words != expected:
             failures += 1
             print(f"FAIL {typed!r}: got {words}, expected {expected}")
