@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QTest>
 #include <QTimer>
@@ -148,6 +149,32 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
                                                 fs::directory_iterator())),
               written + 1);
   }
+}
+
+// In Qt's Save As, a name typed without an extension gets the one of the type chosen.
+TEST_F(Export, TheExtensionFollowsTheTypeChosen) {
+  fs::current_path(dir_);
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    Settings(dlg, ExportSettings{});
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      auto* types = box->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      // What a click on "BMFont Files" does.
+      types->setCurrentIndex(2);
+      emit types->activated(2);
+      emit types->textActivated(types->itemText(2));
+      box->selectFile("typed");
+      QMetaObject::invokeMethod(box, "accept");
+    });
+    const afx::FileDialogHandler seam = afx::SetFileDialogHandler(afx::QtFileDialog);
+    Click(dlg, IDC_EXPORT);
+    afx::SetFileDialogHandler(seam);
+  });
+  EXPECT_TRUE(fs::exists(dir_ / "typed.fnt"));
+  EXPECT_TRUE(fs::exists(dir_ / "typed.png"));
 }
 
 TEST_F(Export, TheFolderChosenIsWhereTheNextSaveAsOpens) {
