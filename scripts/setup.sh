@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth xdotool
-  libpng-dev zlib1g-dev libharfbuzz-dev libspng-dev
+  libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev
   python3-pil netpbm pngcheck
   clang libclang-rt-14-dev
   mandoc groff-base desktop-file-utils appstream bash-completion
