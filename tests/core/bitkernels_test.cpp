@@ -25,7 +25,9 @@ Bytes RandomRow(std::mt19937& rng, size_t bytes, Pattern pattern) {
   for (uint8_t& b : row) {
     switch (pattern) {
       case Pattern::kNoise: b = static_cast<uint8_t>(rng()); break;
-      case Pattern::kSparse: b = rng() % 13 == 0 ? static_cast<uint8_t>(1u << (rng() % 8)) : 0; break;
+      case Pattern::kSparse:
+        b = rng() % 13 == 0 ? static_cast<uint8_t>(1u << (rng() % 8)) : uint8_t{0};
+        break;
       case Pattern::kSolid: b = 0xFF; break;
       case Pattern::kBlank: b = 0; break;
       case Pattern::kLongRuns:
