@@ -56,13 +56,7 @@ bool SameAsReference(const CCharacter& c, const reference::Capture& ref, int ant
         if (c.GetPixel(x, y) != ref.Pixel(x, y)) return false;
     return true;
   }
-  std::vector<uint8_t> scratch(static_cast<size_t>(ref.w / 8));
-  for (int32_t by = 0; by < ref.h / 8; ++by) {
-    const uint8_t* counts = c.GetBlockCounts(by, ref.w / 8, scratch.data());
-    for (int32_t bx = 0; bx < ref.w / 8; ++bx)
-      if (counts[bx] != ref.BlockCount(bx, by)) return false;
-  }
-  return true;
+  return reference::FirstBlockDifference(c, ref).empty();
 }
 
 // Two captures of one character hold the same bytes, padding included, or the same counts.

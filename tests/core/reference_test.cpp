@@ -45,13 +45,8 @@ std::string CompareCapture(const CCharacter& got, const Capture& want, int antia
   if (got.GetFailure() != CCharacter::Failure::None) return "failed";
   if (antialias) {
     if (got.GetBits()) return "an Antialiased capture kept its bits";
-    Bytes scratch(static_cast<size_t>(want.w / 8));
-    for (int32_t by = 0; by < want.h / 8; ++by) {
-      const uint8_t* counts = got.GetBlockCounts(by, want.w / 8, scratch.data());
-      for (int32_t bx = 0; bx < want.w / 8; ++bx)
-        if (counts[bx] != want.BlockCount(bx, by))
-          return "block " + std::to_string(bx) + "," + std::to_string(by) + " of " + size;
-    }
+    if (const std::string block = reference::FirstBlockDifference(got, want); !block.empty())
+      return "block " + block + " of " + size;
     for (int32_t y = 0; y < want.h; ++y) {
       if (y >= got.GetInkTop() && y < got.GetInkBottom()) continue;
       for (int32_t x = 0; x < want.w; ++x)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "character.h"
 #include "gdi.h"
 
 namespace reference {
@@ -71,6 +73,18 @@ inline Capture CaptureByTheSteps(CFont* font, char c, int antialias) {
   }
   if (antialias) r.w = (r.w + 7) & 0xFFF8;
   return r;
+}
+
+// The first 8 x 8 block whose count in an Antialiased capture differs from the reference's,
+// as "x,y", or empty when none does.
+inline std::string FirstBlockDifference(const CCharacter& got, const Capture& want) {
+  std::vector<uint8_t> scratch(static_cast<size_t>(want.w / 8));
+  for (int32_t by = 0; by < want.h / 8; ++by) {
+    const uint8_t* counts = got.GetBlockCounts(by, want.w / 8, scratch.data());
+    for (int32_t bx = 0; bx < want.w / 8; ++bx)
+      if (counts[bx] != want.BlockCount(bx, by)) return std::to_string(bx) + "," + std::to_string(by);
+  }
+  return "";
 }
 
 }  // namespace reference
