@@ -9,6 +9,7 @@
 #   file           any file
 #   file:EXTS      a file with one of the endings EXTS (pcx|png), or a folder
 #   one of:A|B     one of the words A, B, ...
+# A new option goes here and into glyphgrid-export.1.in; the test dist.options checks both.
 _glyphgrid_export_options=(
     "-f --face|face"
     "--font-file|font file"

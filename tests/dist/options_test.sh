@@ -1,6 +1,6 @@
 #!/bin/bash
-# Every long option of glyphgrid-export --help is described in the man page and offered by
-# the bash completion, so that neither falls behind the program.
+# The long options of glyphgrid-export --help are exactly those the bash completion's table
+# offers, and each is described in the man page, so that neither falls behind the program.
 # Usage: options_test.sh EXPORTER MANPAGE COMPLETION
 set -euo pipefail
 exporter=$1 manpage=$2 completion=$3
@@ -19,5 +19,10 @@ for option in $options; do
     echo "$option is not in the option table of $completion"
     missing=1
   fi
+done
+offered=$(grep -oE -- '^ *"(-[a-zA-Z] )?--[a-z-]+\|' "$completion" | grep -oE -- '--[a-z-]+' | sort -u)
+for option in $(comm -13 <(echo "$options") <(echo "$offered")); do
+  echo "$option is in the option table of $completion but not in $exporter --help"
+  missing=1
 done
 exit $missing
