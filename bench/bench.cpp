@@ -494,7 +494,8 @@ RunCells ProcessCells(const std::map<std::string, ProcessRun>& runs, const Case&
 
 void PrintSummary(const CollectingReporter& r, const std::map<std::string, ProcessRun>& runs) {
   std::printf(
-      "\nSummary, %ld cores, %d to run on; the capture draws on %d threads. Times in ms per "
+      "\nSummary, %ld cores, %d to run on; the capture draws on %d threads in Monochrome, %d "
+      "in Antialiased. Times in ms per "
       "run (wall clock); capture and export repeat in a table that holds the previous "
       "captures, as in the dialog. floor: FreeType rendering the 95 glyphs into fresh buffers "
       "that live until all are drawn, on one thread; warm: the same into the glyph slot's one "
@@ -504,8 +505,8 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       "programs write it. The last three columns are one run of glyphgrid-export in a process of "
       "its own, under /usr/bin/time -v: peak RSS, wall time and processor time (user and "
       "system), start-up and first use of memory included. Files written in %s.\n",
-      sysconf(_SC_NPROCESSORS_ONLN), RunnableProcessors(), CaptureThreads(0),
-      scratch->path().c_str());
+      sysconf(_SC_NPROCESSORS_ONLN), RunnableProcessors(), CaptureThreads(0, 0),
+      CaptureThreads(0, 1), scratch->path().c_str());
   std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %7s %8s %6s %6s %6s %8s %8s %8s\n",
               "font", "size", "mode", "floor", "warm", "font", "capture", "compose", "write",
               "png", "export", "ratio", "warm x", "cpu x", "peak MB", "run ms", "cpu ms");

@@ -51,7 +51,7 @@ Status CaptureCharacters(CFont* font, const CharSet& set, int antialias, CCharac
   // the state the size was set up with. All threads are joined before the table is looked
   // at; the caller sees one synchronous call. Fonts are made and deleted here, on the calling
   // thread, as FreeType asks; without memory for another, fewer threads do the work.
-  const int wanted = font && font->IsValid() ? CaptureThreads(threads) : 1;
+  const int wanted = font && font->IsValid() ? CaptureThreads(threads, antialias) : 1;
   CFont copies[kMaxWorkerThreads - 1];
   CFont* fonts[kMaxWorkerThreads] = {font};
   auto copy_font = [&](int thread) {

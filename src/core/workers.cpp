@@ -11,16 +11,12 @@ int RunnableProcessors() {
 
 int DefaultWorkerThreads() { return std::min(RunnableProcessors(), 4); }
 
-int WorkerThreads(int threads) {
-  return threads > 0 ? std::min(threads, kMaxWorkerThreads) : DefaultWorkerThreads();
-}
-
-int CaptureThreads(int threads) {
+int CaptureThreads(int threads, int antialias) {
   // Beyond eight the capture at size 72 Antialiased gains no time, and each thread holds a
-  // glyph's rendering of a few megabytes.
-  constexpr int kMostCaptureThreads = 8;
-  return threads > 0 ? std::min(threads, kMaxWorkerThreads)
-                     : std::min(RunnableProcessors(), kMostCaptureThreads);
+  // glyph's rendering of a few megabytes. Monochrome glyphs, drawn an eighth the size, gain
+  // nothing from more than four but memory.
+  const int most = antialias ? 8 : 4;
+  return threads > 0 ? std::min(threads, kMaxWorkerThreads) : std::min(RunnableProcessors(), most);
 }
 
 bool HelperThreads::StartThread(pthread_t* thread, void* (*run)(void*), void* task) {

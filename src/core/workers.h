@@ -17,14 +17,13 @@ inline constexpr int kMaxWorkerThreads = 16;
 // The processors this process may run on.
 int RunnableProcessors();
 
-// One for each processor this process may run on, up to the maximum.
+// One for each processor this process may run on, up to four: what a sheet writer shares its
+// bands among.
 int DefaultWorkerThreads();
 
-// threads as a caller asked for it: 0 for the default, else 1 to the maximum.
-int WorkerThreads(int threads);
-
-// The same for the capture of a table.
-int CaptureThreads(int threads);
+// The threads for the capture of a table in the mode antialias, as a caller asked for them:
+// 0 for one a processor up to the capture's own maximum, else 1 to kMaxWorkerThreads.
+int CaptureThreads(int threads, int antialias);
 
 // Up to kMaxWorkerThreads - 1 threads beside the calling one, all joined by Join or, at the
 // latest, when the object goes, so none outlives the work it shares. Each gets a stack of
