@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <condition_variable>
-#include <cstring>
 #include <csetjmp>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <new>
