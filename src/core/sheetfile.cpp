@@ -182,6 +182,14 @@ void SheetFile::Abandon() {
   mode_ = Mode::None;
   finished_ = false;
   write_error_ = 0;
+  identity_ = {};
+}
+
+bool SheetFile::SameTarget(const SheetFile& other) const {
+  const Identity &a = identity_, &b = other.identity_;
+  if (!a.folder_ino || !b.folder_ino) return false;
+  return (a.folder_dev == b.folder_dev && a.folder_ino == b.folder_ino && base_ == other.base_) ||
+         (a.file_ino && a.file_dev == b.file_dev && a.file_ino == b.file_ino);
 }
 
 ssize_t SheetFile::CookieWrite(void* self, const char* data, size_t size) {
@@ -235,6 +243,9 @@ Status SheetFile::OpenPlace() {
   struct stat st {};
   const bool exists = fstatat(dir_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && S_ISDIR(st.st_mode)) return OpenFailed(EISDIR);
+  if (struct stat folder {}; (!exists || S_ISREG(st.st_mode)) && fstat(dir_, &folder) == 0) {
+    identity_ = {folder.st_dev, exists ? st.st_dev : 0, folder.st_ino, exists ? st.st_ino : 0};
+  }
   if (exists && !S_ISREG(st.st_mode)) {
     // A device, a pipe or a socket can't be replaced; it is written directly.
     const int fd = openat(dir_, base_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
@@ -399,6 +410,12 @@ Status SheetFile::Commit() {
 
 Status CommitAll(SheetFile* const* files, size_t count) {
   Status status;
+  for (size_t j = 1; j < count && status.ok(); ++j)
+    for (size_t i = 0; i < j && status.ok(); ++i)
+      if (files[i]->SameTarget(*files[j]))
+        status = Status::Error("Error writing " + files[j]->path(),
+                               "the same file as " + files[i]->path() +
+                                   "; give each output a file of its own");
   // Files rewritten in place change as they finish: last, once every other one has finished.
   for (bool in_place : {false, true})
     for (size_t i = 0; i < count && status.ok(); ++i)

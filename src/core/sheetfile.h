@@ -47,6 +47,10 @@ class SheetFile {
   void Abandon();
   // Whether the target is rewritten in place (or written directly) rather than replaced.
   bool in_place() const { return mode_ == Mode::InPlace || mode_ == Mode::Direct; }
+  // Whether both open files would end as one file: one name in one folder once links are
+  // followed, or two names of one existing file. Never for what is written directly.
+  bool SameTarget(const SheetFile& other) const;
+  const std::string& path() const { return path_; }
 
  private:
   enum class Mode { None, Stdout, Direct, InPlace, Unnamed, Named };
@@ -64,6 +68,12 @@ class SheetFile {
   static ssize_t CookieWrite(void* self, const char* data, size_t size);
   static int CookieClose(void* self);
 
+  // The target's folder and, where it exists, the file: zero for what is written directly.
+  struct Identity {
+    dev_t folder_dev = 0, file_dev = 0;
+    ino_t folder_ino = 0, file_ino = 0;
+  };
+
   std::string path_;   // as the user gave it, for messages
   std::string base_;   // the target's name in its folder, links resolved
   std::string temp_;   // the temporary file's name in the folder, while it has one
@@ -75,9 +85,11 @@ class SheetFile {
   FILE* stream_ = nullptr;
   Mode mode_ = Mode::None;
   bool finished_ = false;
+  Identity identity_;
 };
 
-// Finishes every file (those rewritten in place last), then publishes them only when all
+// Refuses files of which two would end as one (the first path named in the detail); then
+// finishes every file (those rewritten in place last), and publishes them only when all
 // finished; on any failure every file not yet published is abandoned and the first error is
 // returned. Files rewritten in place or written directly are changed as they finish, and a
 // publish that fails after others succeeded cannot take those back: all-or-none holds for the

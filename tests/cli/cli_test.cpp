@@ -166,6 +166,9 @@ TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
       {dir / "sheet\"1.pcx", "--descriptor '" + (dir / "sheet.fnt") + "' --descriptor-format text",
        "glyphgrid-export: The sheet's name sheet\"1.pcx cannot be written in the descriptor; "
        "rename it or write the XML form.\n"},
+      {sheet, "--c-header '" + dir.path() + "/./sheet.pcx'",
+       "glyphgrid-export: Error writing " + dir.path() + "/./sheet.pcx: the same file as " +
+           sheet + "; give each output a file of its own\n"},
   };
   for (const Case& c : cases) {
     const Result r = Export("-f 'DejaVu Sans' -s 9 " + c.options + " '" + c.sheet + "'");

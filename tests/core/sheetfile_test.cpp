@@ -196,4 +196,39 @@ TEST(SheetFileTest, CommitAllPublishesEveryFileOrNone) {
   EXPECT_EQ(dir.Count(), 2u);
 }
 
+// Two outputs that would end as one file are refused before either is written: the same name
+// spelt otherwise, through a link, a dangling link to the other's new name, a hard link.
+TEST(SheetFileTest, CommitAllRefusesTwoFilesBoundForOne) {
+  ScratchDir dir;
+  const std::string a = dir / "a.pcx";
+  WriteFile(a, "old a");
+  ASSERT_EQ(symlink("a.pcx", (dir / "link.pcx").c_str()), 0);
+  ASSERT_EQ(symlink("new.pcx", (dir / "dangling.pcx").c_str()), 0);
+  ASSERT_EQ(link(a.c_str(), (dir / "hard.pcx").c_str()), 0);
+  const std::pair<std::string, std::string> pairs[] = {
+      {a, dir.path() + "/./a.pcx"}, {a, dir / "link.pcx"}, {dir / "dangling.pcx", dir / "new.pcx"},
+      {a, dir / "hard.pcx"}};
+  for (const auto& [first_path, second_path] : pairs) {
+    SheetFile first, second;
+    ASSERT_TRUE(first.Open(first_path).ok());
+    ASSERT_TRUE(second.Open(second_path).ok());
+    fputs("first", first.stream());
+    fputs("second", second.stream());
+    SheetFile* const files[] = {&first, &second};
+    const Status s = CommitAll(files, 2);
+    EXPECT_EQ(s.message(), "Error writing " + second_path);
+    EXPECT_EQ(s.detail(), "the same file as " + first_path + "; give each output a file of its own");
+    EXPECT_EQ(ReadFile(a), "old a") << second_path;
+    EXPECT_EQ(dir.Count(), 4u) << second_path;
+  }
+  // Different files in one folder, and two writes to a device, are no conflict.
+  SheetFile first, second, null1, null2;
+  ASSERT_TRUE(first.Open(a).ok());
+  ASSERT_TRUE(second.Open(dir / "b.pcx").ok());
+  ASSERT_TRUE(null1.Open("/dev/null").ok());
+  ASSERT_TRUE(null2.Open("/dev/null").ok());
+  SheetFile* const files[] = {&first, &second, &null1, &null2};
+  EXPECT_TRUE(CommitAll(files, 4).ok());
+}
+
 }  // namespace
