@@ -165,7 +165,12 @@ int ParseArguments(int argc, char** argv, Request* request) {
         settings.face = optarg;
         request->face_given = true;
         break;
-      case kFontFileOpt: settings.source.file = optarg; break;
+      case kFontFileOpt:
+        // An empty path would mean no file, and the default face would be drawn unasked.
+        if (!*optarg)
+          return UsageError("--font-file: the file name is empty; give a font file's path.");
+        settings.source.file = optarg;
+        break;
       case kFaceIndexOpt: {
         char* end = nullptr;
         errno = 0;

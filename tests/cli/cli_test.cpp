@@ -90,6 +90,8 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
        "glyphgrid-export: --chars-file: Cannot read /no/such.txt: No such file or directory."},
       {"--chars 65 --chars-file /no/such.txt x.pcx",
        "glyphgrid-export: use either --chars or --chars-file, not both."},
+      {"--font-file '' x.pcx",
+       "glyphgrid-export: --font-file: the file name is empty; give a font file's path."},
       {"--format gif x", "glyphgrid-export: unknown format \"gif\": use pcx or png."},
       {"--format png x.PCX", "glyphgrid-export: --format contradicts the ending of x.PCX."},
       {"--alpha x.pcx",

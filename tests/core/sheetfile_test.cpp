@@ -217,7 +217,8 @@ TEST(SheetFileTest, CommitAllRefusesTwoFilesBoundForOne) {
     SheetFile* const files[] = {&first, &second};
     const Status s = CommitAll(files, 2);
     EXPECT_EQ(s.message(), "Error writing " + second_path);
-    EXPECT_EQ(s.detail(), "the same file as " + first_path + "; give each output a file of its own");
+    EXPECT_EQ(s.detail(),
+              "the same file as " + first_path + "; give each output a file of its own");
     EXPECT_EQ(ReadFile(a), "old a") << second_path;
     EXPECT_EQ(dir.Count(), 4u) << second_path;
   }
