@@ -22,10 +22,12 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every test, then every test again under AddressSanitizer and UBSan, then those without a
-# dialog under ThreadSanitizer, then each fuzzer briefly.
+# Every test and the Debian package through lintian, then every test again under
+# AddressSanitizer and UBSan, then those without a dialog under ThreadSanitizer, then each
+# fuzzer briefly.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory deb
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory sanitize-threads
 	$(MAKE) --no-print-directory fuzz-smoke
@@ -68,6 +70,7 @@ bench: build
 
 # The Debian package $(BUILD)/glyphgrid_VERSION_ARCH.deb, its dependencies from dpkg-shlibdeps.
 deb: build
+	rm -f $(BUILD)/glyphgrid_*.deb
 	cd $(BUILD) && cpack --config CPackConfig.cmake
 	lintian --fail-on error $(BUILD)/glyphgrid_*.deb
 
