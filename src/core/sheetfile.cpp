@@ -102,6 +102,21 @@ struct Place {
   std::string base;
   bool own_descriptor = false;
 };
+// The number of the open descriptor of this process that base names in the procfs folder
+// dir (/proc/self/fd, /dev/fd), or -1.
+int OwnDescriptor(int dir, const std::string& base) {
+  if (base.empty() || base.size() > 9 || base.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  struct stat at {}, self {};
+  if (fstat(dir, &at) != 0) return -1;
+  const bool ours = (stat("/proc/self/fd", &self) == 0 && self.st_dev == at.st_dev &&
+                     self.st_ino == at.st_ino) ||
+                    (stat("/proc/thread-self/fd", &self) == 0 && self.st_dev == at.st_dev &&
+                     self.st_ino == at.st_ino);
+  const int fd = std::stoi(base);
+  return ours && fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+}
+
 int ResolvePlace(const std::string& path, Place* place) {
   std::string at = path;
   for (int hops = 0;; ++hops) {
@@ -113,7 +128,11 @@ int ResolvePlace(const std::string& path, Place* place) {
     if (fd < 0) return errno;
     struct statfs fs {};
     if (fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+      const int own = OwnDescriptor(fd, base);
       close(fd);
+      // Opening the name would reopen the file for writing although the descriptor takes no
+      // writes: a closed standard stream's stand-in, or a file given for reading only.
+      if (own >= 0 && (fcntl(own, F_GETFL) & O_ACCMODE) == O_RDONLY) return EBADF;
       place->own_descriptor = true;
       return 0;
     }

@@ -140,6 +140,11 @@ TEST(ExporterTest, WriteFailuresExitOneAndLeaveNothing) {
         << format;
   }
 
+  // A closed standard output is not written through its name either.
+  r = Export("-f 'Glyphgrid Fixture' -s 8 /dev/stdout", "&-");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "glyphgrid-export: Error opening /dev/stdout: Bad file descriptor\n");
+
   for (const char* args : {"--help", "--version"}) {
     r = Export(args, "/dev/full");
     EXPECT_EQ(r.code, 1) << args;
