@@ -51,6 +51,20 @@ struct Band {
   bool ok = false;
 };
 
+// What one thread keeps from band to band: its rows, and a compressor that is reset rather
+// than made anew, so that its tables are allocated and first touched once.
+struct EncoderState {
+  std::vector<uint8_t> rows, values;
+  z_stream z{};
+  bool started = false;
+  EncoderState() = default;
+  EncoderState(const EncoderState&) = delete;
+  EncoderState& operator=(const EncoderState&) = delete;
+  ~EncoderState() {
+    if (started) deflateEnd(&z);
+  }
+};
+
 class BandEncoder {
  public:
   BandEncoder(const SheetComposer& composer, const SheetGeometry& g, bool alpha,
@@ -59,8 +73,9 @@ class BandEncoder {
         row_bytes_(static_cast<size_t>(g.width) * (alpha ? 2 : 1) + 1) {}
 
   // Composes and compresses band b into band; false without memory.
-  bool Encode(int32_t b, bool last, std::vector<uint8_t>& rows, std::vector<uint8_t>& values,
-              Band& band) const {
+  bool Encode(int32_t b, bool last, EncoderState& state, Band& band) const {
+    std::vector<uint8_t>& rows = state.rows;
+    std::vector<uint8_t>& values = state.values;
     const int32_t y0 = b * kBandRows, y1 = std::min(g_.height, y0 + kBandRows);
     const auto count = static_cast<size_t>(y1 - y0);
     const auto width = static_cast<size_t>(g_.width);
@@ -95,8 +110,11 @@ class BandEncoder {
     // Run-length matching: the rows are long runs, which it compresses better than the
     // default and several times faster. A smaller symbol buffer than the default keeps it
     // in cache: a third faster, for one percent more bytes (measured on size-72 sheets).
-    z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 6, Z_RLE) != Z_OK) return false;
+    z_stream& z = state.z;
+    if (state.started ? deflateReset(&z) != Z_OK
+                      : deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 6, Z_RLE) != Z_OK)
+      return false;
+    state.started = true;
     z.next_in = rows.data();
     z.avail_in = static_cast<uInt>(rows.size());
     // Bands compress to a small part of their rows: the output grows only when it must. A
@@ -119,7 +137,6 @@ class BandEncoder {
     }
     ok = ok && z.avail_in == 0 && (last ? r == Z_STREAM_END : r == Z_OK || r == Z_BUF_ERROR);
     band.bytes.resize(z.total_out);
-    deflateEnd(&z);
     return ok;
   }
 
@@ -283,14 +300,12 @@ Status WritePngSheet(const CCharacter* chars, const SheetGeometry& g, int antial
   // scheduled holds up no other; only the compressed bands wait, a small part of the rows.
   const int threads = std::min(DefaultWorkerThreads(), bands);
   BandQueue queue(bands, 4 * threads);
-  std::vector<uint8_t> rows, values;  // this thread's
-  auto encode = [&](int32_t b) {
-    return encoder.Encode(b, b == bands - 1, rows, values, queue.SlotOf(b));
-  };
+  EncoderState mine;  // this thread's
+  auto encode = [&](int32_t b) { return encoder.Encode(b, b == bands - 1, mine, queue.SlotOf(b)); };
   auto help = [&] {
-    std::vector<uint8_t> helper_rows, helper_values;
+    EncoderState state;
     for (int32_t b; (b = queue.Take()) >= 0;)
-      queue.Done(b, encoder.Encode(b, b == bands - 1, helper_rows, helper_values, queue.SlotOf(b)));
+      queue.Done(b, encoder.Encode(b, b == bands - 1, state, queue.SlotOf(b)));
   };
   bool ok = true;
   {
