@@ -673,26 +673,9 @@ TEST_F(BrokenFontsTest, ABrokenFaceGivesTheSheetOfTheSubstituteFont) {
 
 // --- Sizes at the 16-bit limits -------------------------------------------------------------
 
-TEST(SizeLimits, HeightsPast16BitsAreRefusedWithTheSizeMessage) {
-  struct Case {
-    const char* args;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"-s 3277", "--size: The size is too large: use a size from -3276 to 3276."},
-      {"--size=-3277", "--size: The size is too large: use a size from -3276 to 3276."},
-      {"--size=-410 -m antialiased",
-       "--size: The size is too large for Antialiased output: use a size from -409 to 409."},
-  };
-  for (const Case& c : cases) {
-    ScratchDir dir;
-    const Result r = RunExporter(std::string(c.args) + " " + Quote(dir / "sheet.pcx"));
-    EXPECT_EQ(r.code, 2) << c.args;
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), kPrefix + std::string(c.message) + "\n");
-    EXPECT_EQ(dir.Count(), 0u);
-  }
-  // The largest heights pass this check and fail, here, only for memory (see MemoryFaults).
-}
+// The size sentence itself is the font description's (fontdesc_test) and the exporter's exit
+// code for it is in cli_test; an existing file surviving it is under NothingLost. The largest
+// heights pass that check and fail, here, only for memory (see MemoryFaults).
 
 TEST(SizeLimits, ADoubledAdvancePast32767IsRefusedBeforeAnythingIsDrawn) {
   // Liberation Mono's advance is 0.6 em: at an em of 27310 pixels it is 16389, doubled 32778.

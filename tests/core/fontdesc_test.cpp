@@ -39,6 +39,7 @@ TEST(FontDescriptionTest, HeightsBeyond16BitsAreRefusedWithTheRange) {
       {"410", 1, "The size is too large for Antialiased output: use a size from -409 to 409."},
       {"-410", 1, "The size is too large for Antialiased output: use a size from -409 to 409."},
       {"3277", 0, "The size is too large: use a size from -3276 to 3276."},
+      {"-3277", 0, "The size is too large: use a size from -3276 to 3276."},
       {"99999999999999999999", 0, "The size is too large: use a size from -3276 to 3276."},
   };
   for (const Case& c : cases) {
