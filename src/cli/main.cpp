@@ -29,7 +29,8 @@ constexpr int kExitUsage = 2;
 
 constexpr char kUsage[] =
     "Usage: glyphgrid-export [OPTIONS] OUTPUT.pcx     (\"-\" writes to standard output)\n"
-    "Renders the 95 printable ASCII characters of a font into a PCX font sheet.\n"
+    "Renders the 95 printable ASCII characters of a font, or another set, into a PCX\n"
+    "or PNG font sheet, and if asked a BMFont descriptor and a C header of it.\n"
     "\n"
     "  -f, --face NAME        font face (default \"Times New Roman\"); a path that begins\n"
     "                         with / or ~/ is a font file\n"
