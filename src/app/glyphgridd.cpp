@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "export.h"
 #include "fontdesc.h"
@@ -175,13 +176,19 @@ void CGlyphgridDlg::OnExport() {
                   this);
   dlg.m_ofn.lpstrTitle = "Export Font";
   if (dlg.DoModal() != IDOK) return;
+  const ExportOutputs outputs = OutputsOfSaveAs(dlg.GetPathName(), dlg.m_ofn.nFilterIndex);
+  // Save As asked only about the name chosen; a BMFont's sheet beside it would be replaced too.
+  if (!outputs.descriptor.empty() && std::filesystem::exists(outputs.sheet) &&
+      AfxMessageBox(std::filesystem::path(outputs.sheet).filename().string() +
+                        " already exists.\nDo you want to replace it?",
+                    MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    return;
 
   BeginWaitCursor();
   const int flag = m_outputmode > 0 ? 1 : 0;
   Status status;
   CFont* font = GetFont(flag, &status);
   if (status.ok()) status = CaptureCharacters(font, flag, chars);
-  const ExportOutputs outputs = OutputsOfSaveAs(dlg.GetPathName(), dlg.m_ofn.nFilterIndex);
   FontMetrics metrics;
   if (status.ok() && outputs.Describes()) metrics = MeasureFont(font, DefaultCharSet(), true);
   // No font is alive while the files are written.

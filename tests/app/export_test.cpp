@@ -177,6 +177,32 @@ TEST_F(Export, TheExtensionFollowsTheTypeChosen) {
   EXPECT_TRUE(fs::exists(dir_ / "typed.png"));
 }
 
+// Save As asks only about the name chosen: a BMFont's sheet of the same name beside it is
+// asked about before it is replaced, and No leaves every file as it was.
+TEST_F(Export, ABMFontAsksBeforeReplacingTheSheetBesideIt) {
+  const fs::path sheet = dir_ / "pic.png", descriptor = dir_ / "pic.fnt";
+  std::ofstream(sheet) << "an earlier sheet";
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    seams_.saveAsType = 3;
+    SaveAs(descriptor);
+    seams_.answer = IDNO;
+    Click(dlg, IDC_EXPORT);
+    ASSERT_EQ(seams_.Messages(),
+              std::vector<std::string>{"pic.png already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(seams_.boxes[0].type & MB_TYPEMASK, MB_YESNO);
+    EXPECT_EQ(ReadFile(sheet), "an earlier sheet");
+    EXPECT_FALSE(fs::exists(descriptor));
+    EXPECT_EQ(dlg.chars['A' - 32].GetW(), 0);
+    seams_.answer = IDYES;
+    Click(dlg, IDC_EXPORT);
+  });
+  EXPECT_EQ(seams_.boxes.size(), 2u);
+  EXPECT_EQ(ReadFile(sheet).substr(1, 3), "PNG");
+  EXPECT_TRUE(fs::exists(descriptor));
+  ExpectNoWaitCursor();
+}
+
 TEST_F(Export, TheFolderChosenIsWhereTheNextSaveAsOpens) {
   const fs::path folder = dir_ / "sheets";
   fs::create_directories(folder);

@@ -10,7 +10,7 @@ Seams::Seams() {
   previous_box_ = afx::SetMessageBoxHandler([this](const afx::MessageBoxRequest& request) {
     boxes.push_back(request);
     if (onMessage) onMessage(request);
-    return IDOK;
+    return answer;
   });
   previous_file_ =
       afx::SetFileDialogHandler([this](const afx::FileDialogRequest& request, std::string* path) {

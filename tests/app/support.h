@@ -25,6 +25,7 @@ class Seams {
   // The Save As answer: IDOK with a path, or IDCANCEL. Cancels unless set.
   std::function<int(std::string* path)> saveAs;
   int saveAsType = 1;  // the 1-based Save As type an answer chooses
+  int answer = IDOK;  // the button every message box is answered with
   // Runs while a message box is up, to look at the state at that moment.
   std::function<void(const afx::MessageBoxRequest&)> onMessage;
 

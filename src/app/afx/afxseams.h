@@ -17,7 +17,7 @@ struct MessageBoxRequest {
   std::string text;
   UINT type = MB_OK;     // always carries an icon: the exclamation when none was asked for
 };
-// Returns the button pressed (IDOK).
+// Returns the button pressed: IDOK, or IDYES or IDNO for MB_YESNO.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 
 struct FileFilter {

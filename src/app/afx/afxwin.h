@@ -56,6 +56,8 @@ constexpr UINT SC_CLOSE = 0xF060;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 constexpr UINT ID_HELP = 0xE145;
 
 // Control notifications.
@@ -67,6 +69,8 @@ constexpr int CB_ERR = -1;
 
 // Message boxes.
 constexpr UINT MB_OK = 0x00;
+constexpr UINT MB_YESNO = 0x04;
+constexpr UINT MB_TYPEMASK = 0x0F;
 constexpr UINT MB_ICONHAND = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONEXCLAMATION = 0x30;

@@ -143,14 +143,19 @@ int QtMessageBox(const MessageBoxRequest& request) {
     case MB_ICONASTERISK: icon = QMessageBox::Information; break;
     default: break;
   }
+  const bool yes_no = (request.type & MB_TYPEMASK) == MB_YESNO;
   QMessageBox box(icon, QString::fromStdString(request.caption),
-                  QString::fromStdString(request.text), QMessageBox::Ok, request.owner);
+                  QString::fromStdString(request.text),
+                  yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, request.owner);
+  // A question that would replace a file defaults to keeping it.
+  if (yes_no) box.setDefaultButton(QMessageBox::No);
   // The pointer over the box is the arrow, even while the application shows the wait cursor.
   const bool waiting = QGuiApplication::overrideCursor() != nullptr;
   if (waiting) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-  box.exec();
+  const int pressed = box.exec();
   if (waiting) QGuiApplication::restoreOverrideCursor();
   if (request.owner) request.owner->activateWindow();
+  if (yes_no) return pressed == QMessageBox::Yes ? IDYES : IDNO;
   return IDOK;
 }
 
