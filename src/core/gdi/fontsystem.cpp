@@ -245,8 +245,15 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
   int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
   FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
   FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-  impl->synth_bold = lf.lfWeight > 550 && weight < FC_WEIGHT_DEMIBOLD;
-  impl->synth_italic = lf.lfItalic != 0 && slant == FC_SLANT_ROMAN;
+  // Debian's configuration marks a style the face lacks (embolden, a slanting matrix) and then
+  // calls the face bold or oblique: the marks say the face lacks it all the same.
+  FcBool embolden = FcFalse;
+  FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+  FcMatrix* matrix = nullptr;
+  const bool slanted =
+      FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix->xy != 0;
+  impl->synth_bold = lf.lfWeight > 550 && (weight < FC_WEIGHT_DEMIBOLD || embolden);
+  impl->synth_italic = lf.lfItalic != 0 && (slant == FC_SLANT_ROMAN || slanted);
   if (impl->synth_bold) {
     if (impl->bitmap_only) {
       impl->bold_strength = 64 * impl->scale;
