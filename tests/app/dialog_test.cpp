@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -363,6 +364,49 @@ TEST(Application, InitInstanceRunsTheDialogAndDeclines) {
   });
   EXPECT_FALSE(theApp.InitInstance());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Qt's box as the framework shows it: the buttons of the type asked for, No the default of a
+// question, and the answer given by the button or key pressed.
+TEST(MessageBox, ShowsTheButtonsOfTheTypeAndReturnsTheOnePressed) {
+  struct Case {
+    UINT type;
+    QMessageBox::StandardButton click;  // NoButton: press key instead
+    Qt::Key key;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_OK, QMessageBox::Ok, Qt::Key_unknown, IDOK},
+      {MB_YESNO, QMessageBox::Yes, Qt::Key_unknown, IDYES},
+      {MB_YESNO, QMessageBox::No, Qt::Key_unknown, IDNO},
+      {MB_YESNO, QMessageBox::NoButton, Qt::Key_Return, IDNO},
+      {MB_YESNO, QMessageBox::NoButton, Qt::Key_Escape, IDNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.click << " " << c.key);
+    QMessageBox::StandardButtons shown;
+    QMessageBox::StandardButton preset = QMessageBox::NoButton;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      shown = box->standardButtons();
+      preset = box->standardButton(box->defaultButton());
+      if (c.click != QMessageBox::NoButton)
+        QTest::mouseClick(box->button(c.click), Qt::LeftButton);
+      else
+        QTest::keyClick(box->windowHandle(), c.key);
+    });
+    afx::MessageBoxRequest request;
+    request.text = "pic.png already exists.\nDo you want to replace it?";
+    request.type = c.type | MB_ICONEXCLAMATION;
+    EXPECT_EQ(afx::QtMessageBox(request), c.answer);
+    if (c.type == MB_YESNO) {
+      EXPECT_EQ(shown, QMessageBox::Yes | QMessageBox::No);
+      EXPECT_EQ(preset, QMessageBox::No);
+    } else {
+      EXPECT_EQ(shown, QMessageBox::Ok);
+    }
+  }
 }
 
 // --- System menu and About box ---------------------------------------------------------------
