@@ -26,7 +26,9 @@ constexpr DWORD kColorEdit =
 
 constexpr DLGITEMTEMPLATE kConverterItems[] = {
     {CtlClass::Static, "&Font:", IDC_STATIC, 10, 5, 17, 8, kChild | SS_LEFT | WS_GROUP},
-    {CtlClass::ComboBox, "", IDC_FONTLIST, 10, 15, 105, 75, kSimpleCombo | CBS_SORT},
+    // The face box scrolls sideways so that a font file's whole path can be typed into it.
+    {CtlClass::ComboBox, "", IDC_FONTLIST, 10, 15, 105, 75,
+     kSimpleCombo | CBS_SORT | CBS_AUTOHSCROLL},
     {CtlClass::Static, "Font st&yle:", IDC_STATIC, 125, 5, 33, 8, kChild | SS_LEFT | WS_GROUP},
     {CtlClass::ComboBox, "", IDC_STYLELIST, 125, 15, 65, 75, kSimpleCombo},
     {CtlClass::Static, "&Size:", IDC_STATIC, 200, 5, 16, 8, kChild | SS_LEFT | WS_GROUP},

@@ -89,11 +89,11 @@ TEST(DialogOpening, AccessKeysReachTheirControls) {
   });
 }
 
-TEST(DialogOpening, TheComboFieldsStopAtTheirWidthTheColourFieldsScroll) {
+TEST(DialogOpening, StyleAndSizeStopAtTheirWidthFaceAndColourFieldsScroll) {
   CGlyphgridDlg dlg;
   RunModal(dlg, [&] {
     const QString typed(40, 'W');
-    for (int id : {IDC_FONTLIST, IDC_STYLELIST, IDC_SIZELIST}) {
+    for (int id : {IDC_STYLELIST, IDC_SIZELIST}) {
       QLineEdit* edit = EditOf(dlg, id);
       edit->clear();
       QTest::keyClicks(edit, typed);
@@ -102,10 +102,12 @@ TEST(DialogOpening, TheComboFieldsStopAtTheirWidthTheColourFieldsScroll) {
       EXPECT_LT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width()) << id;
     }
     dlg.m_mincolortext.EnableWindow(TRUE);
-    QLineEdit* min = EditOf(dlg, IDC_MINCOLOR);
-    min->clear();
-    QTest::keyClicks(min, typed);
-    EXPECT_EQ(min->text(), typed);
+    for (int id : {IDC_FONTLIST, IDC_MINCOLOR}) {
+      QLineEdit* edit = EditOf(dlg, id);
+      edit->clear();
+      QTest::keyClicks(edit, typed);
+      EXPECT_EQ(edit->text(), typed) << id;
+    }
   });
 }
 

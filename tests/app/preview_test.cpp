@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ChangeCase{"TypedSizeWithoutDigits", IDC_SIZELIST, "x"}),
     [](const testing::TestParamInfo<ChangeCase>& p) { return p.param.name; });
 
+// Typed key by key, as the user would: a path in the home folder, and one far longer than the
+// face box is wide, which the box scrolls to take whole.
 TEST(Preview, ShowsTheFontFileWhosePathIsTypedAsTheFace) {
-  // A path short enough for the face box, which takes no more than its width shows.
   namespace fs = std::filesystem;
   const fs::path home = fs::temp_directory_path() / ("glyphgrid-home-" + std::to_string(getpid()));
   fs::create_directories(home);
@@ -134,22 +135,30 @@ TEST(Preview, ShowsTheFontFileWhosePathIsTypedAsTheFace) {
   const char* old_home = std::getenv("HOME");
   const std::string saved = old_home ? old_home : "";
   setenv("HOME", home.c_str(), 1);
-  CGlyphgridDlg dlg;
-  dlg.m_size = "24";
-  RunModal(dlg, [&] {
-    QWidget* preview = Widget(dlg, IDC_PREVIEW);
-    QImage canvas(preview->size(), QImage::Format_ARGB32);
-    QLineEdit* edit = EditOf(dlg, IDC_FONTLIST);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, "~/m.ttf");
-    Settle();
-    CString face;
-    dlg.m_fontlist.GetWindowText(face);
-    EXPECT_EQ(face, "~/m.ttf");
-    EXPECT_EQ(PaintedInk(preview, canvas),
-              MemoryInk("DejaVu Sans Mono", "Regular", "24", canvas.width(), canvas.height()));
-  });
+  struct Case {
+    const char* typed;
+    const char* family;  // the family of the file
+  };
+  for (const Case& c : {Case{"~/m.ttf", "DejaVu Sans Mono"},
+                        Case{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans"}}) {
+    SCOPED_TRACE(c.typed);
+    CGlyphgridDlg dlg;
+    dlg.m_size = "24";
+    RunModal(dlg, [&] {
+      QWidget* preview = Widget(dlg, IDC_PREVIEW);
+      QImage canvas(preview->size(), QImage::Format_ARGB32);
+      QLineEdit* edit = EditOf(dlg, IDC_FONTLIST);
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, c.typed);
+      Settle();
+      CString face;
+      dlg.m_fontlist.GetWindowText(face);
+      EXPECT_EQ(face, c.typed);
+      EXPECT_EQ(PaintedInk(preview, canvas),
+                MemoryInk(c.family, "Regular", "24", canvas.width(), canvas.height()));
+    });
+  }
   if (old_home)
     setenv("HOME", saved.c_str(), 1);
   else
