@@ -254,8 +254,11 @@ int ParseArguments(int argc, char** argv, Request* request) {
   }
   if (request->face_given && !settings.source.file.empty())
     return UsageError("use either --face or --font-file, not both.");
-  if (request->face_index_given && settings.source.file.empty())
-    return UsageError("--face-index needs --font-file.");
+  // A face typed as a font file's path is a font file as --font-file is, collections too.
+  if (request->face_index_given && settings.source.file.empty() &&
+      FaceTextFile(settings.face).empty())
+    return UsageError("--face-index needs a font file: --font-file, or a face that begins "
+                      "with / or ~/.");
   if (optind == argc) return UsageError("no output file given; use - for standard output.");
   if (optind + 1 != argc) return UsageError("only one output file can be given.");
   ExportOutputs& outputs = request->outputs;

@@ -192,6 +192,8 @@ TEST(FontFile, TheFaceIndexChoosesAFaceOfACollection) {
   EXPECT_EQ(Exported("--font-file " + Quote(ttc) + " -s 10"), Exported("-f 'DejaVu Sans' -s 10"));
   EXPECT_EQ(Exported("--font-file " + Quote(ttc) + " --face-index 1 -s 10"),
             Exported("-f 'DejaVu Serif' -s 10"));
+  EXPECT_EQ(Exported("-f " + Quote(ttc) + " --face-index 1 -s 10"),
+            Exported("-f 'DejaVu Serif' -s 10"));
   const Result r =
       RunExporter("--font-file " + Quote(ttc) + " --face-index 2 " + Quote(dir / "x.pcx"));
   EXPECT_EQ(r.code, 1);
@@ -222,7 +224,8 @@ TEST(FontFile, AFileThatCannotBeUsedIsOneLineAndExitOne) {
       {"-f '~/'", 1, "Cannot open the font file " + (dir / "home") + "/: Is a directory."},
       {"-f 'DejaVu Sans' --font-file " + Quote(dejavu), 2,
        "use either --face or --font-file, not both."},
-      {"--face-index 1", 2, "--face-index needs --font-file."},
+      {"--face-index 1", 2,
+       "--face-index needs a font file: --font-file, or a face that begins with / or ~/."},
       {"--font-file " + Quote(dejavu) + " --face-index -1", 2,
        "--face-index: \"-1\" is no face index: use a whole number from 0 to 65535."},
       {"--hinting light", 2, "unknown hinting \"light\": use native, auto or none."},
