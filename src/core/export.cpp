@@ -107,12 +107,14 @@ bool EndsWith(const std::string& path, std::string_view suffix) {
          });
 }
 
-// The sheet's name as the descriptor's folder sees it.
+// The sheet's name as the descriptor's folder sees it. Only the folders are resolved: the
+// sheet keeps the name it was given, whether or not it is a link to a file that exists yet.
 std::string PageFile(const std::string& sheet, const std::string& descriptor) {
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::path folder = fs::weakly_canonical(fs::absolute(descriptor, error).parent_path(), error);
-  const fs::path target = fs::weakly_canonical(fs::absolute(sheet, error), error);
+  const fs::path named = fs::absolute(sheet, error);
+  const fs::path target = fs::weakly_canonical(named.parent_path(), error) / named.filename();
   const fs::path relative = target.lexically_relative(folder);
   return (relative.empty() ? fs::path(sheet).filename() : relative).generic_string();
 }

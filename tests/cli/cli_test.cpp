@@ -414,6 +414,21 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
 // The C header compiles without a warning as C99 and C++17 with every compiler at hand, and its
 // arrays hold the sheet beside it: every pixel, and each glyph as a reader finds it on the sheet
 // with the advance the descriptor of the same run gives.
+// The descriptor names the sheet as it was named, a link not followed: the same page whether
+// or not the link's target exists yet.
+TEST(ExporterTest, TheDescriptorNamesTheSheetAsGiven) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "real");
+  std::filesystem::create_symlink("real/sheet.png", dir / "link.png");
+  for (const char* run : {"first", "second"}) {
+    const Result r = Export("-f 'Glyphgrid Fixture' -s 8 --descriptor '" + (dir / "d.fnt") +
+                            "' '" + (dir / "link.png") + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(ReadFile(dir / "d.fnt").find("\npage id=0 file=\"link.png\"\n"), std::string::npos)
+        << run;
+  }
+}
+
 TEST(ExporterTest, CHeaderCompilesAndHoldsTheSheet) {
   ScratchDir dir;
   const Result r = Export("-f 'DejaVu Sans' -s 5 -m antialiased --c-header '" +
