@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "fontdesc.h"
@@ -164,6 +165,26 @@ TEST(Preview, ShowsTheFontFileWhosePathIsTypedAsTheFace) {
   else
     unsetenv("HOME");
   fs::remove_all(home);
+}
+
+// A font file that cannot be used, as while its path is being typed, shows no sample: not
+// the context's own font in its place.
+TEST(Preview, DrawsNothingForAFontFileThatCannotBeUsed) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("glyphgrid-nofont-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "notes.ttf") << "not a font";
+  for (const fs::path& file : {dir / "missing.ttf", dir, dir / "notes.ttf"}) {
+    SCOPED_TRACE(file);
+    CGlyphgridDlg dlg;
+    dlg.m_font = file.string();
+    RunModal(dlg, [&] {
+      QWidget* preview = Widget(dlg, IDC_PREVIEW);
+      QImage canvas(preview->size(), QImage::Format_ARGB32);
+      EXPECT_EQ(Count(PaintedInk(preview, canvas)), 0u);
+    });
+  }
+  fs::remove_all(dir);
 }
 
 TEST(Preview, OutputModeAndColourFieldsLeaveItAlone) {
