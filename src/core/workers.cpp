@@ -9,7 +9,9 @@ int RunnableProcessors() {
   return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(CPU_COUNT(&set), 1) : 1;
 }
 
-int DefaultWorkerThreads() { return std::min(RunnableProcessors(), 4); }
+// Deflate is nearly all of a PNG band's cost: at size 72 Antialiased eight threads took 0.8
+// to 0.9 of the wall time of four, for a band buffer and a compressor more each.
+int DefaultWorkerThreads() { return std::min(RunnableProcessors(), 8); }
 
 int CaptureThreads(int threads, int antialias) {
   // Beyond eight the capture at size 72 Antialiased gains no time, and each thread holds a

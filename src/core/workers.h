@@ -17,7 +17,7 @@ inline constexpr int kMaxWorkerThreads = 16;
 // The processors this process may run on.
 int RunnableProcessors();
 
-// One for each processor this process may run on, up to four: what a sheet writer shares its
+// One for each processor this process may run on, up to eight: what the PNG writer shares its
 // bands among.
 int DefaultWorkerThreads();
 
