@@ -216,6 +216,9 @@ TEST(FontFile, AFileThatCannotBeUsedIsOneLineAndExitOne) {
       {"--font-file " + Quote(dir.path()), 1,
        "Cannot open the font file " + dir.path() + ": Is a directory."},
       {"--font-file " + Quote(dir / "notes.txt"), 1, (dir / "notes.txt") + " is not a font file."},
+      {"--font-file " + Quote(dir / "pipe.ttf"), 1,
+       "Cannot open the font file " + (dir / "pipe.ttf") +
+           ": not a regular file; save the font to a file and name that."},
       {"--font-file " + Quote(dejavu) + " --face-index 1", 1,
        dejavu + " has no face 1: it has one face, 0."},
       {"--font-file " + Quote(dir / "zero.bdf"), 1,
@@ -231,6 +234,8 @@ TEST(FontFile, AFileThatCannotBeUsedIsOneLineAndExitOne) {
       {"--hinting light", 2, "unknown hinting \"light\": use native, auto or none."},
   };
   std::filesystem::create_directory(dir / "home");
+  // No writer ever opens it: the exporter must not wait for one.
+  ASSERT_EQ(mkfifo((dir / "pipe.ttf").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const std::string path = dir / "sheet.pcx";

@@ -318,6 +318,12 @@ std::shared_ptr<Font> Font::OpenFile(const LOGFONT& lf, int height, const FontSo
     if (why) *why = reason;
     return nullptr;
   };
+  // FreeType seeks in a font, which a pipe or a device does not allow; looked at before it is
+  // opened, since opening a pipe waits for its writer.
+  if (struct stat info {}; stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+                           !S_ISDIR(info.st_mode))
+    return refuse("Cannot open the font file " + file +
+                  ": not a regular file; save the font to a file and name that.");
   // The system's reason for a file that cannot be read, before FreeType's vaguer one.
   int error = 0;
   if (const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
