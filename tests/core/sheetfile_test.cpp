@@ -23,6 +23,18 @@ Status WriteAll(const std::string& path, const std::string& data) {
   return file.Commit();
 }
 
+// Opens both files, writes each its text, and commits them together.
+Status CommitBoth(const std::string& a, const char* text_a, const std::string& b,
+                  const char* text_b) {
+  SheetFile first, second;
+  if (Status s = first.Open(a); !s.ok()) return s;
+  if (Status s = second.Open(b); !s.ok()) return s;
+  fputs(text_a, first.stream());
+  fputs(text_b, second.stream());
+  SheetFile* const files[] = {&first, &second};
+  return CommitAll(files, 2);
+}
+
 TEST(SheetFileTest, WritesAndReplacesWholeFilesLeavingNoTemporary) {
   ScratchDir dir;
   const std::string path = dir / "out.pcx";
@@ -184,13 +196,7 @@ TEST(SheetFileTest, CommitAllPublishesEveryFileOrNone) {
   EXPECT_EQ(ReadFile(a), "old a");
   EXPECT_EQ(dir.Count(), 1u);
 
-  SheetFile first, last;
-  ASSERT_TRUE(first.Open(a).ok());
-  ASSERT_TRUE(last.Open(b).ok());
-  fputs("new a", first.stream());
-  fputs("new b", last.stream());
-  SheetFile* const files[] = {&first, &last};
-  ASSERT_TRUE(CommitAll(files, 2).ok());
+  ASSERT_TRUE(CommitBoth(a, "new a", b, "new b").ok());
   EXPECT_EQ(ReadFile(a), "new a");
   EXPECT_EQ(ReadFile(b), "new b");
   EXPECT_EQ(dir.Count(), 2u);
@@ -209,13 +215,7 @@ TEST(SheetFileTest, CommitAllRefusesTwoFilesBoundForOne) {
       {a, dir.path() + "/./a.pcx"}, {a, dir / "link.pcx"}, {dir / "dangling.pcx", dir / "new.pcx"},
       {a, dir / "hard.pcx"}};
   for (const auto& [first_path, second_path] : pairs) {
-    SheetFile first, second;
-    ASSERT_TRUE(first.Open(first_path).ok());
-    ASSERT_TRUE(second.Open(second_path).ok());
-    fputs("first", first.stream());
-    fputs("second", second.stream());
-    SheetFile* const files[] = {&first, &second};
-    const Status s = CommitAll(files, 2);
+    const Status s = CommitBoth(first_path, "first", second_path, "second");
     EXPECT_EQ(s.message(), "Error writing " + second_path);
     EXPECT_EQ(s.detail(),
               "the same file as " + first_path + "; give each output a file of its own");
