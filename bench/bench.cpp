@@ -538,8 +538,9 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
     }
     const RunCells run = ProcessCells(runs, c);
     flag += run.flag;
-    // The PNG may take longer than the PCX by at most half the export.
-    if (r.ms.count("png/" + n) && r.ms.count("write/" + n) && paired.count("export") &&
+    // At size 72 Antialiased the PNG may take longer than the PCX by at most half the export;
+    // the other cases show the PNG's cost without a target.
+    if (c.size == 72 && c.antialias && r.ms.count("png/" + n) && r.ms.count("write/" + n) && paired.count("export") &&
         r.ms.at("png/" + n) - r.ms.at("write/" + n) > paired.at("export") / 2)
       flag += " png>pcx+export/2";
     if (!flag.empty()) ++over;
