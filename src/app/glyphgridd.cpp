@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "export.h"
 #include "fontdesc.h"
@@ -138,29 +140,36 @@ Status CGlyphgridDlg::SaveChars(const ExportOutputs& outputs, int antialias,
 namespace {
 
 // The Save As types, in the order of the filter.
-enum SaveAsType : DWORD { kPcxType = 1, kPngType, kBmFontType };
+enum SaveAsType : DWORD { kPcxType = 1, kPngType, kBmFontType, kCHeaderType };
 
-bool EndsWithFnt(const std::string& path) {
-  return path.size() >= 4 && std::equal(path.end() - 4, path.end(), ".fnt", [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
+bool EndsWithNoCase(const std::string& path, std::string_view suffix) {
+  return path.size() >= suffix.size() &&
+         std::equal(suffix.begin(), suffix.end(), path.end() - suffix.size(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
 }
 
 // What a Save As answer asks for: the typed name's ending where it names a format, else the
-// type chosen. BMFont is NAME.fnt and its sheet NAME.png beside it.
+// type chosen. BMFont is NAME.fnt and its sheet NAME.png beside it; a C header holds the sheet
+// itself, so it is written alone.
 ExportOutputs OutputsOfSaveAs(const std::string& path, DWORD type) {
   if (const auto format = FormatOfName(path))
     type = *format == SheetFormat::Png ? kPngType : kPcxType;
-  else if (EndsWithFnt(path))
+  else if (EndsWithNoCase(path, ".fnt"))
     type = kBmFontType;
+  else if (EndsWithNoCase(path, ".h"))
+    type = kCHeaderType;
   ExportOutputs outputs;
   outputs.sheet = path;
   if (type == kPngType) outputs.format = SheetFormat::Png;
   if (type == kBmFontType) {
-    const std::string name = EndsWithFnt(path) ? path.substr(0, path.size() - 4) : path;
+    const std::string name = EndsWithNoCase(path, ".fnt") ? path.substr(0, path.size() - 4) : path;
     outputs.descriptor = name + ".fnt";
     outputs.sheet = name + ".png";
     outputs.format = SheetFormat::Png;
+  }
+  if (type == kCHeaderType) {
+    outputs.sheet.clear();
+    outputs.header = EndsWithNoCase(path, ".h") ? path : path + ".h";
   }
   return outputs;
 }
@@ -172,7 +181,7 @@ void CGlyphgridDlg::OnExport() {
 
   CFileDialog dlg(FALSE, "pcx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                   "PCX Files (*.pcx)|*.pcx|PNG Files (*.png)|*.png|BMFont Files (*.fnt)|*.fnt|"
-                  "All Files (*.*)|*.*||",
+                  "C Header Files (*.h)|*.h|All Files (*.*)|*.*||",
                   this);
   dlg.m_ofn.lpstrTitle = "Export Font";
   if (dlg.DoModal() != IDOK) return;

@@ -138,16 +138,20 @@ Status WriteOutputs(const ExportOutputs& outputs, const CCharacter* chars, const
   if (Status s = LayoutSheet(chars, set, antialias, metrics, &layout); !s.ok()) return s;
   const int count = static_cast<int>(set.size());
   SheetFile sheet, descriptor, header;
-  SheetFile* files[3] = {&sheet};
-  size_t used = 1;
+  SheetFile* files[3] = {};
+  size_t used = 0;
 
-  if (Status s = sheet.Open(outputs.sheet); !s.ok()) return s;
-  const Status written =
-      outputs.format == SheetFormat::Png
-          ? WritePngSheet(chars, layout.sheet, antialias, mincolor, maxcolor, outputs.alpha,
-                          sheet.stream())
-          : WriteSheet(chars, antialias, mincolor, maxcolor, sheet.stream(), count);
-  if (!written.ok()) return written;
+  // A header alone (the dialog's C header type) needs no sheet file: it holds the pixels.
+  if (!outputs.sheet.empty() || outputs.header.empty()) {
+    if (Status s = sheet.Open(outputs.sheet); !s.ok()) return s;
+    const Status written =
+        outputs.format == SheetFormat::Png
+            ? WritePngSheet(chars, layout.sheet, antialias, mincolor, maxcolor, outputs.alpha,
+                            sheet.stream())
+            : WriteSheet(chars, antialias, mincolor, maxcolor, sheet.stream(), count);
+    if (!written.ok()) return written;
+    files[used++] = &sheet;
+  }
 
   if (!outputs.descriptor.empty()) {
     if (Status s = descriptor.Open(outputs.descriptor); !s.ok()) return s;

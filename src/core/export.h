@@ -33,7 +33,7 @@ std::optional<SheetFormat> FormatOfName(const std::string& path);
 
 // What one export writes: the sheet, and what else describes it.
 struct ExportOutputs {
-  std::string sheet;  // "-" is standard output
+  std::string sheet;  // "-" is standard output; empty beside a header: the header alone
   SheetFormat format = SheetFormat::Pcx;
   bool alpha = false;  // PNG: white, with the ink as alpha
   std::string descriptor;  // the BMFont descriptor's path; empty for none

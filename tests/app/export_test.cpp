@@ -86,15 +86,17 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
   const afx::FileDialogRequest& r = seams_.fileDialogs[0];
   EXPECT_FALSE(r.open);
   EXPECT_EQ(r.title, "Export Font");
-  ASSERT_EQ(r.filters.size(), 4u);
+  ASSERT_EQ(r.filters.size(), 5u);
   EXPECT_EQ(r.filters[0].description, "PCX Files (*.pcx)");
   EXPECT_EQ(r.filters[0].patterns, "*.pcx");
   EXPECT_EQ(r.filters[1].description, "PNG Files (*.png)");
   EXPECT_EQ(r.filters[1].patterns, "*.png");
   EXPECT_EQ(r.filters[2].description, "BMFont Files (*.fnt)");
   EXPECT_EQ(r.filters[2].patterns, "*.fnt");
-  EXPECT_EQ(r.filters[3].description, "All Files (*.*)");
-  EXPECT_EQ(r.filters[3].patterns, "*.*");
+  EXPECT_EQ(r.filters[3].description, "C Header Files (*.h)");
+  EXPECT_EQ(r.filters[3].patterns, "*.h");
+  EXPECT_EQ(r.filters[4].description, "All Files (*.*)");
+  EXPECT_EQ(r.filters[4].patterns, "*.*");
   EXPECT_EQ(r.defaultExt, "pcx");
   EXPECT_EQ(r.fileName, "");
   EXPECT_EQ(r.flags, 6u);  // the overwrite prompt, the read-only box hidden
@@ -108,16 +110,19 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
   s.size = "9";
   s.outputmode = 1;
   struct Case {
-    int type;          // 1 PCX, 2 PNG, 3 BMFont
+    int type;          // 1 PCX, 2 PNG, 3 BMFont, 4 C header
     std::string name;  // as the Save As dialog returns it
     std::string sheet, descriptor, exporter_args;  // what the exporter writes alike
+    std::string header;  // written alone: the sheet is then the exporter's only
   };
   const Case cases[] = {
-      {2, "a", "a", "", "--format png"},
-      {1, "b.PNG", "b.PNG", "", ""},
-      {3, "c.fnt", "c.png", "c.fnt", ""},
-      {2, "d.fnt", "d.png", "d.fnt", ""},
-      {3, "e.pcx", "e.pcx", "", ""},
+      {2, "a", "a", "", "--format png", ""},
+      {1, "b.PNG", "b.PNG", "", "", ""},
+      {3, "c.fnt", "c.png", "c.fnt", "", ""},
+      {2, "d.fnt", "d.png", "d.fnt", "", ""},
+      {3, "e.pcx", "e.pcx", "", "", ""},
+      {4, "f", "", "", "", "f.h"},
+      {1, "g.H", "", "", "", "g.H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,14 +137,15 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
     });
     EXPECT_TRUE(seams_.Messages().empty());
     ExportOutputs outputs;
-    outputs.sheet = (folder / "expected" / c.sheet).string();
+    outputs.sheet = (folder / "expected" / (c.sheet.empty() ? "sheet.pcx" : c.sheet)).string();
     outputs.format = FormatOfName(c.sheet).value_or(c.exporter_args.empty() ? SheetFormat::Pcx
                                                                             : SheetFormat::Png);
     if (!c.descriptor.empty()) outputs.descriptor = (folder / "expected" / c.descriptor).string();
+    if (!c.header.empty()) outputs.header = (folder / "expected" / c.header).string();
     std::vector<CCharacter> chars(95);
     ASSERT_TRUE(RunExport(s, outputs, chars.data()).ok());
     size_t written = 0;
-    for (const std::string& name : {c.sheet, c.descriptor}) {
+    for (const std::string& name : {c.sheet, c.descriptor, c.header}) {
       if (name.empty()) continue;
       ++written;
       EXPECT_EQ(ReadFile(folder / name), ReadFile(folder / "expected" / name)) << name;
