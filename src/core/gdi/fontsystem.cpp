@@ -22,6 +22,8 @@
 #include <new>
 #include <set>
 
+#include "bitkernels.h"
+
 namespace gdi {
 namespace {
 
@@ -458,19 +460,19 @@ bool Font::Impl::RenderLoaded() {
     }
   }
   if (size) std::memset(scratch.get(), 0, size);
+  const uint8_t* src_end = bm.buffer + static_cast<size_t>(bm.pitch) * bm.rows;
   for (int y = 0; y < rows; ++y) {
     const uint8_t* src = bm.buffer + (y / scale) * bm.pitch;
     uint8_t* dst = scratch.get() + static_cast<size_t>(y) * pitch;
     const int above = view.top * scale - y;  // rows above the baseline lean right
     const int shift =
         synth_italic && above > 0 ? static_cast<int>(above * kItalicShear / 0x10000) : 0;
-    for (int x = 0; x < static_cast<int>(bm.width); ++x) {
-      if (!((src[x / 8] >> (7 - x % 8)) & 1)) continue;
-      for (int k = 0; k < scale + extra_bold; ++k) {
-        const int dx = x * scale + k + shift;
-        dst[dx / 8] |= static_cast<uint8_t>(0x80 >> (dx % 8));
-      }
-    }
+    // Each run of ink scale times as wide, extra_bold wider still, shift to the right.
+    int x = 0;
+    ForEachBitRun(src, src_end, static_cast<int32_t>(bm.width), [&](bool ink, int32_t length) {
+      if (ink) SetBits(dst, x * scale + shift, (x + length) * scale + extra_bold + shift);
+      x += length;
+    });
   }
   view.bits = scratch.get();
   view.pitch = pitch;
@@ -530,40 +532,9 @@ void BlitMono(const uint8_t* src, int src_pitch, int src_width, int src_rows, Mo
   const int x0 = std::max(0, -dx), x1 = std::min(src_width, dst.width - dx);
   const int y0 = std::max(0, -dy), y1 = std::min(src_rows, dst.height - dy);
   if (x0 >= x1 || y0 >= y1) return;
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* s = src + static_cast<ptrdiff_t>(y) * src_pitch;
-    uint8_t* d = dst.bits.get() + static_cast<ptrdiff_t>(y + dy) * dst.stride;
-    int x = x0;
-    // Whole source bytes where possible, single bits at the clipped ends.
-    while (x < x1) {
-      const int tx = x + dx;
-      if (x % 8 == 0 && x + 8 <= x1) {
-        const uint8_t b = s[x / 8];
-        if (b) {
-          const int shift = tx % 8;
-          const uint8_t hi = static_cast<uint8_t>(b >> shift);
-          const uint8_t lo = static_cast<uint8_t>(b << (8 - shift));
-          if (set) {
-            d[tx / 8] |= hi;
-            if (shift) d[tx / 8 + 1] |= lo;
-          } else {
-            d[tx / 8] &= static_cast<uint8_t>(~hi);
-            if (shift) d[tx / 8 + 1] &= static_cast<uint8_t>(~lo);
-          }
-        }
-        x += 8;
-        continue;
-      }
-      if ((s[x / 8] >> (7 - x % 8)) & 1) {
-        const uint8_t m = static_cast<uint8_t>(0x80 >> (tx % 8));
-        if (set)
-          d[tx / 8] |= m;
-        else
-          d[tx / 8] &= static_cast<uint8_t>(~m);
-      }
-      ++x;
-    }
-  }
+  for (int y = y0; y < y1; ++y)
+    BlitBits(dst.bits.get() + static_cast<ptrdiff_t>(y + dy) * dst.stride, x0 + dx,
+             src + static_cast<ptrdiff_t>(y) * src_pitch, x0, x1 - x0, set);
 }
 
 const LOGFONT& Font::Description() const { return impl_->lf; }

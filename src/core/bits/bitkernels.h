@@ -56,6 +56,14 @@ void CountBitsPerColumn(const uint8_t* rows, int32_t stride, int32_t nrows, int3
 void ShiftBitsRight(uint8_t* dst, int32_t n, const uint8_t* src, int32_t bytes,
                     const uint8_t* end, int32_t shift, int32_t x0, int32_t x1);
 
+// For each 1 pixel src_x + i of the row src, i < count, sets (or, when set is false, clears)
+// pixel dst_x + i of the row dst. No other pixel of dst changes, and no byte of src outside
+// those pixels is read.
+void BlitBits(uint8_t* dst, int32_t dst_x, const uint8_t* src, int32_t src_x, int32_t count, bool set);
+
+// Sets pixels [x0, x1) of a row.
+void SetBits(uint8_t* row, int32_t x0, int32_t x1);
+
 // The highest i in (lo, hi] with row[i] != 0, or lo: blank stretches eight bytes at a time.
 inline int32_t LastNonZeroByte(const uint8_t* row, int32_t lo, int32_t hi) {
   int32_t i = hi;

@@ -9,6 +9,10 @@ inline uint8_t ByteAt(const uint8_t* row, int32_t bytes, int32_t i) {
   return i >= 0 && i < bytes ? row[i] : 0;
 }
 
+// The pixels of x's byte at or right of x, and those at or left of it.
+inline uint8_t PixelsFrom(int32_t x) { return static_cast<uint8_t>(0xFF >> (x % 8)); }
+inline uint8_t PixelsThrough(int32_t x) { return static_cast<uint8_t>(0xFF << (7 - x % 8)); }
+
 }  // namespace
 
 void CountBitsPerColumn(const uint8_t* rows, int32_t stride, int32_t nrows, int32_t n, uint8_t* out) {
@@ -79,7 +83,38 @@ void ShiftBitsRight(uint8_t* dst, int32_t n, const uint8_t* src, int32_t bytes,
     StoreBits(dst + i, v);
   }
   for (; i < b1; ++i) dst[i] = byte_at(i);
-  dst[b0] &= static_cast<uint8_t>(0xFF >> (x0 % 8));
-  if ((x1 - 1) / 8 < n) dst[(x1 - 1) / 8] &= static_cast<uint8_t>(0xFF << (7 - (x1 - 1) % 8));
+  dst[b0] &= PixelsFrom(x0);
+  if ((x1 - 1) / 8 < n) dst[(x1 - 1) / 8] &= PixelsThrough(x1 - 1);
   if (n > b1) std::memset(dst + b1, 0, static_cast<size_t>(n - b1));
+}
+
+void BlitBits(uint8_t* dst, int32_t dst_x, const uint8_t* src, int32_t src_x, int32_t count, bool set) {
+  if (count <= 0) return;
+  const int32_t first = dst_x / 8, last = (dst_x + count - 1) / 8;
+  const int32_t lo = src_x / 8, hi = (src_x + count - 1) / 8;  // the source bytes to read
+  auto source = [&](int32_t k) { return k >= lo && k <= hi ? unsigned{src[k]} : 0u; };
+  for (int32_t i = first; i <= last; ++i) {
+    // The eight source pixels under byte i start at pixel p (before the row when negative),
+    // r bits into byte k.
+    const int32_t p = 8 * i + src_x - dst_x, k = p >> 3, r = p & 7;
+    auto bits = static_cast<uint8_t>(((source(k) << 8) | source(k + 1)) >> (8 - r));
+    if (i == first) bits &= PixelsFrom(dst_x);
+    if (i == last) bits &= PixelsThrough(dst_x + count - 1);
+    if (set)
+      dst[i] |= bits;
+    else
+      dst[i] &= static_cast<uint8_t>(~bits);
+  }
+}
+
+void SetBits(uint8_t* row, int32_t x0, int32_t x1) {
+  if (x0 >= x1) return;
+  const int32_t first = x0 / 8, last = (x1 - 1) / 8;
+  if (first == last) {
+    row[first] |= static_cast<uint8_t>(PixelsFrom(x0) & PixelsThrough(x1 - 1));
+    return;
+  }
+  row[first] |= PixelsFrom(x0);
+  std::memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+  row[last] |= PixelsThrough(x1 - 1);
 }

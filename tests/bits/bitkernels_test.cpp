@@ -102,6 +102,33 @@ TEST(BitKernels, EachMatchesItsDefinitionOnEveryKindOfRow) {
         ASSERT_EQ(Bit(shifted, x), x >= x0 && x < x1 ? Bit(row, x - shift) : 0)
             << "pixel " << x << ", shift " << shift << ", kept " << x0 << " to " << x1;
 
+      // Pixels of this row set in, or cleared from, another row at an offset: the run of
+      // pixels may reach either row's end, whose bytes past it are not to be read or changed.
+      const auto src_x = static_cast<int32_t>(rng() % (8 * n));
+      const int32_t dst_bytes = 1 + static_cast<int32_t>(rng() % (n + 8));
+      const auto dst_x = static_cast<int32_t>(rng() % (8 * dst_bytes));
+      const int32_t most = std::min(8 * n - src_x, 8 * dst_bytes - dst_x);
+      const int32_t count = draw % 4 == 0 ? most : 1 + static_cast<int32_t>(rng() % most);
+      const bool set = draw % 2 == 0;
+      const Bytes before = RandomRow(rng, static_cast<size_t>(dst_bytes), Pattern::kNoise);
+      Bytes after = before;
+      BlitBits(after.data(), dst_x, row.data(), src_x, count, set);
+      for (int32_t x = 0; x < 8 * dst_bytes; ++x) {
+        const bool under = x >= dst_x && x < dst_x + count && Bit(row, x - dst_x + src_x);
+        ASSERT_EQ(Bit(after, x), under ? (set ? 1 : 0) : Bit(before, x))
+            << "pixel " << x << (set ? ", set " : ", cleared ") << count << " from " << src_x
+            << " at " << dst_x;
+      }
+
+      // Pixels [from, to) set, every other as it was.
+      const auto from = static_cast<int32_t>(rng() % (8 * n));
+      const auto to = from + static_cast<int32_t>(rng() % (8 * n - from + 1));
+      Bytes filled = row;
+      SetBits(filled.data(), from, to);
+      for (int32_t x = 0; x < 8 * n; ++x)
+        ASSERT_EQ(Bit(filled, x), x >= from && x < to ? 1 : Bit(row, x))
+            << "pixel " << x << ", set " << from << " to " << to;
+
       // The last non-zero byte above lo, and the end of each stretch of equal bytes.
       const auto lo = static_cast<int32_t>(rng() % n) - 1, hi = n - 1;
       int32_t want = hi;
