@@ -27,9 +27,13 @@
 #include <vector>
 
 #include "export.h"
+#include "exporter_run.h"
 #include "scratch_dir.h"
 #include "sheet_reference.h"
 
+using testing_exporter::Quote;
+using testing_exporter::Result;
+using testing_exporter::Unprivileged;
 using testing_files::ReadFile;
 using testing_files::ScratchDir;
 using testing_files::WriteFile;
@@ -46,17 +50,6 @@ constexpr char kPrefix[] = "glyphgrid-export: ";
 const std::string kNoMemoryToCapture =
     "There is not enough memory to capture the characters at this size; choose a smaller size.";
 
-struct Result {
-  int code;
-  std::string err;
-};
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // Standard error as the user sees it. AddressSanitizer adds a warning of its own before an
 // allocation it refuses returns null; that line is the sanitizer's, not the program's.
 std::string UserLines(const std::string& err) {
@@ -72,15 +65,12 @@ std::string UserLines(const std::string& err) {
   return kept;
 }
 
-// Runs the exporter through the shell: prefix comes before it (a limit, another user, variables),
-// args after it, already quoted. Standard output is discarded unless args redirect it.
+// Runs the exporter through the shell (prefix: a limit, another user, variables), with
+// standard error as the user sees it.
 Result RunExporter(const std::string& args, const std::string& prefix = "") {
-  ScratchDir dir;
-  const std::string err = dir / "stderr";
-  const std::string cmd =
-      prefix + " " + GLYPHGRID_EXPORT + " >/dev/null 2>" + Quote(err) + " " + args;
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, UserLines(ReadFile(err))};
+  Result r = testing_exporter::Run(args, prefix);
+  r.err = UserLines(r.err);
+  return r;
 }
 
 // Less memory than the large sizes need: a lowered address space or, under AddressSanitizer,
@@ -160,14 +150,6 @@ TEST(OutputFaults, AFullDiskKeepsTheOldSheetAndLeavesNoTemporary) {
 }
 
 // --- Places that cannot be written -----------------------------------------------------------
-
-// How to run the exporter as a user that file permissions apply to: directly when not root,
-// else as nobody through setpriv; empty when neither works here.
-std::string Unprivileged() {
-  if (geteuid() != 0) return "exec";
-  const std::string as_nobody = "exec setpriv --reuid=65534 --regid=65534 --clear-groups";
-  return RunExporter("--version", as_nobody).code == 0 ? as_nobody : "";
-}
 
 TEST(OutputFaults, PlacesTheUserMayNotWriteAreOpenErrors) {
   const std::string as_user = Unprivileged();
