@@ -197,16 +197,14 @@ int ParseArguments(int argc, char** argv, Request* request) {
       }
       case 'y': settings.style = optarg; break;
       case 's': settings.size = optarg; break;
-      case 'm':
-        if (std::strcmp(optarg, "monochrome") == 0) {
-          settings.outputmode = 0;
-        } else if (std::strcmp(optarg, "antialiased") == 0) {
-          settings.outputmode = 1;
-        } else {
+      case 'm': {
+        std::optional<int16_t> mode;
+        if (!Choose<int16_t>(optarg, {{"monochrome", 0}, {"antialiased", 1}}, &mode))
           return UsageError(std::string("unknown mode \"") + optarg +
                             "\": use monochrome or antialiased.");
-        }
+        settings.outputmode = *mode;
         break;
+      }
       case kMinColorOpt: request->mincolor = optarg; break;
       case kMaxColorOpt: request->maxcolor = optarg; break;
       case kListFacesOpt: request->list_faces = true; break;
