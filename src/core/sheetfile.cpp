@@ -227,11 +227,12 @@ ssize_t SheetFile::CookieWrite(void* self, const char* data, size_t size) {
 
 int SheetFile::CookieClose(void*) { return 0; }  // the descriptor is the SheetFile's
 
-// The stream over fd, which records the reason of a failed write.
-bool SheetFile::WrapStream(int fd) {
+// The stream over fd, which records the reason of a failed write; fd is the SheetFile's
+// from here on, to close even when no stream could be made.
+Status SheetFile::WrapStream(int fd) {
   fd_ = fd;
   stream_ = fopencookie(this, "wb", {nullptr, CookieWrite, nullptr, CookieClose});
-  return stream_ != nullptr;
+  return stream_ ? Status() : OpenFailed(errno);
 }
 
 Status SheetFile::Open(const std::string& path) {
@@ -245,7 +246,7 @@ Status SheetFile::Open(const std::string& path) {
 Status SheetFile::OpenPlace() {
   if (path_ == "-") {
     mode_ = Mode::Stdout;
-    return WrapStream(STDOUT_FILENO) ? Status() : OpenFailed(errno);
+    return WrapStream(STDOUT_FILENO);
   }
   if (path_.empty()) return OpenFailed(ENOENT);
   Place place;
@@ -255,7 +256,7 @@ Status SheetFile::OpenPlace() {
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return OpenFailed(errno);
     mode_ = Mode::Direct;
-    return WrapStream(fd) ? Status() : OpenFailed(errno);
+    return WrapStream(fd);
   }
   dir_ = place.dir;
   base_ = place.base;
@@ -270,7 +271,7 @@ Status SheetFile::OpenPlace() {
     const int fd = openat(dir_, base_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return OpenFailed(errno);
     mode_ = Mode::Direct;
-    return WrapStream(fd) ? Status() : OpenFailed(errno);
+    return WrapStream(fd);
   }
   if (!exists) return OpenTemporary(nullptr);
   // A file the user may not write stays as it is, although its folder would allow a rename.
@@ -298,24 +299,15 @@ Status SheetFile::OpenTemporary(const struct stat* old) {
       break;
     }
   }
-  if (fd < 0) {
-    const int err = errno;
-    mode_ = Mode::None;
-    return OpenFailed(err);
-  }
+  if (fd < 0) return OpenFailed(errno);
   if (old) {
     // Owner and group where the process may set them; set-id bits only with both kept.
     bool kept = fchown(fd, old->st_uid, old->st_gid) == 0;
     if (!kept && fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
     }
-    if (fchmod(fd, old->st_mode & (kept ? 07777 : 01777)) != 0) {
-    }
+    fchmod(fd, old->st_mode & (kept ? 07777 : 01777));
   }
-  if (WrapStream(fd)) return Status();
-  const int err = errno;
-  close(fd);
-  fd_ = -1;
-  return OpenFailed(err);
+  return WrapStream(fd);
 }
 
 Status SheetFile::OpenInPlace() {
@@ -330,8 +322,7 @@ Status SheetFile::OpenInPlace() {
   if (spool < 0) spool = open(P_tmpdir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (spool < 0) return OpenFailed(errno);
   mode_ = Mode::InPlace;
-  if (WrapStream(spool)) return Status();
-  return OpenFailed(errno);
+  return WrapStream(spool);
 }
 
 // Copies the spooled content over the target: its size reserved first, so that a full disk

@@ -60,7 +60,7 @@ class SheetFile {
   Status OpenPlace();
   Status OpenTemporary(const struct stat* old);  // old: the file replaced, or null
   Status OpenInPlace();
-  bool WrapStream(int fd);
+  Status WrapStream(int fd);
   Status CopyIntoTarget();
   Status LinkIntoPlace();
   void ReleaseName();
