@@ -96,7 +96,7 @@ constexpr int kMaxLinks = 40;  // as the kernel follows them
 
 // Where path leads when opened: the folder (held open) and the file's name in it, links
 // followed, or a place of the process's own descriptors (/dev/stdout, /proc/self/fd/N), which
-// names no file that could be replaced. 0 or the errno of opening path.
+// names no file that could be replaced.
 struct Place {
   int dir = -1;
   std::string base;
@@ -107,16 +107,18 @@ struct Place {
 int OwnDescriptor(int dir, const std::string& base) {
   if (base.empty() || base.size() > 9 || base.find_first_not_of("0123456789") != std::string::npos)
     return -1;
-  struct stat at {}, self {};
+  struct stat at {};
   if (fstat(dir, &at) != 0) return -1;
-  const bool ours = (stat("/proc/self/fd", &self) == 0 && self.st_dev == at.st_dev &&
-                     self.st_ino == at.st_ino) ||
-                    (stat("/proc/thread-self/fd", &self) == 0 && self.st_dev == at.st_dev &&
-                     self.st_ino == at.st_ino);
+  const auto is_dir = [&at](const char* folder) {
+    struct stat st {};
+    return stat(folder, &st) == 0 && st.st_dev == at.st_dev && st.st_ino == at.st_ino;
+  };
+  const bool ours = is_dir("/proc/self/fd") || is_dir("/proc/thread-self/fd");
   const int fd = std::stoi(base);
   return ours && fcntl(fd, F_GETFD) >= 0 ? fd : -1;
 }
 
+// 0, or the errno of opening path.
 int ResolvePlace(const std::string& path, Place* place) {
   std::string at = path;
   for (int hops = 0;; ++hops) {
@@ -368,11 +370,10 @@ Status SheetFile::Finish() {
     fd_ = -1;
     if (closed != 0) s = WriteFailed(errno);
   }
-  if (!s.ok()) {
+  if (s.ok())
+    finished_ = true;
+  else
     Abandon();
-    return s;
-  }
-  finished_ = true;
   return s;
 }
 
