@@ -306,31 +306,33 @@ void BM_Compose(benchmark::State& state, Case c) {
   }
 }
 
-// The sheet as the programs write it, from the captured table to a file.
-void BM_Write(benchmark::State& state, Case c) {
+// Times one writer of the captured table, into a scratch file opened and closed each time.
+template <typename Write>
+void TimeWriter(benchmark::State& state, const Case& c, const char* name, Write write) {
   Prepared& p = Prepare(c, true);
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
-  const std::string path = scratch->File("sheet.pcx");
+  const std::string path = scratch->File(name);
   for (auto _ : state) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return state.SkipWithError("cannot open the scratch file");
-    const Status s = WriteSheet(p.chars.get(), c.antialias, 1, 254, f);
+    const Status s = write(p.chars.get(), f);
     if (std::fclose(f) != 0 || !s.ok()) return state.SkipWithError("cannot write the scratch file");
   }
 }
 
+// The sheet as the programs write it, from the captured table to a file.
+void BM_Write(benchmark::State& state, Case c) {
+  TimeWriter(state, c, "sheet.pcx", [&](const CCharacter* chars, FILE* f) {
+    return WriteSheet(chars, c.antialias, 1, 254, f);
+  });
+}
+
 void BM_WritePng(benchmark::State& state, Case c) {
-  Prepared& p = Prepare(c, true);
-  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
-  const std::string path = scratch->File("sheet.png");
-  for (auto _ : state) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return state.SkipWithError("cannot open the scratch file");
+  TimeWriter(state, c, "sheet.png", [&](const CCharacter* chars, FILE* f) {
     SheetGeometry g;
-    Status s = MeasureSheet(p.chars.get(), c.antialias, &g);
-    if (s.ok()) s = WritePngSheet(p.chars.get(), g, c.antialias, 1, 254, false, f);
-    if (std::fclose(f) != 0 || !s.ok()) return state.SkipWithError("cannot write the scratch file");
-  }
+    Status s = MeasureSheet(chars, c.antialias, &g);
+    return s.ok() ? WritePngSheet(chars, g, c.antialias, 1, 254, false, f) : s;
+  });
 }
 
 // The processor time of every thread of the process so far.
