@@ -87,14 +87,13 @@ CharSet MissingGlyphs(CFont* font, const CharSet& set) {
 }
 
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,
-                      int16_t mincolor, int16_t maxcolor, int count) {
+                      int16_t mincolor, int16_t maxcolor) {
   // Refuse an oversized sheet before the file is touched.
   SheetGeometry geometry;
-  if (Status s = MeasureSheet(chars, antialias, &geometry, count); !s.ok()) return s;
+  if (Status s = MeasureSheet(chars, antialias, &geometry); !s.ok()) return s;
   SheetFile file;
   if (Status s = file.Open(path); !s.ok()) return s;
-  if (Status s = WriteSheet(chars, antialias, mincolor, maxcolor, file.stream(), count); !s.ok())
-    return s;
+  if (Status s = WriteSheet(chars, antialias, mincolor, maxcolor, file.stream()); !s.ok()) return s;
   return file.Commit();
 }
 
@@ -124,9 +123,8 @@ std::string PageFile(const std::string& sheet, const std::string& descriptor) {
 bool IsXmlName(const std::string& path) { return EndsWith(path, ".xml"); }
 
 std::optional<SheetFormat> FormatOfName(const std::string& path) {
-  auto ends_with = [&](std::string_view suffix) { return EndsWith(path, suffix); };
-  if (ends_with(".pcx")) return SheetFormat::Pcx;
-  if (ends_with(".png")) return SheetFormat::Png;
+  if (EndsWith(path, ".pcx")) return SheetFormat::Pcx;
+  if (EndsWith(path, ".png")) return SheetFormat::Png;
   return std::nullopt;
 }
 

@@ -62,7 +62,7 @@ CharSet MissingGlyphs(CFont* font, const CharSet& set);
 
 // Composes the sheet from the captured table and writes it to path through a SheetFile.
 Status WriteSheetFile(const std::string& path, const CCharacter* chars, int antialias,
-                      int16_t mincolor, int16_t maxcolor, int count = kCharCount);
+                      int16_t mincolor, int16_t maxcolor);
 
 // Writes every output from the table captured for set, each to a file of its own, and puts
 // them in place only when all are complete: all or none. metrics (MeasureFont, with kerning
