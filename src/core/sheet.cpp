@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <utility>
 
 #include "bitkernels.h"
 #include "pcx.h"
@@ -37,9 +36,12 @@ constexpr auto kInkBytes = [] {
   return table;
 }();
 
+}  // namespace
+
 // One glyph read a sheet row at a time: in Monochrome a row of capture pixels, in
 // Antialiased the ink counts of a row of 8 x 8 blocks, as the capture gives them. Rows known
-// to be blank are not read.
+// to be blank are not read. Outside the unnamed namespace only so that SheetComposer can hold
+// a table of them.
 class GlyphReader {
  public:
   GlyphReader() = default;
@@ -104,6 +106,8 @@ class GlyphReader {
   int32_t width_ = 0;
   int32_t height_ = 0;
 };
+
+namespace {
 
 // Composes sheet rows [y0, y1) at out, stride bytes apart, already blank: the rows of each of
 // the count glyphs that fall among them.
@@ -256,23 +260,16 @@ Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, in
   return Status();
 }
 
-struct SheetComposer::Glyphs {
-  std::unique_ptr<GlyphReader[]> readers;
-};
-
 SheetComposer::SheetComposer(const CCharacter* chars, int antialias, const uint8_t* ramp,
                              const SheetGeometry& geometry)
-    : g_(geometry) {
-  std::unique_ptr<GlyphReader[]> readers(new (std::nothrow) GlyphReader[g_.count]);
-  if (readers) glyphs_.reset(new (std::nothrow) Glyphs{std::move(readers)});
-  for (int i = 0; glyphs_ && i < g_.count; ++i)
-    glyphs_->readers[i] = GlyphReader(chars[i], antialias, ramp);
+    : g_(geometry), glyphs_(new (std::nothrow) GlyphReader[geometry.count]) {
+  for (int i = 0; glyphs_ && i < g_.count; ++i) glyphs_[i] = GlyphReader(chars[i], antialias, ramp);
 }
 
 SheetComposer::~SheetComposer() = default;
 
 void SheetComposer::Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const {
-  ComposeRows(glyphs_->readers.get(), g_, y0, y1, out, stride);
+  ComposeRows(glyphs_.get(), g_, y0, y1, out, stride);
 }
 
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,

@@ -54,6 +54,8 @@ Status ComposeSheet(const CCharacter* chars, int antialias, int16_t mincolor, in
 Status WriteSheet(const CCharacter* chars, int antialias, int16_t mincolor, int16_t maxcolor,
                   FILE* f, int count = kCharCount);
 
+class GlyphReader;  // one glyph's rows as the sheet shows them
+
 // The sheet's rows composed on demand, for writers that take pixels: 255 outside the glyphs,
 // 0/254 in Monochrome, ramp[n] for a block of n ink pixels in Antialiased. Any number of
 // threads may compose rows of one composer at once.
@@ -73,7 +75,6 @@ class SheetComposer {
   void Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const;
 
  private:
-  struct Glyphs;
   SheetGeometry g_;
-  std::unique_ptr<Glyphs> glyphs_;
+  std::unique_ptr<GlyphReader[]> glyphs_;
 };
