@@ -57,7 +57,6 @@ class DialogWindow : public QDialog {
   DialogWindow(CDialog* dialog, const DLGTEMPLATE& tmpl, QWidget* owner);
   ~DialogWindow() override;
 
-  CDialog* dialog() const { return dialog_; }
   QWidget* ControlWidget(int id) const;
   int ControlId(const QWidget* widget) const;
   // The radio buttons of the group that starts with control id, in template order.
