@@ -37,12 +37,6 @@ Result Export(const std::string& args, const std::string& redirect_out = "") {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
 }
 
-std::string RunChecker(const std::string& script, const std::string& args);
-
-std::string CheckSheet(const std::string& path, const std::string& mode) {
-  return RunChecker("check_sheet.py", "'" + path + "' " + mode);
-}
-
 // Runs a checker script of this folder with Pillow; its output, or "FAILED: " and its output.
 std::string RunChecker(const std::string& script, const std::string& args) {
   ScratchDir dir;
@@ -51,6 +45,10 @@ std::string RunChecker(const std::string& script, const std::string& args) {
   const int status = std::system(cmd.c_str());
   const std::string out = ReadFile(dir / "out");
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "FAILED: " + out;
+}
+
+std::string CheckSheet(const std::string& path, const std::string& mode) {
+  return RunChecker("check_sheet.py", "'" + path + "' " + mode);
 }
 
 // pngcheck's verdict on a file, when pngcheck is installed.
