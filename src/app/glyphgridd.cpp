@@ -1,10 +1,7 @@
 #include "glyphgridd.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "export.h"
 #include "fontdesc.h"
@@ -142,34 +139,28 @@ namespace {
 // The Save As types, in the order of the filter.
 enum SaveAsType : DWORD { kPcxType = 1, kPngType, kBmFontType, kCHeaderType };
 
-bool EndsWithNoCase(const std::string& path, std::string_view suffix) {
-  return path.size() >= suffix.size() &&
-         std::equal(suffix.begin(), suffix.end(), path.end() - suffix.size(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
-}
-
 // What a Save As answer asks for: the typed name's ending where it names a format, else the
 // type chosen. BMFont is NAME.fnt and its sheet NAME.png beside it; a C header holds the sheet
 // itself, so it is written alone.
 ExportOutputs OutputsOfSaveAs(const std::string& path, DWORD type) {
   if (const auto format = FormatOfName(path))
     type = *format == SheetFormat::Png ? kPngType : kPcxType;
-  else if (EndsWithNoCase(path, ".fnt"))
+  else if (EndsWith(path, ".fnt"))
     type = kBmFontType;
-  else if (EndsWithNoCase(path, ".h"))
+  else if (EndsWith(path, ".h"))
     type = kCHeaderType;
   ExportOutputs outputs;
   outputs.sheet = path;
   if (type == kPngType) outputs.format = SheetFormat::Png;
   if (type == kBmFontType) {
-    const std::string name = EndsWithNoCase(path, ".fnt") ? path.substr(0, path.size() - 4) : path;
+    const std::string name = EndsWith(path, ".fnt") ? path.substr(0, path.size() - 4) : path;
     outputs.descriptor = name + ".fnt";
     outputs.sheet = name + ".png";
     outputs.format = SheetFormat::Png;
   }
   if (type == kCHeaderType) {
     outputs.sheet.clear();
-    outputs.header = EndsWithNoCase(path, ".h") ? path : path + ".h";
+    outputs.header = EndsWith(path, ".h") ? path : path + ".h";
   }
   return outputs;
 }

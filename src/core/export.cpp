@@ -97,14 +97,14 @@ Status WriteSheetFile(const std::string& path, const CCharacter* chars, int anti
   return file.Commit();
 }
 
-namespace {
-
 bool EndsWith(const std::string& path, std::string_view suffix) {
   return path.size() >= suffix.size() &&
          std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(), [](char a, char b) {
            return a == std::tolower(static_cast<unsigned char>(b));
          });
 }
+
+namespace {
 
 // The sheet's name as the descriptor's folder sees it. Only the folders are resolved: the
 // sheet keeps the name it was given, whether or not it is a link to a file that exists yet.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "bmfont.h"
 #include "character.h"
@@ -45,13 +46,16 @@ struct ExportOutputs {
   bool Describes() const { return !descriptor.empty() || !header.empty(); }
 };
 
+// Whether a file name ends in suffix (lower case), in any letter case.
+bool EndsWith(const std::string& path, std::string_view suffix);
+
 // Whether a file name ends in .xml, in any letter case: the descriptor's XML form.
 bool IsXmlName(const std::string& path);
 
 // Captures codes 32 to 126 into chars[code - 32]; an error when a glyph could not be captured
-// (too wide for a bitmap, or no memory), naming the lowest such code, the entries after it
-// left empty. threads (1 to kMaxWorkerThreads) draw the glyphs at once; 0 takes the default.
-// The table is the same for any number.
+// (too wide for a bitmap, damaged in the font, or no memory), naming the lowest such code,
+// the entries after it left empty. threads (1 to kMaxWorkerThreads) draw the glyphs at once;
+// 0 takes the default. The table is the same for any number.
 Status CaptureCharacters(CFont* font, int antialias, CCharacter* chars, int threads = 0);
 // The same for any set: chars[i] captures set[i].
 Status CaptureCharacters(CFont* font, const CharSet& set, int antialias, CCharacter* chars,
