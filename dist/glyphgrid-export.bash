@@ -16,6 +16,7 @@ _glyphgrid_export_options=(
     "--face-index|text"
     "-y --style|one of:Regular|Italic|Bold|Bold Italic"
     "-s --size|text"
+    "--px|text"
     "-m --mode|one of:monochrome|antialiased"
     "--hinting|one of:native|auto|none"
     "--min-color|text"

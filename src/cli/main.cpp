@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,8 @@ constexpr char kUsage[] =
     "      --face-index N     which face of the font file, for collections (default 0)\n"
     "  -y, --style TEXT       Regular, Italic, Bold or Bold Italic (default \"Regular\")\n"
     "  -s, --size TEXT        size; the font is 10 x size pixels tall (default \"12\")\n"
+    "      --px N             instead of a size, the font's cell N pixels tall; a\n"
+    "                         negative N is the height of its characters\n"
     "  -m, --mode MODE        monochrome (default) or antialiased\n"
     "      --hinting MODE     native (the font's own instructions, default), auto\n"
     "                         (FreeType's autohinter) or none\n"
@@ -77,12 +80,13 @@ int FlushedStdout() {
 enum {
   kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt,
   kFormatOpt, kAlphaOpt, kDescriptorOpt, kDescriptorFormatOpt, kCHeaderOpt, kSymbolOpt,
-  kFontFileOpt, kFaceIndexOpt, kHintingOpt,
+  kFontFileOpt, kFaceIndexOpt, kHintingOpt, kPxOpt,
 };
 const option kOptions[] = {
     {"face", required_argument, nullptr, 'f'},
     {"style", required_argument, nullptr, 'y'},
     {"size", required_argument, nullptr, 's'},
+    {"px", required_argument, nullptr, kPxOpt},
     {"mode", required_argument, nullptr, 'm'},
     {"min-color", required_argument, nullptr, kMinColorOpt},
     {"max-color", required_argument, nullptr, kMaxColorOpt},
@@ -153,6 +157,7 @@ struct Request {
   ExportOutputs outputs;
   bool face_given = false;
   bool face_index_given = false;
+  bool size_given = false;
 };
 
 // Reads the command line into request: -1 to go on, or the exit code to end with (help,
@@ -196,7 +201,21 @@ int ParseArguments(int argc, char** argv, Request* request) {
         break;
       }
       case 'y': settings.style = optarg; break;
-      case 's': settings.size = optarg; break;
+      case 's':
+        settings.size = optarg;
+        request->size_given = true;
+        break;
+      case kPxOpt: {
+        char* end = nullptr;
+        errno = 0;
+        const long px = std::strtol(optarg, &end, 10);
+        if (!*optarg || *end || errno || px == 0 || px < INT16_MIN || px > INT16_MAX)
+          return UsageError(std::string("--px: \"") + optarg +
+                            "\" is no height: use a whole number of pixels from 1 to 32767, or "
+                            "a negative one for the height of the characters.");
+        settings.px = px;
+        break;
+      }
       case 'm': {
         std::optional<int16_t> mode;
         if (!Choose<int16_t>(optarg, {{"monochrome", 0}, {"antialiased", 1}}, &mode))
@@ -250,6 +269,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
     if (optind != argc) return UsageError("--list-faces takes no output file.");
     return -1;
   }
+  if (request->size_given && settings.px)
+    return UsageError("use either --size or --px, not both.");
   if (request->face_given && !settings.source.file.empty())
     return UsageError("use either --face or --font-file, not both.");
   // A face typed as a font file's path is a font file as --font-file is, collections too.
@@ -299,9 +320,9 @@ int ParseArguments(int argc, char** argv, Request* request) {
   // A size whose height does not fit is a bad value, told before any work.
   LOGFONT lf;
   if (Status s = MakeFontDescription(settings.face, settings.style, settings.size,
-                                     settings.outputmode > 0, &lf);
+                                     settings.outputmode > 0, &lf, settings.px);
       !s.ok())
-    return UsageError("--size: " + s.message());
+    return UsageError((settings.px ? "--px: " : "--size: ") + s.message());
   return -1;
 }
 

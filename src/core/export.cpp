@@ -187,7 +187,7 @@ Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
   {
     CFont font;
     if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size, flag,
-                                       settings.source, &font);
+                                       settings.source, &font, settings.px);
         !s.ok())
       return s;
     // Every glyph is as tall as the font's cell: the rows are known before the capture.

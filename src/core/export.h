@@ -19,6 +19,7 @@ struct ExportSettings {
   std::string face = "Times New Roman";
   std::string style = "Regular";
   std::string size = "12";
+  long px = 0;  // the height in pixels (MakeFontDescription), instead of the size; 0 for none
   int16_t outputmode = 0;  // 0 Monochrome, 1 Antialiased
   int16_t mincolor = 1;
   int16_t maxcolor = 254;

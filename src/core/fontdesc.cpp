@@ -21,18 +21,20 @@ long ReadSizeText(const std::string& size) {
 }
 
 Status MakeFontDescription(const std::string& face, const std::string& style,
-                           const std::string& size, int big, LOGFONT* lf) {
+                           const std::string& size, int big, LOGFONT* lf, long px) {
   const bool bold = style.find("Bold") != std::string::npos;
   const bool italic = style.find("Italic") != std::string::npos;
-  const long factor = big ? 80 : 10;
-  const long height = ReadSizeText(size) * factor;
+  const long factor = px ? (big ? 8 : 1) : (big ? 80 : 10);
+  const long height = (px ? std::clamp(px, -kSizeCap, kSizeCap) : ReadSizeText(size)) * factor;
 
   *lf = LOGFONT{};
   if (height > INT16_MAX || height < INT16_MIN) {
     const long limit = INT16_MAX / factor;
-    return Status::Error(std::string("The size is too large") +
-                         (big ? " for Antialiased output" : "") + ": use a size from " +
-                         std::to_string(-limit) + " to " + std::to_string(limit) + ".");
+    return Status::Error(std::string(px ? "The height is too large" : "The size is too large") +
+                         (big ? " for Antialiased output" : "") +
+                         (px ? ": use a height from " : ": use a size from ") +
+                         std::to_string(-limit) + " to " + std::to_string(limit) +
+                         (px ? " pixels." : "."));
   }
   lf->lfHeight = static_cast<int16_t>(height);
   lf->lfWeight = bold ? 700 : 400;
@@ -55,9 +57,9 @@ std::string FaceTextFile(const std::string& face) {
 
 Status CreateFontFromTexts(const std::string& face, const std::string& style,
                            const std::string& size, int big, gdi::FontSource source,
-                           CFont* font) {
+                           CFont* font, long px) {
   LOGFONT lf;
-  if (Status s = MakeFontDescription(face, style, size, big, &lf); !s.ok()) return s;
+  if (Status s = MakeFontDescription(face, style, size, big, &lf, px); !s.ok()) return s;
   if (source.file.empty()) source.file = FaceTextFile(face);
   std::string why;
   if (!font->CreateFontIndirect(&lf, source, &why) && !why.empty()) return Status::Error(why);

@@ -12,9 +12,11 @@ long ReadSizeText(const std::string& size);
 
 // Fills lf from the three texts: height 10 x size (80 x when big), weight 700 when the style
 // contains "Bold", italic when it contains "Italic", the face cut to 31 bytes at a character
-// boundary, every other field 0. An error when the height does not fit 16 bits.
+// boundary, every other field 0. px, when not 0, is the height in pixels instead of the size
+// text's (8 x px when big): the cell's, or the character height's when negative. An error
+// when the height does not fit 16 bits.
 Status MakeFontDescription(const std::string& face, const std::string& style,
-                           const std::string& size, int big, LOGFONT* lf);
+                           const std::string& size, int big, LOGFONT* lf, long px = 0);
 
 // The font file a face text names, as one is typed into the face box: a path that begins with
 // "/" or "~/" (the home folder); empty for a family name.
@@ -25,4 +27,4 @@ std::string FaceTextFile(const std::string& face);
 // the height does not fit or a font file cannot be used (saying why).
 Status CreateFontFromTexts(const std::string& face, const std::string& style,
                            const std::string& size, int big, gdi::FontSource source,
-                           CFont* font);
+                           CFont* font, long px = 0);

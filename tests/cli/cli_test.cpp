@@ -76,6 +76,16 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
       {"-s 410 -m antialiased x.pcx",
        "glyphgrid-export: --size: The size is too large for Antialiased output: use a size "
        "from -409 to 409."},
+      {"--px 4096 -m antialiased x.pcx",
+       "glyphgrid-export: --px: The height is too large for Antialiased output: use a height "
+       "from -4095 to 4095 pixels."},
+      {"--px 0 x.pcx",
+       "glyphgrid-export: --px: \"0\" is no height: use a whole number of pixels from 1 to "
+       "32767, or a negative one for the height of the characters."},
+      {"--px 12px x.pcx",
+       "glyphgrid-export: --px: \"12px\" is no height: use a whole number of pixels from 1 to "
+       "32767, or a negative one for the height of the characters."},
+      {"--px 16 -s 3 x.pcx", "glyphgrid-export: use either --size or --px, not both."},
       {"--bogus x.pcx", "glyphgrid-export: unknown option --bogus."},
       {"x.pcx -f", "glyphgrid-export: option -f needs a value."},
       {"--m x x.pcx",
@@ -406,6 +416,41 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
     if (c.kerning) {
       EXPECT_LT((kerning[{'A', 'V'}]), 0);
     }
+  }
+}
+
+// A pixel height gives cells exactly that tall in both modes, heights between the size's steps
+// of 10 among them; the heights the size can say come out as the size's sheets, byte for byte.
+TEST(ExporterTest, PixelHeightsGiveCellsOfExactlyThatHeight) {
+  ScratchDir dir;
+  struct Case {
+    std::string font;
+    int px;
+  };
+  const Case cases[] = {{"-f 'DejaVu Sans'", 13}, {"-f 'DejaVu Sans'", 16},
+                        {"-y Italic", 24},         {"-f 'Liberation Mono' -y Bold", 7}};
+  for (const Case& c : cases) {
+    for (const char* mode : {"monochrome", "antialiased"}) {
+      SCOPED_TRACE(c.font + " " + mode + " " + std::to_string(c.px));
+      const Result r = Export(c.font + " -m " + mode + " --px " + std::to_string(c.px) +
+                              " --descriptor '" + (dir / "px.fnt") + "' '" + (dir / "px.png") + "'");
+      ASSERT_EQ(r.code, 0) << r.err;
+      const std::vector<Entry> entries = ParseDescriptor(ReadFile(dir / "px.fnt"));
+      ASSERT_GT(entries.size(), 4u);
+      EXPECT_EQ(entries[1].Int("lineHeight"), c.px);
+      for (size_t i = 4; i < 4 + 95; ++i) EXPECT_EQ(entries[i].Int("height"), c.px);
+    }
+  }
+  struct Same {
+    std::string px, size;
+  };
+  const Same same[] = {{"--px 120", "-s 12"},
+                       {"--px 120 -m antialiased", "-s 12 -m antialiased"},
+                       {"--px -20 -f 'DejaVu Serif'", "-s -2 -f 'DejaVu Serif'"}};
+  for (const Same& c : same) {
+    ASSERT_EQ(Export(c.px + " '" + (dir / "px.pcx") + "'").code, 0) << c.px;
+    ASSERT_EQ(Export(c.size + " '" + (dir / "size.pcx") + "'").code, 0) << c.size;
+    EXPECT_TRUE(ReadFile(dir / "px.pcx") == ReadFile(dir / "size.pcx")) << c.px;
   }
 }
 

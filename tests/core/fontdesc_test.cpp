@@ -49,6 +49,39 @@ TEST(FontDescriptionTest, HeightsBeyond16BitsAreRefusedWithTheRange) {
   }
 }
 
+// A pixel height replaces the size text whatever it says, and is refused where its height
+// would not fit, in the terms of a height.
+TEST(FontDescriptionTest, PixelHeightsReplaceTheSize) {
+  struct Case {
+    long px;
+    int big;
+    int16_t height;
+    const char* message;
+  };
+  const Case cases[] = {
+      {16, 0, 16, ""},
+      {16, 1, 128, ""},
+      {-13, 0, -13, ""},
+      {-13, 1, -104, ""},
+      {32767, 0, 32767, ""},
+      {4095, 1, 32760, ""},
+      {4096, 1, 0, "The height is too large for Antialiased output: use a height from -4095 to 4095 pixels."},
+      {-32769, 0, 0, "The height is too large: use a height from -32767 to 32767 pixels."},
+      {99999999999L, 0, 0, "The height is too large: use a height from -32767 to 32767 pixels."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.px);
+    LOGFONT lf, sized;
+    const Status s = MakeFontDescription("Arial", "Bold", "junk 99", c.big, &lf, c.px);
+    EXPECT_EQ(s.message(), c.message);
+    if (!s.ok()) continue;
+    EXPECT_EQ(lf.lfHeight, c.height);
+    ASSERT_TRUE(MakeFontDescription("Arial", "Bold", "12", c.big, &sized).ok());
+    sized.lfHeight = lf.lfHeight;
+    EXPECT_EQ(std::memcmp(&lf, &sized, sizeof lf), 0);
+  }
+}
+
 TEST(FontDescriptionTest, StyleTextsAreSearchedLetterForLetter) {
   struct Case {
     const char* style;
