@@ -7,9 +7,6 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
-#include <hb-ft.h>
-#include <hb-ot.h>
-#include <hb.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +20,7 @@
 #include <set>
 
 #include "bitkernels.h"
+#include "pairtables.h"
 
 namespace gdi {
 namespace {
@@ -548,61 +546,7 @@ std::string Font::FamilyName() const {
 }
 
 std::vector<KerningPair> Font::KerningPairs(const char32_t* codes, size_t count) const {
-  std::vector<KerningPair> pairs;
-  FT_Face face = impl_->face;
-  if (!FT_IS_SCALABLE(face)) return pairs;
-  // Font units to 1/64 pixels at the face's size, as FreeType scales advances.
-  const FT_Fixed scale = face->size->metrics.x_scale;
-  auto add = [&](char32_t left, char32_t right, FT_Pos units) {
-    if (const FT_Pos amount = FT_MulFix(units, scale); amount != 0)
-      pairs.push_back({left, right, static_cast<int32_t>(amount)});
-  };
-
-  hb_face_t* hb_face = hb_ft_face_create_referenced(face);
-  if (hb_ot_layout_has_positioning(hb_face)) {
-    // Each pair shaped alone, in font units, with kerning and no substitution that would
-    // merge or replace the two glyphs; the first glyph's advance grows by the adjustment.
-    hb_font_t* font = hb_font_create(hb_face);
-    hb_buffer_t* buffer = hb_buffer_create();
-    const hb_feature_t features[] = {
-        {HB_TAG('k', 'e', 'r', 'n'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-        {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-        {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-        {HB_TAG('c', 'a', 'l', 't'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-    };
-    for (size_t i = 0; i < count; ++i) {
-      hb_codepoint_t left_glyph = 0;
-      if (!hb_font_get_nominal_glyph(font, codes[i], &left_glyph)) continue;
-      const hb_position_t advance = hb_font_get_glyph_h_advance(font, left_glyph);
-      for (size_t j = 0; j < count; ++j) {
-        const uint32_t text[2] = {codes[i], codes[j]};
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf32(buffer, text, 2, 0, 2);
-        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font, buffer, features, std::size(features));
-        unsigned int n = 0;
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, nullptr);
-        if (n != 2 || info[0].codepoint != left_glyph) continue;
-        add(codes[i], codes[j], pos[0].x_advance - advance + pos[1].x_offset);
-      }
-    }
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-  } else if (FT_HAS_KERNING(face)) {
-    std::vector<FT_UInt> glyphs(count);
-    for (size_t i = 0; i < count; ++i) glyphs[i] = FT_Get_Char_Index(face, codes[i]);
-    for (size_t i = 0; i < count; ++i)
-      for (size_t j = 0; j < count; ++j) {
-        FT_Vector kern{};
-        if (glyphs[i] && glyphs[j] &&
-            FT_Get_Kerning(face, glyphs[i], glyphs[j], FT_KERNING_UNSCALED, &kern) == 0)
-          add(codes[i], codes[j], kern.x);
-      }
-  }
-  hb_face_destroy(hb_face);
-  return pairs;
+  return FacePairKerning(impl_->face, codes, count);
 }
 
 }  // namespace gdi
