@@ -589,11 +589,21 @@ void KernTablePairs(FT_Face face, const char32_t* codes, size_t count, std::vect
       for (uint32_t j = first[key & 0xFFFF]; j != kNone; j = next[j]) add(i, j);
 }
 
+// The pairs in the codes' order.
+std::vector<KerningPair> InOrder(std::vector<Found>& found, const char32_t* codes) {
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.left != b.left ? a.left < b.left : a.right < b.right;
+  });
+  std::vector<KerningPair> pairs;
+  pairs.reserve(found.size());
+  for (const Found& f : found) pairs.push_back({codes[f.left], codes[f.right], f.amount});
+  return pairs;
+}
+
 }  // namespace
 
 std::vector<KerningPair> FacePairKerning(FT_Face face, const char32_t* codes, size_t count) {
-  std::vector<KerningPair> pairs;
-  if (!FT_IS_SCALABLE(face)) return pairs;
+  if (!FT_IS_SCALABLE(face)) return {};
   std::vector<Found> found;
   hb_face_t* hb_face = hb_ft_face_create_referenced(face);
   if (hb_ot_layout_has_positioning(hb_face))
@@ -601,12 +611,13 @@ std::vector<KerningPair> FacePairKerning(FT_Face face, const char32_t* codes, si
   else if (FT_HAS_KERNING(face))
     KernTablePairs(face, codes, count, &found);
   hb_face_destroy(hb_face);
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return a.left != b.left ? a.left < b.left : a.right < b.right;
-  });
-  pairs.reserve(found.size());
-  for (const Found& f : found) pairs.push_back({codes[f.left], codes[f.right], f.amount});
-  return pairs;
+  return InOrder(found, codes);
+}
+
+std::vector<KerningPair> KernTableKerning(FT_Face face, const char32_t* codes, size_t count) {
+  std::vector<Found> found;
+  if (FT_IS_SCALABLE(face) && FT_HAS_KERNING(face)) KernTablePairs(face, codes, count, &found);
+  return InOrder(found, codes);
 }
 
 }  // namespace gdi

@@ -19,4 +19,8 @@ namespace gdi {
 // where the face has a GPOS table, else FreeType's kern table reading.
 std::vector<KerningPair> FacePairKerning(FT_Face face, const char32_t* codes, size_t count);
 
+// The same from the kern table alone, as FreeType reads it (FacePairKerning's way for a face
+// without GPOS).
+std::vector<KerningPair> KernTableKerning(FT_Face face, const char32_t* codes, size_t count);
+
 }  // namespace gdi

@@ -166,8 +166,8 @@ class CFont : public CGdiObject {
   // "Times New Roman" asked for); empty without a face.
   std::string FamilyName() const;
   // The font's pair kerning among the codes, pairs of 0 left out, in the codes' order: the
-  // face's GPOS pair adjustment (through HarfBuzz) where it has a GPOS table, else its kern
-  // table. Empty without a face.
+  // face's GPOS pair adjustment where it has a GPOS table (what HarfBuzz makes of each pair
+  // alone, read from the pair tables), else its kern table. Empty without a face.
   std::vector<gdi::KerningPair> KerningPairs(const char32_t* codes, size_t count) const;
 
  private:
