@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "cheader.h"
 #include "fontdesc.h"
@@ -180,6 +181,12 @@ Status RunExport(const ExportSettings& settings, const std::string& path, CChara
 
 Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
                  CCharacter* chars, CharSet* missing) {
+  // A place that cannot be written is refused before anything is rendered.
+  std::vector<std::string> paths;
+  if (!outputs.sheet.empty() || outputs.header.empty()) paths.push_back(outputs.sheet);
+  for (const std::string* other : {&outputs.descriptor, &outputs.header})
+    if (!other->empty()) paths.push_back(*other);
+  if (Status s = CheckOutputs(paths.data(), paths.size()); !s.ok()) return s;
   const int count = static_cast<int>(settings.charset.size());
   const int flag = settings.outputmode > 0 ? 1 : 0;
   Status captured;

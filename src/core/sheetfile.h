@@ -1,19 +1,28 @@
-// The output file of one export: written beside its target and moved into place only when
-// every byte has been written and the file closed, so a failed export never leaves a truncated
-// file and never damages the file it was to replace.
+// The output files of one export, written so that a failed export never leaves a truncated
+// file and never damages the files it was to replace, and so that a set of outputs is put in
+// place as one.
 //
-// The folder is held open from the start, so a folder renamed meanwhile still receives the
-// file (or loses its temporary). Where the filesystem allows, the temporary file has no name
-// until it is complete; otherwise its name is removed on SIGINT, SIGTERM and SIGHUP too.
-// The replacement takes the old file's mode and, where the process may set them, its owner and
-// group. Links are followed, never replaced. Devices, pipes, sockets and the standard streams
-// (/dev/stdout, /proc/self/fd/N) are written directly.
+// Paths are resolved once, by descriptor: each name on the way is opened from its folder
+// without following a link, and links are then followed by hand, so a name swapped meanwhile
+// cannot redirect the write. In a sticky folder anyone may write to, a link is followed only
+// when it belongs to the folder's owner or to the process (the kernel's protected_symlinks),
+// for every name on the way. Every decision is taken on the opened file, never on a name.
 //
-// Where a temporary file cannot do (the target has other hard links, or its folder takes no
-// new file while the target is writable), the target is rewritten in place, as opening it for
-// writing would: the new content is spooled in memory, its size reserved in the target where
-// the filesystem can, and only then copied over the old, so a full disk is nearly always found
-// before the old content is touched. Such a file, and a direct one, is not all-or-nothing.
+// A file is written to a temporary beside its target (with no name until it is complete where
+// the filesystem allows), synced, given the old file's owner and group where the process may
+// set them and then its mode, and exchanged with the target on publishing, so the old file
+// stays at hand until the whole set is in place. Links are followed, never replaced. Devices,
+// pipes, sockets and the standard streams (/dev/stdout, /proc/self/fd/N) are written directly
+// and cannot be taken back.
+//
+// Where a rename cannot do (the target has other hard links, its folder takes no new file, is
+// append-only, or the rename may not replace it: another user's file in a sticky folder, a
+// file mounted over), the target is rewritten in place under an exclusive lock: the new
+// content is spooled in memory, the old content copied aside, and at publishing the new is
+// copied over the old (its size reserved first) and the old restored on any failure.
+//
+// Publishing happens with SIGINT, SIGTERM and SIGHUP held until it ends; what SIGKILL in that
+// instant can leave is said in the README.
 #pragma once
 
 #include <sys/stat.h>
@@ -33,13 +42,15 @@ class SheetFile {
   SheetFile& operator=(const SheetFile&) = delete;
 
   // Opens the file for binary writing; "-" is standard output. Error: "Error opening <path>",
-  // with the system's reason as detail.
+  // with the system's reason as detail. A file rewritten in place is locked from here on; a
+  // second writer waits for the lock a few seconds, then gives up with that reason.
   Status Open(const std::string& path);
   FILE* stream() const { return stream_; }
-  // Everything but moving into place: flushes and closes (an in-place file is written here).
-  // Error: "Error writing <path>" with the reason as detail, and the file is abandoned.
+  // Everything but putting into place: flushes, syncs, sets owner and mode. Nothing visible
+  // changes but what is written directly. Error: "Error writing <path>" with the reason as
+  // detail, and the file is abandoned.
   Status Finish();
-  // Moves a finished file into place. Error: "Error writing <path>", and the file is abandoned.
+  // Puts a finished file into place (CommitAll of this file alone).
   Status Publish();
   // Finish, then Publish.
   Status Commit();
@@ -47,51 +58,79 @@ class SheetFile {
   void Abandon();
   // Whether the target is rewritten in place (or written directly) rather than replaced.
   bool in_place() const { return mode_ == Mode::InPlace || mode_ == Mode::Direct; }
-  // Whether both open files would end as one file: one name in one folder once links are
-  // followed, or two names of one existing file. Never for what is written directly.
+  // Whether both open files would end as one file or one stream: one name in one folder once
+  // links are followed, two names of one existing file, or one descriptor of this process.
+  // Never for two writes to a device.
   bool SameTarget(const SheetFile& other) const;
   const std::string& path() const { return path_; }
 
+  // The target's folder, the file where it exists, and the descriptor of this process it
+  // names: zero (-1) for what is not there. Public for the checks made before any file is
+  // opened.
+  struct Identity {
+    dev_t folder_dev = 0, file_dev = 0;
+    ino_t folder_ino = 0, file_ino = 0;
+    int descriptor = -1;
+    std::string base;
+    bool Meets(const Identity& other) const;
+  };
+
  private:
   enum class Mode { None, Stdout, Direct, InPlace, Unnamed, Named };
+  friend Status CommitAll(SheetFile* const* files, size_t count);
 
-  Status OpenFailed(int err) const;
+  Status OpenFailed(int err, const char* why = nullptr) const;
   Status WriteFailed(int err, const char* what = nullptr) const;
   Status OpenPlace();
-  Status OpenTemporary(const struct stat* old);  // old: the file replaced, or null
+  Status OpenTemporary(bool replacing);
   Status OpenInPlace();
+  Status OpenInPlaceSpool();
   Status WrapStream(int fd);
-  Status CopyIntoTarget();
-  Status LinkIntoPlace();
+  Status SettleTemporary();
+  Status Apply();
+  Status CopyIn(int from, off_t size, bool restoring);
+  Status Exchange();
+  void Undo();
+  void Settle();
+  void SyncFolder() const;
   void ReleaseName();
 
   static ssize_t CookieWrite(void* self, const char* data, size_t size);
   static int CookieClose(void* self);
 
-  // The target's folder and, where it exists, the file: zero for what is written directly.
-  struct Identity {
-    dev_t folder_dev = 0, file_dev = 0;
-    ino_t folder_ino = 0, file_ino = 0;
-  };
-
   std::string path_;   // as the user gave it, for messages
   std::string base_;   // the target's name in its folder, links resolved
   std::string temp_;   // the temporary file's name in the folder, while it has one
+  bool temp_is_old_ = false;  // temp_ names the replaced file, kept until the set is in place
+  bool created_ = false;      // published under a name that had no file
   int dir_ = -1;       // the target's folder
   int fd_ = -1;        // the file the stream writes to: temporary, spool or direct
-  int target_ = -1;    // the target, when rewritten in place
+  int target_ = -1;    // the target, when rewritten in place (locked)
+  int backup_ = -1;    // its old content, while the set is being published
+  off_t backup_size_ = 0;
   int slot_ = -1;      // the signal clean-up slot holding temp_, or -1
   int write_error_ = 0;  // the first errno of a failed write
   FILE* stream_ = nullptr;
   Mode mode_ = Mode::None;
   bool finished_ = false;
+  bool applied_ = false;
+  struct stat old_ {};  // the file replaced, where there is one
+  bool has_old_ = false;
+  bool locked_ = false;  // holds the lock of target_
+  ino_t new_ino_ = 0;   // the new file, once finished
   Identity identity_;
 };
 
 // Refuses files of which two would end as one (the first path named in the detail); then
-// finishes every file (those rewritten in place last), and publishes them only when all
-// finished; on any failure every file not yet published is abandoned and the first error is
-// returned. Files rewritten in place or written directly are changed as they finish, and a
-// publish that fails after others succeeded cannot take those back: all-or-none holds for the
-// replaced files, and up to the first publish.
+// finishes every file, and publishes them only when all finished, with the termination
+// signals held: files rewritten in place first, then the replacements, each keeping the old
+// file until every one is in place. On any failure every file is put back as it was (or
+// abandoned before publishing) and the first error is returned. What was written directly
+// cannot be taken back.
 Status CommitAll(SheetFile* const* files, size_t count);
+
+// Checks, without writing anything, that each path could be opened and published (as
+// SheetFile::Open would decide: replaced, rewritten in place, or written directly), and that
+// no two would meet in one file or stream. The same errors as Open and CommitAll; for the
+// export to refuse a place before it renders anything.
+Status CheckOutputs(const std::string* paths, size_t count);

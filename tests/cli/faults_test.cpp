@@ -207,6 +207,103 @@ TEST(OutputFaults, AWritableFileInAFolderWithoutWritePermissionIsRewrittenInPlac
   chmod(dir.c_str(), 0755);
 }
 
+// The owner replacing their own set-id file keeps its bits, replaced or rewritten in place:
+// the mode is set after the data and the owner, which both clear them.
+TEST(OutputFaults, AnOwnersSetIdBitsSurviveTheRewrite) {
+  const std::string as_user = Unprivileged();
+  if (as_user.empty() || geteuid() != 0) GTEST_SKIP() << "needs root to run the exporter as nobody";
+  struct Case {
+    mode_t mode;
+    bool hard_linked;
+  };
+  const Case cases[] = {{04755, false}, {02775, false}, {06755, false}, {04755, true}, {02775, true}};
+  const std::string sheet = Exported(kSmall);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.hard_linked ? " in place" : ""));
+    ScratchDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    const std::string dir = scratch / "out", path = dir + "/sheet.pcx";
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    WriteFile(path, "old");
+    if (c.hard_linked) {
+      ASSERT_EQ(link(path.c_str(), (dir + "/other.pcx").c_str()), 0);
+    }
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    const Result r = RunExporter(std::string(kSmall) + " " + Quote(path), as_user);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(ReadFile(path) == sheet);
+    struct stat st {};
+    stat(path.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+}
+
+// In a sticky folder, another user's file cannot be replaced by a rename: one the user may
+// write is rewritten in place, one they may not is refused before anything is rendered (the
+// size given fails at rendering).
+TEST(OutputFaults, AFileTheRenameCannotReplaceIsRewrittenInPlaceOrRefusedFirst) {
+  const std::string as_user = Unprivileged();
+  if (as_user.empty() || geteuid() != 0) GTEST_SKIP() << "needs root to run the exporter as nobody";
+  struct Case {
+    mode_t mode;  // of root's file
+    const char* args;
+    int code;
+    const char* reason;  // of the refusal, or null
+  };
+  const Case cases[] = {
+      {0666, kSmall, 0, nullptr},
+      {0644, "-f 'Liberation Mono' --size=-2731", 1, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ScratchDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    const std::string dir = scratch / "shared", path = dir + "/sheet.pcx";
+    ASSERT_EQ(mkdir(dir.c_str(), 01777), 0);
+    chmod(dir.c_str(), 01777);
+    WriteFile(path, "old");
+    chmod(path.c_str(), c.mode);
+    struct stat before {};
+    stat(path.c_str(), &before);
+    const Result r = RunExporter(std::string(c.args) + " " + Quote(path), as_user);
+    EXPECT_EQ(r.code, c.code);
+    if (c.reason) {
+      EXPECT_EQ(r.err, kPrefix + ("Error opening " + path) + ": " + c.reason + "\n");
+      EXPECT_EQ(ReadFile(path), "old");
+    } else {
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(ReadFile(path) == Exported(kSmall));
+    }
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"sheet.pcx"});
+  }
+}
+
+// Standard output by two names is refused before anything is written to it: "-", the
+// names of its descriptor, and the file it is redirected to.
+TEST(OutputFaults, TwoOutputsOnStandardOutputAreRefusedBeforeAnyIsWritten) {
+  ScratchDir dir;
+  const std::string out = dir / "out";
+  const std::pair<std::string, std::string> cases[] = {
+      {"-", "/dev/stdout"}, {"-", "/proc/self/fd/1"}, {"/dev/stdout", "/dev/fd/1"}, {"-", out}};
+  for (const auto& [sheet, header] : cases) {
+    SCOPED_TRACE(header);
+    std::filesystem::remove(out);
+    const Result r = RunExporter(std::string(kSmall) + " --c-header " + Quote(header) + " " +
+                                 Quote(sheet) + " >" + Quote(out));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, kPrefix + ("Error writing " + header) + ": the same file as " + sheet +
+                         "; give each output a file of its own\n");
+    EXPECT_EQ(ReadFile(out), "");
+  }
+}
+
 TEST(OutputFaults, AReadOnlyMountIsAnOpenErrorAndKeepsTheOldSheet) {
   ScratchDir dir;
   if (!dir.MountTiny("1m")) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -291,19 +388,27 @@ struct Traced {
   int status;    // as waitpid gives it
 };
 
-// Runs the exporter with args as a traced child, stops it at its first write into a file in
-// folder (the sheet being written), calls at_write while it is stopped, and lets it run to its
-// end.
-Traced RunStoppedAtFirstWrite(const std::vector<std::string>& args, const std::string& folder,
-                              const SyscallFault& fault, const std::string& err,
-                              const std::function<void(pid_t)>& at_write) {
+// What a traced exporter's system call works on: the file its descriptor argument arg
+// names, as /proc shows it.
+std::string FileOfArgument(pid_t pid, const __ptrace_syscall_info& info, int arg) {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" +
+                                           std::to_string(info.entry.args[arg]), ec)
+      .string();
+}
+
+// Runs the exporter with args as a traced child, stops it at the entry of the first system
+// call that stop_here picks, calls at_stop while it is stopped, and lets it run to its end.
+Traced RunStoppedAt(const std::vector<std::string>& args, const SyscallFault& fault,
+                    const std::string& err,
+                    const std::function<bool(pid_t, const __ptrace_syscall_info&)>& stop_here,
+                    const std::function<void(pid_t)>& at_stop) {
   const pid_t pid = SpawnExporter(args, err, fault, true);
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFSTOPPED(status)) return {false, status};
   ptrace(PTRACE_SETOPTIONS, pid, nullptr,
          PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
-  bool stopped = false;
   for (int signal = 0;; signal = 0) {
     ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
     waitpid(pid, &status, 0);
@@ -315,18 +420,24 @@ Traced RunStoppedAtFirstWrite(const std::vector<std::string>& args, const std::s
     }
     __ptrace_syscall_info info {};
     ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
-    if (info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_write) continue;
-    std::error_code ec;
-    const std::string written = std::filesystem::read_symlink(
-        "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(info.entry.args[0]), ec).string();
-    if (written.rfind(folder + "/", 0) != 0) continue;
-    stopped = true;
-    break;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && stop_here(pid, info)) break;
   }
-  at_write(pid);
+  at_stop(pid);
   ptrace(PTRACE_DETACH, pid, nullptr, 0);
   waitpid(pid, &status, 0);
-  return {stopped, status};
+  return {true, status};
+}
+
+// Stopped at the first write into a file in folder (the sheet being written).
+Traced RunStoppedAtFirstWrite(const std::vector<std::string>& args, const std::string& folder,
+                              const SyscallFault& fault, const std::string& err,
+                              const std::function<void(pid_t)>& at_write) {
+  return RunStoppedAt(
+      args, fault, err,
+      [&](pid_t pid, const __ptrace_syscall_info& info) {
+        return info.entry.nr == SYS_write && FileOfArgument(pid, info, 0).rfind(folder + "/", 0) == 0;
+      },
+      at_write);
 }
 
 // A signal while the sheet is written, and the folder renamed meanwhile: the export ends with
@@ -377,21 +488,166 @@ TEST(Interrupted, ASignalOrARenamedFolderLeavesNoTemporary) {
   }
 }
 
-// A file rewritten in place whose disk fills after its first bytes: the message says so.
-TEST(Interrupted, ARewriteInPlaceThatFailsMidwaySaysSo) {
-  ScratchDir dir;
-  const std::string path = dir / "sheet.pcx", other = dir / "other.pcx";
-  WriteFile(path, Exported(kSmall));
-  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
-  const pid_t pid = SpawnExporter({"-f", "Glyphgrid Fixture", "-s", "40", path}, dir / "stderr",
-                                  kDiskFullPastTheStart, false);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "no seccomp here";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(ReadFile(dir / "stderr"), kPrefix + ("Error writing " + path) +
-                                          ": No space left on device; the file is partly "
-                                          "overwritten\n");
+// A file rewritten in place whose disk fills after its first bytes: the old content is put
+// back, or where that fails too (the old file is as large), the message says so.
+TEST(Interrupted, ARewriteInPlaceThatFailsMidwayPutsTheOldContentBack) {
+  struct Case {
+    const char* old_args;
+    bool restored;
+  };
+  // Each write past the file's first 64 KB fails: the 38 KB sheet goes back in one write.
+  const SyscallFault full_past_64k{__NR_pwrite64, 3, ~0xFFFFu, ENOSPC};
+  const Case cases[] = {{kSmall, true}, {kLarger, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old_args);
+    ScratchDir dir;
+    const std::string path = dir / "sheet.pcx", other = dir / "other.pcx";
+    const std::string old = Exported(c.old_args);
+    WriteFile(path, old);
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    const pid_t pid = SpawnExporter({"-f", "Glyphgrid Fixture", "-s", "40", path}, dir / "stderr",
+                                    full_past_64k, false);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "no seccomp here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadFile(dir / "stderr"),
+              kPrefix + ("Error writing " + path) + ": No space left on device" +
+                  (c.restored ? "" : "; the file is partly overwritten") + "\n");
+    if (c.restored) {
+      EXPECT_TRUE(ReadFile(other) == old);
+    }
+    EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"other.pcx", "sheet.pcx", "stderr"}));
+  }
+}
+
+// The termination signals wait while a set is published: a signal at the first rename, or in
+// the middle of a rewrite in place, ends the run only once every file is new.
+TEST(Interrupted, ASignalWhilePublishingWaitsForTheWholeSet) {
+  struct Case {
+    const char* what;
+    int signal;
+    bool in_place;  // the sheet has another hard link: stopped at its first write in place
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, false},
+      {"SIGINT", SIGINT, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGTERM in place", SIGTERM, true},
+  };
+  const std::vector<std::string> args = {"-f", "Glyphgrid Fixture", "-s", "40", "--descriptor"};
+  ScratchDir expected;
+  ASSERT_EQ(RunExporter(std::string(kLarger) + " --descriptor " + Quote(expected / "sheet.fnt") +
+                        " " + Quote(expected / "sheet.pcx"))
+                .code,
+            0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string sheet = dir / "sheet.pcx", descriptor = dir / "sheet.fnt";
+    ASSERT_EQ(RunExporter(std::string(kSmall) + " --descriptor " + Quote(descriptor) + " " +
+                          Quote(sheet))
+                  .code,
+              0);
+    if (c.in_place) {
+      ASSERT_EQ(link(sheet.c_str(), (dir / "other.pcx").c_str()), 0);
+    }
+    std::vector<std::string> run = args;
+    run.insert(run.end(), {descriptor, sheet});
+    const Traced t = RunStoppedAt(
+        run, SyscallFault(), dir / "stderr",
+        [&](pid_t pid, const __ptrace_syscall_info& info) {
+          if (c.in_place) return info.entry.nr == SYS_pwrite64 && FileOfArgument(pid, info, 0) == sheet;
+          return info.entry.nr == SYS_renameat2;
+        },
+        [&](pid_t pid) { kill(pid, c.signal); });
+    if (!t.stopped && WIFEXITED(t.status) && WEXITSTATUS(t.status) == 126)
+      GTEST_SKIP() << "no ptrace here";
+    ASSERT_TRUE(t.stopped) << ReadFile(dir / "stderr");
+    EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == c.signal) << t.status;
+    EXPECT_TRUE(ReadFile(sheet) == ReadFile(expected / "sheet.pcx"));
+    EXPECT_EQ(ReadFile(descriptor), ReadFile(expected / "sheet.fnt"));
+    std::set<std::string> names{"sheet.pcx", "sheet.fnt", "stderr"};
+    if (c.in_place) names.insert("other.pcx");
+    EXPECT_EQ(Listing(dir.path()), names);
+  }
+}
+
+// SIGKILL between the renames of a set: the files already renamed are new, the others old,
+// and the old file of each one renamed and the new file of the next wait beside them under
+// their temporary names, as the README says.
+TEST(Interrupted, SIGKILLBetweenTheRenamesLeavesTheOtherVersionBeside) {
+  ScratchDir dir, expected;
+  const std::string sheet = dir / "sheet.pcx", descriptor = dir / "sheet.fnt";
+  const auto outputs = [](const ScratchDir& d) {
+    return " --descriptor " + Quote(d / "sheet.fnt") + " " + Quote(d / "sheet.pcx");
+  };
+  ASSERT_EQ(RunExporter(kSmall + outputs(dir)).code, 0);
+  ASSERT_EQ(RunExporter(kLarger + outputs(expected)).code, 0);
+  const std::string old_sheet = ReadFile(sheet), old_descriptor = ReadFile(descriptor);
+  int renames = 0;
+  const Traced t = RunStoppedAt(
+      {"-f", "Glyphgrid Fixture", "-s", "40", "--descriptor", descriptor, sheet}, SyscallFault(),
+      dir / "stderr",
+      [&](pid_t, const __ptrace_syscall_info& info) {
+        return info.entry.nr == SYS_renameat2 && ++renames == 2;
+      },
+      [&](pid_t pid) { kill(pid, SIGKILL); });
+  if (!t.stopped && WIFEXITED(t.status) && WEXITSTATUS(t.status) == 126)
+    GTEST_SKIP() << "no ptrace here";
+  ASSERT_TRUE(t.stopped);
+  EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == SIGKILL);
+  EXPECT_TRUE(ReadFile(sheet) == ReadFile(expected / "sheet.pcx"));
+  EXPECT_EQ(ReadFile(descriptor), old_descriptor);
+  std::vector<std::string> beside;
+  for (const std::string& name : Listing(dir.path()))
+    if (name[0] == '.') beside.push_back(ReadFile(dir / name));
+  std::sort(beside.begin(), beside.end());
+  std::vector<std::string> left = {old_sheet, ReadFile(expected / "sheet.fnt")};
+  std::sort(left.begin(), left.end());
+  EXPECT_TRUE(beside == left);
+}
+
+// Links on the way to the output, walked by the kernel where it has openat2 and by hand where
+// it does not: one of the shared folder's owner is followed, one planted by another user is
+// not.
+TEST(OutputFaults, LinksOnTheWayAreFollowedByTheSameRuleWithOrWithoutOpenat2) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root to make";
+  const SyscallFault no_openat2{__NR_openat2, 0, ~0u, ENOSYS};
+  struct Case {
+    uid_t owner;  // of the link to the folder
+    int code;
+  };
+  const Case cases[] = {{0, 0}, {65534, 1}};
+  for (const bool kernel_walk : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (kernel_walk ? "openat2 " : "by hand ") << c.owner);
+      ScratchDir scratch;
+      const std::string shared = scratch / "shared", link = shared + "/folder";
+      const std::string real = scratch / "real";
+      ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+      chmod(shared.c_str(), 01777);
+      ASSERT_TRUE(std::filesystem::create_directory(real));
+      ASSERT_EQ(symlink("../real", link.c_str()), 0);
+      ASSERT_EQ(lchown(link.c_str(), c.owner, c.owner), 0);
+      const std::string path = link + "/deeper/../sheet.pcx";
+      ASSERT_TRUE(std::filesystem::create_directory(real + "/deeper"));
+      const pid_t pid = SpawnExporter({"-f", "Glyphgrid Fixture", "-s", "8", path},
+                                      scratch / "stderr",
+                                      kernel_walk ? SyscallFault() : no_openat2, false);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "no seccomp here";
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << status;
+      if (c.code == 0) {
+        EXPECT_TRUE(ReadFile(real + "/sheet.pcx") == Exported(kSmall));
+      } else {
+        EXPECT_EQ(ReadFile(scratch / "stderr"),
+                  kPrefix + ("Error opening " + path) + ": Permission denied\n");
+        EXPECT_EQ(Listing(real), std::set<std::string>{"deeper"});
+      }
+    }
+  }
 }
 
 // --- Nothing lost --------------------------------------------------------------------------

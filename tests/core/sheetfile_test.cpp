@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "scratch_dir.h"
 
@@ -230,6 +236,217 @@ TEST(SheetFileTest, CommitAllRefusesTwoFilesBoundForOne) {
   ASSERT_TRUE(null2.Open("/dev/null").ok());
   SheetFile* const files[] = {&first, &second, &null1, &null2};
   EXPECT_TRUE(CommitAll(files, 4).ok());
+}
+
+// A set whose last file cannot be published (its folder removed meanwhile) puts back every
+// file published before it: a new one removed, a replaced one and one rewritten in place
+// with their old content.
+TEST(SheetFileTest, CommitAllPutsEveryFileBackWhenALaterOneFails) {
+  struct Case {
+    const char* what;
+    bool existing, hard_linked;
+  };
+  const Case cases[] = {
+      {"a new file", false, false},
+      {"a replaced file", true, false},
+      {"a file rewritten in place", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string a = dir / "a.pcx", other = dir / "other.pcx", gone = dir / "gone";
+    if (c.existing) WriteFile(a, "old a");
+    if (c.hard_linked) {
+      ASSERT_EQ(link(a.c_str(), other.c_str()), 0);
+    }
+    ASSERT_TRUE(std::filesystem::create_directory(gone));
+    struct stat before {};
+    stat(a.c_str(), &before);
+    {
+      SheetFile first, second;
+      ASSERT_TRUE(first.Open(a).ok());
+      ASSERT_TRUE(second.Open(gone + "/b.fnt").ok());
+      EXPECT_EQ(first.in_place(), c.hard_linked);
+      fputs("the new a, longer than the old", first.stream());
+      fputs("new b", second.stream());
+      std::filesystem::remove_all(gone);
+      SheetFile* const files[] = {&first, &second};
+      const Status s = CommitAll(files, 2);
+      EXPECT_EQ(s.message(), "Error writing " + gone + "/b.fnt");
+      EXPECT_EQ(s.detail(), "No such file or directory");
+    }
+    EXPECT_EQ(std::filesystem::exists(a), c.existing);
+    if (c.existing) {
+      EXPECT_EQ(ReadFile(a), "old a");
+      struct stat after {};
+      stat(a.c_str(), &after);
+      EXPECT_EQ(after.st_ino, before.st_ino);  // the old file itself, not a copy
+    }
+    EXPECT_EQ(dir.Count(), c.existing ? 1u + c.hard_linked : 0u);
+  }
+}
+
+// Links anywhere on the way in a sticky folder anyone may write to are followed only when
+// they belong to the folder's owner or to the process, as the kernel does for the last name.
+TEST(SheetFileTest, EveryLinkOnTheWayInASharedFolderFollowsTheProtectedLinksRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root to make";
+  struct Case {
+    const char* link;  // in the shared folder
+    uid_t owner;
+    const char* target;  // what the link points to, from the scratch folder
+    const char* path;    // written, from the shared folder
+    const char* written;  // where the file lands, from the scratch folder, or null: refused
+  };
+  const Case cases[] = {
+      {"folder", 65534, "victim", "folder/out.pcx", nullptr},
+      {"deeper", 65534, "victim", "deeper/./out.pcx", nullptr},
+      {"file", 65534, "victim/out.pcx", "file", nullptr},
+      {"own", 0, "victim", "own/out.pcx", "victim/out.pcx"},
+      {"chain", 0, "shared/folder", "chain/out.pcx", nullptr},  // a planted link further on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ScratchDir dir;
+    const std::string shared = dir / "shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    chmod(shared.c_str(), 01777);
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "victim"));
+    for (const Case& other : cases) {
+      const std::string link = shared + "/" + other.link;
+      ASSERT_EQ(symlink((dir / other.target).c_str(), link.c_str()), 0);
+      ASSERT_EQ(lchown(link.c_str(), other.owner, other.owner), 0);
+    }
+    const Status s = WriteAll(shared + "/" + c.path, "sheet");
+    if (c.written) {
+      EXPECT_TRUE(s.ok()) << s.Explained();
+      EXPECT_EQ(ReadFile(dir / c.written), "sheet");
+    } else {
+      EXPECT_EQ(s.message(), "Error opening " + shared + "/" + c.path);
+      EXPECT_EQ(s.detail(), "Permission denied");
+      EXPECT_EQ(std::filesystem::directory_iterator(dir / "victim"), std::filesystem::directory_iterator());
+    }
+  }
+}
+
+// Targets a rename cannot replace are rewritten in place, and nothing is left beside them;
+// what cannot be written either way is refused by the check made before any rendering.
+TEST(SheetFileTest, TargetsARenameCannotReplaceAreRewrittenInPlaceOrRefusedUpFront) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounts and file attributes need root";
+  enum Setup { kBindMounted, kAppendOnlyFolder, kNewInAppendOnlyFolder, kImmutable, kAppendOnlyFile };
+  struct Case {
+    const char* what;
+    Setup setup;
+    const char* refused;  // the reason, or null: written
+  };
+  const Case cases[] = {
+      {"a file mounted over", kBindMounted, nullptr},
+      {"a file in an append-only folder", kAppendOnlyFolder, nullptr},
+      {"a new file in an append-only folder", kNewInAppendOnlyFolder, nullptr},
+      {"an immutable file", kImmutable, "Operation not permitted"},
+      {"an append-only file", kAppendOnlyFile, "Operation not permitted"},
+  };
+  const auto set_flag = [](const std::string& path, int flag) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    int flags = 0;
+    const bool set = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags |= flag, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) close(fd);
+    return set;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    if (!dir.MountTiny("1m")) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string folder = dir / "out", path = folder + "/sheet.pcx", source = dir / "source";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    if (c.setup != kNewInAppendOnlyFolder) WriteFile(path, "the old sheet");
+    bool ready = true;
+    switch (c.setup) {
+      case kBindMounted:
+        WriteFile(source, "the old sheet");
+        ready = mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        break;
+      case kAppendOnlyFolder:
+      case kNewInAppendOnlyFolder:
+        ready = set_flag(folder, FS_APPEND_FL);
+        break;
+      case kImmutable: ready = set_flag(path, FS_IMMUTABLE_FL); break;
+      case kAppendOnlyFile: ready = set_flag(path, FS_APPEND_FL); break;
+    }
+    if (!ready) GTEST_SKIP() << "cannot set up " << c.what << " here";
+    const Status checked = CheckOutputs(&path, 1);
+    const Status s = WriteAll(path, "new");
+    if (c.refused) {
+      EXPECT_EQ(checked.Explained(), "Error opening " + path + ": " + c.refused);
+      EXPECT_EQ(s.Explained(), checked.Explained());
+      EXPECT_EQ(ReadFile(path), "the old sheet");
+    } else {
+      EXPECT_TRUE(checked.ok()) << checked.Explained();
+      EXPECT_TRUE(s.ok()) << s.Explained();
+      EXPECT_EQ(ReadFile(path), "new");
+      if (c.setup == kBindMounted) {
+        EXPECT_EQ(ReadFile(source), "new");
+      }
+    }
+    EXPECT_EQ(std::filesystem::directory_iterator(folder)->path(), path);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    if (c.setup == kBindMounted) umount2(path.c_str(), MNT_DETACH);
+  }
+}
+
+// A file rewritten in place is locked from its opening to its publishing: a writer in another
+// process waits for it, and gives up with a clear reason when it is held too long.
+TEST(SheetFileTest, ARewriteInPlaceLocksOutOtherWriters) {
+  struct Case {
+    int held_ms;  // how long this process holds the file open before committing
+    const char* second_error;  // the other writer's, or null
+  };
+  const Case cases[] = {
+      {300, nullptr},
+      {6000, "another program is writing this file; try again when it has finished"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held_ms);
+    ScratchDir dir;
+    const std::string path = dir / "out.pcx", other = dir / "other.pcx", err = dir / "err";
+    WriteFile(path, "old");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    // The other writer is forked before the file is opened, so it shares no descriptor of it,
+    // and starts once the file is open.
+    int opened[2];
+    ASSERT_EQ(pipe(opened), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      char go = 0;
+      close(opened[1]);
+      if (read(opened[0], &go, 1) != 1) _exit(2);
+      const Status s = WriteAll(path, "second");
+      WriteFile(err, s.detail());
+      _exit(s.ok() ? 0 : 1);
+    }
+    close(opened[0]);
+    SheetFile first;
+    ASSERT_TRUE(first.Open(path).ok());
+    ASSERT_TRUE(first.in_place());
+    fputs("first writer", first.stream());
+    ASSERT_EQ(write(opened[1], "g", 1), 1);
+    close(opened[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.held_ms));
+    EXPECT_EQ(ReadFile(other), "old");  // the second writer has waited
+    ASSERT_TRUE(first.Commit().ok());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (c.second_error) {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_EQ(ReadFile(err), c.second_error);
+      EXPECT_EQ(ReadFile(other), "first writer");
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(err);
+      EXPECT_EQ(ReadFile(other), "second");
+    }
+    std::filesystem::remove(err);
+    EXPECT_EQ(dir.Count(), 2u);
+  }
 }
 
 }  // namespace
