@@ -1,5 +1,7 @@
 #include "charset.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -201,25 +203,54 @@ Status ParseCharSet(std::string_view text, CharSet* set) {
   return Status();
 }
 
-Status CharSetFromText(std::string_view text, CharSet* set) {
-  SetBuilder builder;
-  size_t line = 1;
-  for (size_t i = 0, length; i < text.size(); i += length) {
-    char32_t c = 0;
-    length = DecodeUtf8(text, i, &c);
-    if (length == 0)
-      return Status::Error("The text is not UTF-8 at line " + std::to_string(line) + " (byte " +
-                           std::to_string(i + 1) + "); save it as UTF-8.");
-    if (c == '\n') ++line;
-    if (c == '\n' || c == '\r' || (c == kByteOrderMark && i == 0) || builder.Has(c)) continue;
-    if (builder.Full(1)) return Status::Error(TooMany());
-    builder.Add(c);
+namespace {
+
+// The characters of UTF-8 text given in pieces, each piece's last incomplete character kept
+// for the next.
+class TextReader {
+ public:
+  Status Feed(std::string_view piece, bool last) {
+    pending_.append(piece);
+    const std::string_view text = pending_;
+    size_t i = 0;
+    for (size_t length; i < text.size(); i += length) {
+      if (!last && text.size() - i < 4) break;  // may be the start of a character cut off
+      char32_t c = 0;
+      length = DecodeUtf8(text, i, &c);
+      if (length == 0)
+        return Status::Error("The text is not UTF-8 at line " + std::to_string(line_) +
+                             " (byte " + std::to_string(offset_ + i + 1) + "); save it as UTF-8.");
+      if (c == '\n') ++line_;
+      if (c == '\n' || c == '\r' || (c == kByteOrderMark && offset_ + i == 0) || builder_.Has(c))
+        continue;
+      if (builder_.Full(1)) return Status::Error(TooMany());
+      builder_.Add(c);
+    }
+    offset_ += i;
+    pending_.erase(0, i);
+    return Status();
   }
-  if (builder.codes().empty())
-    return Status::Error("The text holds no characters besides line ends; write the characters "
-                         "of the sheet into it.");
-  *set = std::move(builder.codes());
-  return Status();
+  Status Finish(CharSet* set) {
+    if (builder_.codes().empty())
+      return Status::Error("The text holds no characters besides line ends; write the characters "
+                           "of the sheet into it.");
+    *set = std::move(builder_.codes());
+    return Status();
+  }
+
+ private:
+  SetBuilder builder_;
+  std::string pending_;
+  size_t offset_ = 0;  // of pending_ in the text
+  size_t line_ = 1;
+};
+
+}  // namespace
+
+Status CharSetFromText(std::string_view text, CharSet* set) {
+  TextReader reader;
+  if (Status s = reader.Feed(text, true); !s.ok()) return s;
+  return reader.Finish(set);
 }
 
 Status ReadCharSetFile(const std::string& path, CharSet* set) {
@@ -227,13 +258,29 @@ Status ReadCharSetFile(const std::string& path, CharSet* set) {
     void operator()(FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-  std::string text;
+  const Status too_large = Status::Error(
+      path + ": The file is larger than " + std::to_string(kMaxCharSetFileBytes >> 20) +
+      " MB, more than the text of a set needs; give a file of the sheet's characters.");
+  // The size first where the file has one; a stream (a pipe, /dev/zero) is cut off at it.
+  struct stat st {};
+  if (f && fstat(fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) > kMaxCharSetFileBytes)
+    return too_large;
+  TextReader reader;
+  size_t total = 0;
   if (f) {
     char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) text.append(buffer, n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) {
+      total += n;
+      if (total > kMaxCharSetFileBytes) return too_large;
+      if (Status s = reader.Feed(std::string_view(buffer, n), false); !s.ok())
+        return Status::Error(path + ": " + s.message());
+    }
   }
   if (!f || std::ferror(f.get()))
     return Status::Error("Cannot read " + path + ": " + std::strerror(errno) + ".");
-  if (Status s = CharSetFromText(text, set); !s.ok()) return Status::Error(path + ": " + s.message());
+  Status s = reader.Feed({}, true);
+  if (s.ok()) s = reader.Finish(set);
+  if (!s.ok()) return Status::Error(path + ": " + s.message());
   return Status();
 }

@@ -27,7 +27,12 @@ Status ParseCharSet(std::string_view text, CharSet* set);
 // and a leading byte order mark left out. Errors as ParseCharSet, and for bad UTF-8.
 Status CharSetFromText(std::string_view text, CharSet* set);
 
-// CharSetFromText of the contents of a file; an error naming the file when it can't be read.
+// The largest --chars-file read: far more than the text of any set, and little memory.
+inline constexpr size_t kMaxCharSetFileBytes = 16u << 20;
+
+// CharSetFromText of the contents of a file, read a piece at a time; an error naming the file
+// when it can't be read or is larger than kMaxCharSetFileBytes (checked before reading where
+// the file has a size).
 Status ReadCharSetFile(const std::string& path, CharSet* set);
 
 // "U+20AC" for a message.

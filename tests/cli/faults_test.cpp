@@ -740,6 +740,26 @@ TEST(MemoryFaults, SizesBeyondTheMemoryGiveOneLineAndWriteNothing) {
   EXPECT_EQ(dir.Count(), 1u);
 }
 
+// A character file without end or far too large is refused by its size, read a piece at a
+// time, never whole, even under the lowest limit the exporter starts with.
+TEST(MemoryFaults, AnEndlessOrHugeCharacterFileIsRefusedByItsSize) {
+  ScratchDir dir;
+  const std::string sparse = dir / "sparse.txt";
+  WriteFile(sparse, "");
+  std::filesystem::resize_file(sparse, uintmax_t{1} << 40);
+  for (const std::string& file : {std::string("/dev/zero"), sparse}) {
+    SCOPED_TRACE(file);
+    const Result r = RunExporter(std::string(kSmall) + " --chars-file " + Quote(file) + " " +
+                                     Quote(dir / "sheet.pcx"),
+                                 MemoryLimit(16 << 10));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, kPrefix + ("--chars-file: " + file) +
+                         ": The file is larger than 16 MB, more than the text of a set needs; "
+                         "give a file of the sheet's characters.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "sheet.pcx"));
+  }
+}
+
 TEST(MemoryFaults, ASheetFarLargerThanTheMemoryIsWrittenABandAtATime) {
   // 32257 x 24097 pixels, 740 MB as bytes, written under the same 64 MB limit: the sheet is
   // never held whole, and the exporter's memory does not grow with its cells either. In

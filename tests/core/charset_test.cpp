@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -131,6 +132,45 @@ TEST(CharSetTest, FilesAreReadWholeAndNamedInErrors) {
   EXPECT_EQ(ReadCharSetFile(path, &set).message(),
             path + ": The text is not UTF-8 at line 1 (byte 1); save it as UTF-8.");
   EXPECT_EQ(Runs(set), "945-947");
+}
+
+// A file is read a piece at a time, a character cut between two pieces read whole, and one
+// larger than the limit refused before it is read, a stream once the limit is passed.
+TEST(CharSetTest, FilesAreReadInPiecesUpToTheirLimit) {
+  ScratchDir dir;
+  const std::string path = dir / "set.txt";
+  const std::string too_large = ": The file is larger than 16 MB, more than the text of a set "
+                                "needs; give a file of the sheet's characters.";
+  struct Case {
+    const char* what;
+    std::string text;  // empty: a file of zeros, sparse, of size bytes
+    off_t size;
+    std::string runs, message;  // the set, or the message after the path
+  };
+  const Case cases[] = {
+      {"a character across two pieces", std::string(65535, 'a') + "\xCE\xB1", 0, "97,945", ""},
+      {"a bad byte in the second piece", std::string(70000, 'a') + "\n\xFF", 0, "",
+       ": The text is not UTF-8 at line 2 (byte 70002); save it as UTF-8."},
+      {"as large as allowed", "", kMaxCharSetFileBytes, "0", ""},
+      {"a byte too large", "", kMaxCharSetFileBytes + 1, "", too_large},
+      {"a large sparse file", "", off_t{1} << 40, "", too_large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.text.empty()) {
+      std::filesystem::remove(path);
+      testing_files::WriteFile(path, "");
+      std::filesystem::resize_file(path, static_cast<uintmax_t>(c.size));
+    } else {
+      testing_files::WriteFile(path, c.text);
+    }
+    CharSet set = {7};
+    const Status s = ReadCharSetFile(path, &set);
+    EXPECT_EQ(s.message(), c.message.empty() ? "" : path + c.message);
+    EXPECT_EQ(Runs(set), c.message.empty() ? c.runs : "7");
+  }
+  CharSet set;
+  EXPECT_EQ(ReadCharSetFile("/dev/zero", &set).message(), "/dev/zero" + too_large);
 }
 
 TEST(CharSetSheetTest, SetsTooTallForAPcxAreRefusedWithTheRowsThatFit) {
