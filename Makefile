@@ -10,7 +10,7 @@ FUZZ_TIME ?= 600
 FUZZ_SMOKE_TIME ?= 20
 
 .PHONY: setup configure build test sanitize sanitize-threads fuzz-build fuzz fuzz-smoke run \
-  bench deb clean
+  bench deb install-deb clean
 
 setup:
 	@bash scripts/setup.sh
@@ -73,6 +73,10 @@ deb: build
 	rm -f $(BUILD)/glyphgrid_*.deb
 	cd $(BUILD) && cpack --config CPackConfig.cmake
 	lintian --fail-on error $(BUILD)/glyphgrid_*.deb
+
+# Installs that package with apt-get: as root directly, else through sudo.
+install-deb: deb
+	$(if $(filter 0,$(shell id -u)),,sudo )apt-get install $(abspath $(BUILD))/glyphgrid_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,8 @@
 // The resource script of the dialog program as data: the About box (100), the converter
-// dialog (102) with the initial items of its style and size lists, the About menu string
-// (101) and the program icon (128). Positions and sizes are dialog units.
+// dialog (102) with the initial items of its style and size lists, the Options dialog (103)
+// with its lists, the choice of a collection's face (104), characters typed for a sheet
+// (105), the About menu string (101) and the program icon (128). Positions and sizes are
+// dialog units.
 #include "afxres.h"
 #include "glyphgrid_version.h"
 #include "resource.h"
@@ -48,6 +50,12 @@ constexpr DLGITEMTEMPLATE kConverterItems[] = {
     {CtlClass::Button, "&Export", IDC_EXPORT, 195, 205, 50, 14,
      kChild | BS_PUSHBUTTON | WS_TABSTOP},
     {CtlClass::Button, "&Quit", IDC_QUIT, 195, 225, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    // Added controls take free places, after the others in the tab order: Browse above the
+    // face box's end, the column right of the first controls for the rest.
+    {CtlClass::Button, "&Browse...", IDC_BROWSE, 70, 2, 45, 12,
+     kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    {CtlClass::Button, "&Options...", IDC_OPTIONS, 255, 205, 50, 14,
+     kChild | BS_PUSHBUTTON | WS_TABSTOP},
 };
 
 constexpr DLGINITITEM kConverterInit[] = {
@@ -73,12 +81,76 @@ constexpr DLGINITITEM kConverterInit[] = {
     {IDC_SIZELIST, CB_ADDSTRING, "72"},
 };
 
+constexpr DWORD kDropList = kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+constexpr DWORD kOkButton = kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP;
+constexpr DWORD kCancelButton = kChild | BS_PUSHBUTTON | WS_TABSTOP;
+
+constexpr DLGITEMTEMPLATE kOptionsItems[] = {
+    {CtlClass::Static, "&Characters:", IDC_STATIC, 7, 9, 45, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_CHARSET, 55, 7, 110, 120, kDropList},
+    {CtlClass::Static, "", IDC_CHARCOUNT, 55, 23, 168, 8, kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Static, "&Hinting:", IDC_STATIC, 7, 39, 45, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_HINTING, 55, 37, 110, 60, kDropList},
+    {CtlClass::Button, "PNG sheet:", IDC_STATIC, 7, 55, 216, 26, kChild | BS_GROUPBOX},
+    {CtlClass::Button, "A&uto", IDC_PNG_AUTO, 15, 66, 60, 10,
+     kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {CtlClass::Button, "&Grey", IDC_PNG_GREY, 80, 66, 60, 10, kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Button, "&Alpha", IDC_PNG_ALPHA, 145, 66, 60, 10, kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Button, "BMFont descriptor:", IDC_STATIC, 7, 86, 216, 26, kChild | BS_GROUPBOX},
+    {CtlClass::Button, "&Text", IDC_DESCRIPTOR_TEXT, 15, 97, 60, 10,
+     kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {CtlClass::Button, "&XML", IDC_DESCRIPTOR_XML, 80, 97, 60, 10, kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 117, 120, 50, 14, kOkButton},
+    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 173, 120, 50, 14, kCancelButton},
+};
+
+// In the order of the choices the program reads.
+constexpr DLGINITITEM kOptionsInit[] = {
+    {IDC_CHARSET, CB_ADDSTRING, "ASCII"},
+    {IDC_CHARSET, CB_ADDSTRING, "Latin-1"},
+    {IDC_CHARSET, CB_ADDSTRING, "Latin Extended-A"},
+    {IDC_CHARSET, CB_ADDSTRING, "Greek"},
+    {IDC_CHARSET, CB_ADDSTRING, "Cyrillic"},
+    {IDC_CHARSET, CB_ADDSTRING, "From text..."},
+    {IDC_CHARSET, CB_ADDSTRING, "From file..."},
+    {IDC_HINTING, CB_ADDSTRING, "Native"},
+    {IDC_HINTING, CB_ADDSTRING, "Auto"},
+    {IDC_HINTING, CB_ADDSTRING, "None"},
+};
+
+constexpr DLGITEMTEMPLATE kFaceChoiceItems[] = {
+    {CtlClass::Static, "&Face of the collection:", IDC_STATIC, 7, 7, 186, 8,
+     kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_FACES, 7, 18, 186, 100, kDropList},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 87, 40, 50, 14, kOkButton},
+    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 143, 40, 50, 14, kCancelButton},
+};
+
+constexpr DLGITEMTEMPLATE kCharTextItems[] = {
+    {CtlClass::Static, "&Characters of the sheet:", IDC_STATIC, 7, 7, 206, 8,
+     kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_CHARTEXT, 7, 18, 206, 14,
+     kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 107, 40, 50, 14, kOkButton},
+    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 163, 40, 50, 14, kCancelButton},
+};
+
+constexpr DWORD kModalBox = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+
 constexpr DLGTEMPLATE kDialogs[] = {
-    {IDD_ABOUTBOX, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 177,
-     76, "About GLYPHGRID", 8, "MS Sans Serif", kAboutItems, {}},
+    // Centred on the converter dialog, where it was opened from.
+    {IDD_ABOUTBOX, kModalBox | DS_CENTER, 0, 0, 177, 76, "About GLYPHGRID", 8, "MS Sans Serif",
+     kAboutItems, {}},
+    // Wider than its first controls by the column of the added buttons.
     {IDD_GLYPHGRID_DIALOG,
      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
-     0, 0, 257, 246, "Glyphgrid converter", 8, "MS Sans Serif", kConverterItems, kConverterInit},
+     0, 0, 317, 246, "Glyphgrid converter", 8, "MS Sans Serif", kConverterItems, kConverterInit},
+    {IDD_OPTIONS, kModalBox | DS_CENTER, 0, 0, 230, 141, "Options", 8, "MS Sans Serif",
+     kOptionsItems, kOptionsInit},
+    {IDD_FACECHOICE, kModalBox | DS_CENTER, 0, 0, 200, 61, "Choose Face", 8, "MS Sans Serif",
+     kFaceChoiceItems, {}},
+    {IDD_CHARTEXT, kModalBox | DS_CENTER, 0, 0, 220, 61, "Characters From Text", 8,
+     "MS Sans Serif", kCharTextItems, {}},
 };
 
 constexpr STRINGRESOURCE kStrings[] = {

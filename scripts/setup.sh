@@ -8,7 +8,7 @@ packages=(
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils
   libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev
   python3-pil netpbm pngcheck
   clang libclang-rt-14-dev

@@ -17,6 +17,26 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
 END_MESSAGE_MAP()
 
+// --- Face of a collection --------------------------------------------------------------------
+
+CFaceDlg::CFaceDlg(std::vector<std::string> faces, CWnd* pParent)
+    : CDialog(CFaceDlg::IDD, pParent), faces_(std::move(faces)) {}
+
+void CFaceDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_CBIndex(pDX, IDC_FACES, m_face);
+}
+
+BOOL CFaceDlg::OnInitDialog() {
+  // The faces are in the list before the exchange selects one.
+  CComboBox list;
+  list.SubclassDlgItem(IDC_FACES, this);
+  for (size_t i = 0; i < faces_.size(); ++i)
+    list.AddString((std::to_string(i) + ": " + faces_[i]).c_str());
+  list.Detach();
+  return CDialog::OnInitDialog();
+}
+
 // --- Converter dialog ------------------------------------------------------------------------
 
 CGlyphgridDlg::CGlyphgridDlg(CWnd* pParent) : CDialog(CGlyphgridDlg::IDD, pParent) {
@@ -27,6 +47,7 @@ CGlyphgridDlg::CGlyphgridDlg(CWnd* pParent) : CDialog(CGlyphgridDlg::IDD, pParen
   m_mincolor = 1;
   m_outputmode = 0;
   m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+  m_options = DialogOptions::Load();
 }
 
 void CGlyphgridDlg::DoDataExchange(CDataExchange* pDX) {
@@ -61,6 +82,9 @@ ON_CBN_SELCHANGE(IDC_STYLELIST, OnChange)
 ON_CBN_EDITCHANGE(IDC_STYLELIST, OnChange)
 ON_CBN_SELCHANGE(IDC_SIZELIST, OnChange)
 ON_CBN_EDITCHANGE(IDC_SIZELIST, OnChange)
+ON_BN_CLICKED(IDC_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_OPTIONS, OnOptions)
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 int enumfontproc(LOGFONT* lpelfe, TEXTMETRIC*, int, LPARAM lParam) {
@@ -85,6 +109,7 @@ BOOL CGlyphgridDlg::OnInitDialog() {
     EnumFontFamilies(&dc, nullptr, enumfontproc, reinterpret_cast<LPARAM>(&m_fontlist));
   }
   m_fontlist.SelectString(-1, "Times New Roman");
+  DragAcceptFiles(TRUE);
   // The focus goes to the first control in tab order, the face box.
   return TRUE;
 }
@@ -123,8 +148,11 @@ CFont* CGlyphgridDlg::GetFont(int big, Status* status) {
   m_sizelist.GetWindowText(size);
   m_fontlist.GetWindowText(fontname);
   m_stylelist.GetWindowText(style);
+  gdi::FontSource source;
+  source.face_index = fontname == m_facefile ? m_faceindex : 0;
+  source.hinting = m_options.hinting;
   auto* font = new CFont;
-  const Status made = CreateFontFromTexts(fontname, style, size, big, gdi::FontSource{}, font);
+  const Status made = CreateFontFromTexts(fontname, style, size, big, source, font);
   if (status) *status = made;
   return font;
 }
@@ -212,3 +240,48 @@ void CGlyphgridDlg::OnMonochrome() {
 }
 
 void CGlyphgridDlg::OnChange() { m_preview.Invalidate(TRUE); }
+
+void CGlyphgridDlg::OnBrowse() {
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY,
+                  "Font Files|*.ttf;*.otf;*.ttc;*.otc;*.pfa;*.pfb;*.bdf;*.pcf;*.pcf.gz|"
+                  "All Files (*.*)|*.*||",
+                  this);
+  dlg.m_ofn.lpstrTitle = "Font File";
+  if (dlg.DoModal() == IDOK) ChooseFontFile(dlg.GetPathName());
+}
+
+void CGlyphgridDlg::OnDropFiles(HDROP hDropInfo) {
+  // The first file of the drop; a font is one file.
+  if (DragQueryFile(hDropInfo, 0xFFFFFFFF, nullptr, 0) == 0) return;
+  std::string path(DragQueryFile(hDropInfo, 0, nullptr, 0), '\0');
+  DragQueryFile(hDropInfo, 0, path.data(), static_cast<UINT>(path.size() + 1));
+  ChooseFontFile(path);
+}
+
+void CGlyphgridDlg::ChooseFontFile(const std::string& path) {
+  const std::vector<std::string> faces = gdi::FontFileFaces(path);
+  if (faces.empty()) {
+    // The reason the font file cannot be used, as the export would give it.
+    CFont font;
+    const Status s = CreateFontFromTexts(path, "Regular", "12", 0, gdi::FontSource{path}, &font);
+    AfxMessageBox(s.ok() ? path + " is not a font file." : s.message());
+    return;
+  }
+  int index = 0;
+  if (faces.size() > 1) {
+    CFaceDlg dlg(faces, this);
+    if (dlg.DoModal() != IDOK) return;
+    index = dlg.m_face;
+  }
+  m_facefile = path;
+  m_faceindex = index;
+  m_fontlist.SetWindowText(path.c_str());
+  // The list shows no family for a file.
+  m_fontlist.SetCurSel(-1);
+  OnChange();
+}
+
+void CGlyphgridDlg::OnOptions() {
+  COptionsDlg dlg(&m_options, [this] { return std::unique_ptr<CFont>(GetFont(0)); }, this);
+  if (dlg.DoModal() == IDOK) OnChange();
+}

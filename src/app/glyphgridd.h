@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "character.h"
 #include "export.h"
+#include "optionsd.h"
 #include "previewb.h"
 #include "resource.h"
 #include "status.h"
@@ -21,6 +23,22 @@ class CAboutDlg : public CDialog {
   void DoDataExchange(CDataExchange* pDX) override;
 
   DECLARE_MESSAGE_MAP()
+};
+
+// Asks which face of a collection to draw.
+class CFaceDlg : public CDialog {
+ public:
+  enum { IDD = IDD_FACECHOICE };
+  CFaceDlg(std::vector<std::string> faces, CWnd* pParent = nullptr);
+
+  int m_face = 0;  // the index chosen
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+
+ private:
+  std::vector<std::string> faces_;
 };
 
 class CGlyphgridDlg : public CDialog {
@@ -47,6 +65,11 @@ class CGlyphgridDlg : public CDialog {
   int16_t m_mincolor;
   int16_t m_outputmode;  // 0 Monochrome, 1 Antialiased
   HICON m_hIcon;
+  DialogOptions m_options;  // the Options dialog's, from the user's settings
+  // The font file last chosen by Browse or a drop, and its face: the face box naming that
+  // file draws that face.
+  std::string m_facefile;
+  int m_faceindex = 0;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -63,6 +86,12 @@ class CGlyphgridDlg : public CDialog {
   afx_msg void OnAntialiased();
   afx_msg void OnMonochrome();
   afx_msg void OnChange();
+  afx_msg void OnBrowse();
+  afx_msg void OnOptions();
+  afx_msg void OnDropFiles(HDROP hDropInfo);
+  // Puts a font file into the face box, asking for the face of a collection; a file that is
+  // no font is refused with the reason.
+  void ChooseFontFile(const std::string& path);
 
   DECLARE_MESSAGE_MAP()
 };

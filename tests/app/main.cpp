@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "afxseams.h"
 #include "afxwin.h"
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
 #endif
   // Test discovery runs without the tests' environment.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The program's settings go to a configuration folder of the run's own.
+  std::string config = (std::filesystem::temp_directory_path() / "glyphgrid-config-XXXXXX").string();
+  if (!mkdtemp(config.data())) return 1;
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication qt(argc, argv);
   AfxWinInit(argc, argv);
@@ -25,5 +31,8 @@ int main(int argc, char** argv) {
     ADD_FAILURE() << "unexpected file dialog: " << request.title;
     return IDCANCEL;
   });
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  std::error_code ignored;
+  std::filesystem::remove_all(config, ignored);
+  return result;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <memory>
 #include <QTest>
 #include <QTimer>
 
@@ -72,4 +74,24 @@ std::vector<std::string> ListItems(afx::SimpleComboBox* combo) {
   for (int i = 0; i < combo->list()->count(); ++i)
     items.push_back(combo->list()->item(i)->text().toStdString());
   return items;
+}
+
+void OnNextDialog(CWnd& owner, std::function<void(CDialog&)> act) {
+  // Looked for until it is up: an access key clicks its button a moment later.
+  auto* poll = new QTimer;
+  auto deadline = std::make_shared<QDeadlineTimer>(5000);
+  QObject::connect(poll, &QTimer::timeout, [poll, deadline, &owner, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dlg = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(modal));
+    const bool up = dlg && modal != owner.GetSafeHwnd() && modal->isVisible();
+    if (!up && !deadline->hasExpired()) return;
+    poll->stop();
+    poll->deleteLater();
+    if (!up) {
+      ADD_FAILURE() << "no dialog opened";
+      return;
+    }
+    act(*dlg);
+  });
+  poll->start(5);
 }

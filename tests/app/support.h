@@ -53,3 +53,6 @@ void Press(CWnd& dlg, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModif
 // Lets queued events run (repaints, deferred focus), without waiting for time to pass.
 void Settle();
 std::vector<std::string> ListItems(afx::SimpleComboBox* combo);
+// Runs act on the framework dialog that the next modal run opens over owner, once it is up;
+// act ends it. A test failure when none opens.
+void OnNextDialog(CWnd& owner, std::function<void(CDialog&)> act);

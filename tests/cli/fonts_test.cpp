@@ -10,12 +10,16 @@
 
 #include "exporter_run.h"
 #include "scratch_dir.h"
+#include "sfnt_files.h"
 
 using testing_exporter::Quote;
 using testing_exporter::Result;
 using testing_files::ReadFile;
 using testing_files::ScratchDir;
 using testing_files::WriteFile;
+using testing_fonts::Collection;
+using testing_fonts::Get16;
+using testing_fonts::Get32;
 
 namespace {
 
@@ -46,14 +50,6 @@ std::string FontsConf(const ScratchDir& dir, const std::vector<std::string>& fol
           "</cachedir>\n</fontconfig>\n";
   WriteFile(dir / "fonts.conf", conf);
   return dir / "fonts.conf";
-}
-
-uint32_t Get16(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) << 8 | static_cast<uint8_t>(b[at + 1]));
-}
-uint32_t Get32(const std::string& b, size_t at) { return Get16(b, at) << 16 | Get16(b, at + 2); }
-void Put32(std::string& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (24 - 8 * i));
 }
 
 // A legal bitmap font whose only strike is 0 pixels tall: nothing can give it a cell.
@@ -96,25 +92,6 @@ std::string WithDamagedGlyphs(std::string font) {
     }
   }
   return font;
-}
-
-// A TrueType collection of the given TrueType files, in order: each font's tables moved by
-// where the font now begins.
-std::string Collection(const std::vector<std::string>& fonts) {
-  std::string ttc = "ttcf";
-  ttc += std::string("\x00\x01\x00\x00", 4);
-  ttc += std::string(4 + 4 * fonts.size(), '\0');
-  Put32(ttc, 8, static_cast<uint32_t>(fonts.size()));
-  for (size_t k = 0; k < fonts.size(); ++k) {
-    ttc.resize((ttc.size() + 3) / 4 * 4, '\0');
-    const auto base = static_cast<uint32_t>(ttc.size());
-    Put32(ttc, 12 + 4 * k, base);
-    std::string font = fonts[k];
-    for (uint32_t i = 0, tables = Get16(font, 4); i < tables; ++i)
-      Put32(font, 12 + 16 * i + 8, Get32(font, 12 + 16 * i + 8) + base);
-    ttc += font;
-  }
-  return ttc;
 }
 
 TEST(DegenerateFonts, AZeroHeightBitmapFontIsPassedOverForTheNextMatch) {

@@ -71,8 +71,13 @@ class DialogWindow : public QDialog {
   // The command Enter gives when no push button has the focus: the default push button's
   // id, or IDOK.
   int DefaultCommand() const;
+  // Whether dropped files go to the dialog as WM_DROPFILES, wherever they are dropped.
+  void AcceptFiles(bool accept);
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -84,6 +89,9 @@ class DialogWindow : public QDialog {
   void Command(int id);
   // A right-click, on the dialog or on any of its controls: the system menu.
   void ContextMenuRequest(const QContextMenuEvent& event);
+  // A drag or drop of local files while they are accepted: taken, and a drop sent on; false
+  // for any other event.
+  bool DropRequest(QEvent* event);
   // The control's widget, by its kind, then placed and given its state.
   QWidget* Build(const DLGITEMTEMPLATE& item);
   void Place(QWidget* widget, const DLGITEMTEMPLATE& item);
@@ -96,6 +104,7 @@ class DialogWindow : public QDialog {
   std::vector<QButtonGroup*> groups_;
   QMenu* menu_;
   CMenu system_menu_;
+  bool accept_files_ = false;
 };
 
 // A simple combo box: an edit field with an always visible list below it.

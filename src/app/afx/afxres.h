@@ -24,6 +24,7 @@ constexpr DWORD WS_MINIMIZEBOX = 0x00020000;  // on a top-level window
 // Dialog styles.
 constexpr DWORD DS_SETFONT = 0x40;
 constexpr DWORD DS_MODALFRAME = 0x80;
+constexpr DWORD DS_CENTER = 0x0800;  // centred on its owner, else on the screen
 
 // Static controls.
 constexpr DWORD SS_LEFT = 0x00;
@@ -47,6 +48,8 @@ constexpr DWORD ES_AUTOHSCROLL = 0x80;
 
 // Combo boxes; the low two bits are the kind.
 constexpr DWORD CBS_SIMPLE = 0x1;
+constexpr DWORD CBS_DROPDOWNLIST = 0x3;  // a list that drops down from a field showing its choice
+constexpr DWORD CBS_TYPEMASK = 0x3;
 constexpr DWORD CBS_AUTOHSCROLL = 0x40;
 constexpr DWORD CBS_SORT = 0x100;
 constexpr DWORD CBS_DISABLENOSCROLL = 0x800;

@@ -49,6 +49,7 @@ constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_DROPFILES = 0x0233;
 
 // System commands; the low four bits of a command id are the system's own.
 constexpr UINT SC_MINIMIZE = 0xF020;
@@ -102,6 +103,17 @@ struct DRAWITEMSTRUCT {
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
 
 #define afx_msg
+
+// The files of one drop on a window that accepts them (CWnd::DragAcceptFiles), local paths
+// in the order the drag gave them; alive while the WM_DROPFILES handler runs.
+struct AFX_DROPFILES {
+  std::vector<std::string> files;
+};
+using HDROP = const AFX_DROPFILES*;
+// With iFile 0xFFFFFFFF the number of files; else file iFile's path into lpszFile (cch bytes
+// with the ending null, cut to fit), returning its length without the null; with a null
+// lpszFile only the length.
+UINT DragQueryFile(HDROP hDrop, UINT iFile, char* lpszFile, UINT cch);
 
 // A string of the framework; UTF-8 bytes.
 class CString : public std::string {
@@ -188,6 +200,8 @@ struct AFX_MSGMAP {
 #define ON_WM_SYSCOMMAND() \
   {WM_SYSCOMMAND, 0, 0, AFX_THUNK(self->OnSysCommand(static_cast<UINT>(wParam), lParam); return 0)},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, AFX_THUNK(self->OnPaint(); return 0)},
+#define ON_WM_DROPFILES() \
+  {WM_DROPFILES, 0, 0, AFX_THUNK(self->OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0)},
 #define ON_WM_QUERYDRAGICON() \
   {WM_QUERYDRAGICON, 0, 0, AFX_THUNK(return reinterpret_cast<LRESULT>(self->OnQueryDragIcon()))},
 
@@ -225,6 +239,13 @@ class CWinApp : public CCmdTarget {
   // Icon resource nIDResource, loaded once and kept for the life of the process.
   HICON LoadIcon(UINT nIDResource) const;
   virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+  // The user's settings of the program, kept between runs in the user's configuration
+  // folder (QSettings: $XDG_CONFIG_HOME/NAME/NAME.conf, NAME the application's title), by
+  // section and entry; an absent entry reads as the default.
+  UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault) const;
+  BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
+  CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr) const;
+  BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
   void DoWaitCursor(int nCode);  // 1 begins, -1 ends
   // The default help command; no help content is installed.
   afx_msg void OnHelp();
@@ -280,6 +301,8 @@ class CWnd : public CCmdTarget {
   // Marks the whole window for redrawing, its background erased first when bErase.
   void Invalidate(BOOL bErase = TRUE);
   void GetClientRect(LPRECT lpRect) const;
+  // Whether files dropped on the window, its controls included, reach it as WM_DROPFILES.
+  void DragAcceptFiles(BOOL bAccept = TRUE);
   // The window's own system menu: its standard entries and whatever was appended.
   CMenu* GetSystemMenu(BOOL bRevert) const;
 
@@ -368,6 +391,8 @@ class CComboBox : public CWnd {
  public:
   int GetCount() const;
   int GetCurSel() const;
+  // Selects item nSelect (-1: none) and shows its text; returns it, or CB_ERR if there is none.
+  int SetCurSel(int nSelect);
   // Adds an item, in order when the box sorts; returns its index.
   int AddString(LPCSTR lpszString);
   void GetLBText(int nIndex, CString& rString) const;
@@ -460,6 +485,10 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value);
 // A decimal integer in an edit field: "Please enter an integer." when it is none.
 void DDX_Text(CDataExchange* pDX, int nIDC, int16_t& value);
+// The edit field's whole text.
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
+// The index of the selected item of a combo box; -1 when none.
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
 // "Please enter an integer between min and max." when the value saved is outside.
 void DDV_MinMaxInt(CDataExchange* pDX, int16_t value, int minVal, int maxVal);
 // The index of the checked button in the group that starts at nIDC; -1 when none.

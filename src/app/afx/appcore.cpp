@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <filesystem>
 #include <map>
 
@@ -64,6 +65,48 @@ int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT) {
   request.text = lpszPrompt ? lpszPrompt : "";
   request.type = (nType & MB_ICONMASK) ? nType : (nType | MB_ICONEXCLAMATION);
   return MessageBoxSeam()(request);
+}
+
+namespace {
+// The settings file of the application: NAME/NAME.conf in the user's configuration folder.
+std::unique_ptr<QSettings> Profile(const CWinApp& app) {
+  const QString name = QString::fromUtf8(app.m_pszAppName ? app.m_pszAppName : "");
+  return std::make_unique<QSettings>(name, name);
+}
+
+QString ProfileKey(LPCSTR section, LPCSTR entry) {
+  return QString::fromUtf8(section ? section : "") + '/' + QString::fromUtf8(entry ? entry : "");
+}
+}  // namespace
+
+UINT CWinApp::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault) const {
+  bool ok = false;
+  const int value = Profile(*this)->value(ProfileKey(lpszSection, lpszEntry)).toInt(&ok);
+  return static_cast<UINT>(ok ? value : nDefault);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue) {
+  auto profile = Profile(*this);
+  profile->setValue(ProfileKey(lpszSection, lpszEntry), nValue);
+  profile->sync();
+  return profile->status() == QSettings::NoError;
+}
+
+CString CWinApp::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault) const {
+  const QVariant value = Profile(*this)->value(ProfileKey(lpszSection, lpszEntry));
+  if (!value.isValid()) return CString(lpszDefault ? lpszDefault : "");
+  return value.toString().toStdString();
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue) {
+  auto profile = Profile(*this);
+  // A null value removes the entry, as the platform's did.
+  if (lpszValue)
+    profile->setValue(ProfileKey(lpszSection, lpszEntry), QString::fromUtf8(lpszValue));
+  else
+    profile->remove(ProfileKey(lpszSection, lpszEntry));
+  profile->sync();
+  return profile->status() == QSettings::NoError;
 }
 
 void CWinApp::DoWaitCursor(int nCode) {

@@ -1,13 +1,16 @@
 // Dialogs: the modal run of a CDialog and the window built from its template.
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <cstdlib>
 
@@ -44,9 +47,18 @@ int CDialog::DoModal() {
   if (auto icon = reinterpret_cast<HICON>(SendMessage(WM_QUERYDRAGICON)))
     window->setWindowIcon(icon->ToQIcon());
   // The template's position is relative to the owner's client area, else to the screen.
-  QPoint position = window->MapDialogRect(tmpl->x, tmpl->y, 0, 0).topLeft();
-  if (owner) position = owner->mapToGlobal(position);
-  window->move(position);
+  if (tmpl->style & DS_CENTER) {
+    // Centred on the owner's window, else on the screen's work area.
+    QRect area = owner ? owner->geometry()
+                       : (window->screen() ? window->screen()->availableGeometry() : QRect());
+    QRect placed(QPoint(), window->size());
+    placed.moveCenter(area.center());
+    window->setGeometry(placed);
+  } else {
+    QPoint position = window->MapDialogRect(tmpl->x, tmpl->y, 0, 0).topLeft();
+    if (owner) position = owner->mapToGlobal(position);
+    window->move(position);
+  }
 
   if (OnInitDialog()) {
     // The first tab stop takes the focus with its text selected, as tabbing there would.
@@ -85,8 +97,12 @@ BOOL CDialog::ExecuteDlgInit() {
   auto* window = dynamic_cast<afx::DialogWindow*>(m_hWnd);
   if (!tmpl || !window) return FALSE;
   for (const DLGINITITEM& item : tmpl->init) {
-    auto* combo = dynamic_cast<afx::SimpleComboBox*>(window->ControlWidget(item.id));
-    if (combo && item.message == CB_ADDSTRING) combo->AddString(QString::fromUtf8(item.text));
+    if (item.message != CB_ADDSTRING) continue;
+    QWidget* control = window->ControlWidget(item.id);
+    if (auto* combo = dynamic_cast<afx::SimpleComboBox*>(control))
+      combo->AddString(QString::fromUtf8(item.text));
+    else if (auto* list = dynamic_cast<QComboBox*>(control))
+      list->addItem(QString::fromUtf8(item.text));
   }
   return TRUE;
 }
@@ -282,6 +298,14 @@ QPushButton* BuildPushButton(QWidget* parent, const DLGITEMTEMPLATE& item, const
   return ReportClicks(button, notify);
 }
 
+QComboBox* BuildDropList(QWidget* parent, const Notify& notify) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(false);
+  // The user's choices only, as the platform reports them.
+  QObject::connect(combo, &QComboBox::activated, combo, [notify] { notify(CBN_SELCHANGE); });
+  return combo;
+}
+
 QLineEdit* BuildEdit(QWidget* parent, const DLGITEMTEMPLATE& item) {
   auto* edit = new QLineEdit(parent);
   edit->setFrame((item.style & WS_BORDER) != 0);
@@ -314,7 +338,10 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item) {
       widget = BuildEdit(this, item);
       break;
     case CtlClass::ComboBox:
-      widget = new SimpleComboBox(this, item.style, notify);
+      if ((item.style & CBS_TYPEMASK) == CBS_DROPDOWNLIST)
+        widget = BuildDropList(this, notify);
+      else
+        widget = new SimpleComboBox(this, item.style, notify);
       break;
   }
   Place(widget, item);
@@ -426,7 +453,35 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) { ContextMenuRequest(*event); }
 
+void DialogWindow::AcceptFiles(bool accept) {
+  accept_files_ = accept;
+  setAcceptDrops(accept);
+}
+
+bool DialogWindow::DropRequest(QEvent* event) {
+  if (!accept_files_) return false;
+  const QEvent::Type type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+  auto* drop = static_cast<QDropEvent*>(event);
+  AFX_DROPFILES files;
+  for (const QUrl& url : drop->mimeData()->urls())
+    if (url.isLocalFile()) files.files.push_back(url.toLocalFile().toStdString());
+  // Files are the dialog's wherever they are dropped, an edit field included, which would
+  // take their names as text; anything else is left to the control.
+  if (files.files.empty()) return false;
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  if (type == QEvent::Drop)
+    dialog_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
+  return true;
+}
+
+void DialogWindow::dragEnterEvent(QDragEnterEvent* event) { DropRequest(event); }
+void DialogWindow::dragMoveEvent(QDragMoveEvent* event) { DropRequest(event); }
+void DialogWindow::dropEvent(QDropEvent* event) { DropRequest(event); }
+
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (DropRequest(event)) return true;
   // The system menu in place of the menus Qt gives edit fields and scroll bars, and where a
   // disabled control would keep the request from reaching the dialog.
   if (event->type() != QEvent::ContextMenu) return QDialog::eventFilter(watched, event);

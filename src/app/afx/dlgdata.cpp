@@ -1,6 +1,7 @@
 // The dialog data exchange: members to controls and back, with validation.
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include "afximpl.h"
@@ -76,6 +77,34 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int16_t& value) {
     return;
   }
   value = read;
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
+  if (pDX->Failed()) return;
+  QLineEdit* edit = EditOf(pDX->PrepareEditCtrl(nIDC));
+  if (!edit) return;
+  if (pDX->m_bSaveAndValidate)
+    value = edit->text().toStdString();
+  else
+    edit->setText(QString::fromStdString(value));
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index) {
+  if (pDX->Failed()) return;
+  HWND control = pDX->PrepareCtrl(nIDC);
+  if (auto* list = dynamic_cast<QComboBox*>(control)) {
+    if (pDX->m_bSaveAndValidate)
+      index = list->currentIndex();
+    else
+      list->setCurrentIndex(index < list->count() ? index : -1);
+  } else if (auto* combo = dynamic_cast<afx::SimpleComboBox*>(control)) {
+    if (pDX->m_bSaveAndValidate)
+      index = combo->CurrentRow();
+    else if (index >= 0 && index < combo->list()->count())
+      combo->Select(index, false);
+    else
+      combo->Highlight(CB_ERR);
+  }
 }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int16_t value, int minVal, int maxVal) {

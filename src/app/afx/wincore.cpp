@@ -1,9 +1,12 @@
 // Command targets, message maps, window objects and their default message processing.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -155,6 +158,10 @@ void CWnd::GetWindowText(CString& rString) const {
     rString = edit->text().toStdString();
   else if (auto* button = dynamic_cast<QAbstractButton*>(m_hWnd))
     rString = button->text().toStdString();
+  else if (auto* label = dynamic_cast<QLabel*>(m_hWnd))
+    rString = label->text().toStdString();
+  else if (auto* list = dynamic_cast<QComboBox*>(m_hWnd))
+    rString = list->currentText().toStdString();
   else
     rString = m_hWnd->windowTitle().toStdString();
 }
@@ -168,6 +175,8 @@ void CWnd::SetWindowText(LPCSTR lpszString) {
     edit->setText(text);
   else if (auto* button = dynamic_cast<QAbstractButton*>(m_hWnd))
     button->setText(text);
+  else if (auto* label = dynamic_cast<QLabel*>(m_hWnd))
+    label->setText(text);
   else
     m_hWnd->setWindowTitle(text);
 }
@@ -188,6 +197,23 @@ void CWnd::Invalidate(BOOL) {
 
 void CWnd::GetClientRect(LPRECT lpRect) const {
   *lpRect = m_hWnd ? CRect(0, 0, m_hWnd->width(), m_hWnd->height()) : CRect();
+}
+
+void CWnd::DragAcceptFiles(BOOL bAccept) {
+  if (auto* window = dynamic_cast<afx::DialogWindow*>(m_hWnd)) window->AcceptFiles(bAccept != FALSE);
+}
+
+UINT DragQueryFile(HDROP hDrop, UINT iFile, char* lpszFile, UINT cch) {
+  if (!hDrop) return 0;
+  if (iFile == 0xFFFFFFFF) return static_cast<UINT>(hDrop->files.size());
+  if (iFile >= hDrop->files.size()) return 0;
+  const std::string& path = hDrop->files[iFile];
+  if (!lpszFile) return static_cast<UINT>(path.size());
+  if (cch == 0) return 0;
+  const size_t n = std::min<size_t>(path.size(), cch - 1);
+  std::memcpy(lpszFile, path.data(), n);
+  lpszFile[n] = '\0';
+  return static_cast<UINT>(n);
 }
 
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
@@ -283,24 +309,53 @@ BOOL CButton::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* pResul
 
 namespace {
 afx::SimpleComboBox* Combo(HWND hWnd) { return dynamic_cast<afx::SimpleComboBox*>(hWnd); }
+// A drop-down list: Qt's combo box, not editable.
+QComboBox* DropList(HWND hWnd) { return dynamic_cast<QComboBox*>(hWnd); }
 }  // namespace
 
 int CComboBox::GetCount() const {
+  if (auto* list = DropList(m_hWnd)) return list->count();
   auto* combo = Combo(m_hWnd);
   return combo ? combo->list()->count() : CB_ERR;
 }
 
 int CComboBox::GetCurSel() const {
+  if (auto* list = DropList(m_hWnd)) return list->currentIndex();
   auto* combo = Combo(m_hWnd);
   return combo ? combo->CurrentRow() : CB_ERR;
 }
 
-int CComboBox::AddString(LPCSTR lpszString) {
+int CComboBox::SetCurSel(int nSelect) {
+  if (auto* list = DropList(m_hWnd)) {
+    if (nSelect >= list->count()) return CB_ERR;
+    list->setCurrentIndex(nSelect);
+    return nSelect;
+  }
   auto* combo = Combo(m_hWnd);
-  return combo ? combo->AddString(QString::fromUtf8(lpszString ? lpszString : "")) : CB_ERR;
+  if (!combo || nSelect >= combo->list()->count()) return CB_ERR;
+  if (nSelect < 0) {
+    combo->Highlight(CB_ERR);
+    return CB_ERR;
+  }
+  combo->Select(nSelect, false);
+  return nSelect;
+}
+
+int CComboBox::AddString(LPCSTR lpszString) {
+  const QString text = QString::fromUtf8(lpszString ? lpszString : "");
+  if (auto* list = DropList(m_hWnd)) {
+    list->addItem(text);
+    return list->count() - 1;
+  }
+  auto* combo = Combo(m_hWnd);
+  return combo ? combo->AddString(text) : CB_ERR;
 }
 
 void CComboBox::GetLBText(int nIndex, CString& rString) const {
+  if (auto* list = DropList(m_hWnd)) {
+    rString = nIndex >= 0 && nIndex < list->count() ? list->itemText(nIndex).toStdString() : "";
+    return;
+  }
   auto* combo = Combo(m_hWnd);
   QListWidgetItem* item = combo ? combo->list()->item(nIndex) : nullptr;
   rString = item ? item->text().toStdString() : std::string();

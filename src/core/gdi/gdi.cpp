@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
+
 #include "fontsystem.h"
 
 // --- CFont ---------------------------------------------------------------------------------
@@ -283,3 +285,30 @@ int EnumFontFamilies(CDC*, const char* family, FONTENUMPROC proc, LPARAM lParam)
   }
   return result;
 }
+
+namespace gdi {
+
+std::vector<std::string> FontFileFaces(const std::string& file) {
+  std::vector<std::string> names;
+  const auto* path = reinterpret_cast<const FcChar8*>(file.c_str());
+  int count = 1;
+  for (int index = 0; index < count; ++index) {
+    FcPattern* face = FcFreeTypeQuery(path, static_cast<unsigned>(index), nullptr, &count);
+    if (!face) {
+      if (index == 0) break;
+      names.push_back("Face " + std::to_string(index));
+      continue;
+    }
+    std::string name;
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(face, FC_FAMILY, 0, &value) == FcResultMatch)
+      name = reinterpret_cast<const char*>(value);
+    if (FcPatternGetString(face, FC_STYLE, 0, &value) == FcResultMatch)
+      name += (name.empty() ? "" : " ") + std::string(reinterpret_cast<const char*>(value));
+    names.push_back(name.empty() ? "Face " + std::to_string(index) : name);
+    FcPatternDestroy(face);
+  }
+  return names;
+}
+
+}  // namespace gdi

@@ -258,3 +258,9 @@ using FONTENUMPROC = int (*)(LOGFONT* lf, TEXTMETRIC* tm, int fontType, LPARAM l
 // One callback per installed family (the family's first name); a null family lists all.
 // Stops when the callback returns 0. Returns the last callback's result.
 int EnumFontFamilies(CDC* dc, const char* family, FONTENUMPROC proc, LPARAM lParam);
+
+namespace gdi {
+// The faces of a font file in the order of their indices (a collection has several), each
+// named "Family Style" as the file names it; none when the file is no font fontconfig reads.
+std::vector<std::string> FontFileFaces(const std::string& file);
+}  // namespace gdi

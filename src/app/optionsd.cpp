@@ -1,0 +1,207 @@
+#include "optionsd.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "export.h"
+
+namespace {
+
+constexpr char kSection[] = "Options";
+
+// Each choice as the settings file keeps it: a word, so that a file stays readable and a
+// reordered list does not change what it means. The lists are in the order of the dialog's
+// items.
+constexpr std::pair<CharSetSource, const char*> kCharSetWords[] = {
+    {CharSetSource::Ascii, "ascii"},   {CharSetSource::Latin1, "latin-1"},
+    {CharSetSource::LatinExtendedA, "latin-extended-a"},
+    {CharSetSource::Greek, "greek"},   {CharSetSource::Cyrillic, "cyrillic"},
+    {CharSetSource::Text, "text"},     {CharSetSource::File, "file"},
+};
+constexpr std::pair<gdi::Hinting, const char*> kHintingWords[] = {
+    {gdi::Hinting::Native, "native"}, {gdi::Hinting::Auto, "auto"}, {gdi::Hinting::None, "none"}};
+constexpr std::pair<PngSheet, const char*> kPngWords[] = {
+    {PngSheet::Auto, "auto"}, {PngSheet::Grey, "grey"}, {PngSheet::Alpha, "alpha"}};
+constexpr std::pair<DescriptorFormat, const char*> kDescriptorWords[] = {
+    {DescriptorFormat::Text, "text"}, {DescriptorFormat::Xml, "xml"}};
+
+template <class T, size_t N>
+void ReadWord(const char* entry, const std::pair<T, const char*> (&words)[N], T* value) {
+  const CString word = AfxGetApp()->GetProfileString(kSection, entry);
+  for (const auto& [v, w] : words)
+    if (word == w) *value = v;
+}
+
+template <class T, size_t N>
+void WriteWord(const char* entry, const std::pair<T, const char*> (&words)[N], T value) {
+  for (const auto& [v, w] : words)
+    if (v == value) AfxGetApp()->WriteProfileString(kSection, entry, w);
+}
+
+// The position of a value in its list, which is also its item's in the dialog's box.
+template <class T, size_t N>
+int IndexOf(const std::pair<T, const char*> (&words)[N], T value) {
+  for (size_t i = 0; i < N; ++i)
+    if (words[i].first == value) return static_cast<int>(i);
+  return 0;
+}
+
+template <class T, size_t N>
+T AtIndex(const std::pair<T, const char*> (&words)[N], int index) {
+  return index >= 0 && static_cast<size_t>(index) < N ? words[index].first : words[0].first;
+}
+
+CharSet Parsed(const char* list) {
+  CharSet set;
+  ParseCharSet(list, &set);
+  return set;
+}
+
+}  // namespace
+
+const CharSet& PresetCharSet(CharSetSource preset) {
+  // Each preset holds ASCII first, so a sheet keeps the usual characters at the usual places.
+  static const CharSet latin1 = Parsed("32-126,160-255");
+  static const CharSet extended_a = Parsed("32-126,160-383");
+  static const CharSet greek = Parsed("32-126,0x384-0x38A,0x38C,0x38E-0x3A1,0x3A3-0x3CE");
+  static const CharSet cyrillic = Parsed("32-126,0x400-0x45F");
+  switch (preset) {
+    case CharSetSource::Latin1: return latin1;
+    case CharSetSource::LatinExtendedA: return extended_a;
+    case CharSetSource::Greek: return greek;
+    case CharSetSource::Cyrillic: return cyrillic;
+    default: return DefaultCharSet();
+  }
+}
+
+DialogOptions DialogOptions::Load() {
+  DialogOptions o;
+  ReadWord("characters", kCharSetWords, &o.charset);
+  o.chars_text = AfxGetApp()->GetProfileString(kSection, "charactersText");
+  o.chars_file = AfxGetApp()->GetProfileString(kSection, "charactersFile");
+  ReadWord("hinting", kHintingWords, &o.hinting);
+  ReadWord("pngSheet", kPngWords, &o.png_sheet);
+  ReadWord("descriptor", kDescriptorWords, &o.descriptor);
+  return o;
+}
+
+void DialogOptions::Save() const {
+  WriteWord("characters", kCharSetWords, charset);
+  AfxGetApp()->WriteProfileString(kSection, "charactersText", chars_text.c_str());
+  AfxGetApp()->WriteProfileString(kSection, "charactersFile", chars_file.c_str());
+  WriteWord("hinting", kHintingWords, hinting);
+  WriteWord("pngSheet", kPngWords, png_sheet);
+  WriteWord("descriptor", kDescriptorWords, descriptor);
+}
+
+Status DialogOptions::Characters(CharSet* set) const {
+  switch (charset) {
+    case CharSetSource::Text: return CharSetFromText(chars_text, set);
+    case CharSetSource::File: return ReadCharSetFile(chars_file, set);
+    default: *set = PresetCharSet(charset); return Status();
+  }
+}
+
+// --- Options dialog --------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(COptionsDlg, CDialog)
+ON_CBN_SELCHANGE(IDC_CHARSET, OnCharsetChange)
+END_MESSAGE_MAP()
+
+COptionsDlg::COptionsDlg(DialogOptions* options, std::function<std::unique_ptr<CFont>()> font,
+                         CWnd* pParent)
+    : CDialog(IDD, pParent), options_(options), edited_(*options), font_(std::move(font)) {
+  m_charset = IndexOf(kCharSetWords, options->charset);
+  m_hinting = IndexOf(kHintingWords, options->hinting);
+  m_pngsheet = static_cast<int16_t>(IndexOf(kPngWords, options->png_sheet));
+  m_descriptor = static_cast<int16_t>(IndexOf(kDescriptorWords, options->descriptor));
+}
+
+void COptionsDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_CHARSET, m_charsetlist);
+  DDX_CBIndex(pDX, IDC_CHARSET, m_charset);
+  DDX_CBIndex(pDX, IDC_HINTING, m_hinting);
+  DDX_Radio(pDX, IDC_PNG_AUTO, m_pngsheet);
+  DDX_Radio(pDX, IDC_DESCRIPTOR_TEXT, m_descriptor);
+}
+
+BOOL COptionsDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ShowCount();
+  return TRUE;
+}
+
+void COptionsDlg::OnCharsetChange() {
+  const CharSetSource chosen = AtIndex(kCharSetWords, m_charsetlist.GetCurSel());
+  if (chosen == CharSetSource::Text) {
+    CCharTextDlg dlg(this);
+    dlg.m_text = edited_.chars_text;
+    if (dlg.DoModal() == IDOK) {
+      edited_.chars_text = dlg.m_text;
+      edited_.charset = chosen;
+    }
+  } else if (chosen == CharSetSource::File) {
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY,
+                    "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||", this);
+    dlg.m_ofn.lpstrTitle = "Characters From File";
+    if (dlg.DoModal() == IDOK) {
+      CharSet set;
+      if (Status s = ReadCharSetFile(dlg.GetPathName(), &set); !s.ok()) {
+        AfxMessageBox(s.message());
+      } else {
+        edited_.chars_file = dlg.GetPathName();
+        edited_.charset = chosen;
+      }
+    }
+  } else {
+    edited_.charset = chosen;
+  }
+  // A text or file declined leaves the choice as it was.
+  m_charsetlist.SetCurSel(IndexOf(kCharSetWords, edited_.charset));
+  ShowCount();
+}
+
+void COptionsDlg::ShowCount() {
+  CharSet set;
+  std::string text;
+  if (Status s = edited_.Characters(&set); !s.ok()) {
+    text = s.message();
+  } else {
+    if (edited_.charset == CharSetSource::File)
+      text = std::filesystem::path(edited_.chars_file).filename().string() + ": ";
+    text += std::to_string(set.size()) + (set.size() == 1 ? " character" : " characters");
+    const std::unique_ptr<CFont> font = font_ ? font_() : nullptr;
+    if (font && font->IsValid())
+      text += ", " + std::to_string(MissingGlyphs(font.get(), set).size()) + " missing from the face";
+  }
+  if (CWnd* count = GetDlgItem(IDC_CHARCOUNT)) count->SetWindowText(text.c_str());
+}
+
+void COptionsDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  edited_.charset = AtIndex(kCharSetWords, m_charset);
+  edited_.hinting = AtIndex(kHintingWords, m_hinting);
+  edited_.png_sheet = AtIndex(kPngWords, m_pngsheet);
+  edited_.descriptor = AtIndex(kDescriptorWords, m_descriptor);
+  *options_ = edited_;
+  options_->Save();
+  EndDialog(IDOK);
+}
+
+// --- Characters from a text ------------------------------------------------------------------
+
+void CCharTextDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_CHARTEXT, m_text);
+}
+
+void CCharTextDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  CharSet set;
+  if (Status s = CharSetFromText(m_text, &set); !s.ok()) {
+    AfxMessageBox(s.message());
+    return;
+  }
+  EndDialog(IDOK);
+}

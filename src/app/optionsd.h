@@ -1,0 +1,84 @@
+// The Options dialog: what an export takes besides the main dialog's own settings, kept
+// between runs in the user's settings (the main dialog's controls start from their defaults).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bmfont.h"
+#include "charset.h"
+#include "gdi.h"
+#include "resource.h"
+#include "status.h"
+#include "stdafx.h"
+
+// The characters of the sheet: a preset, the characters of a text, or those of a text file.
+enum class CharSetSource { Ascii, Latin1, LatinExtendedA, Greek, Cyrillic, Text, File };
+
+// The kind of a PNG sheet: the format's own (indexed grey, alpha beside a BMFont descriptor,
+// which engines tint), or always one of the two.
+enum class PngSheet { Auto, Grey, Alpha };
+
+struct DialogOptions {
+  CharSetSource charset = CharSetSource::Ascii;
+  std::string chars_text;  // the characters of CharSetSource::Text, as typed
+  std::string chars_file;  // the text file of CharSetSource::File, read at each export
+  gdi::Hinting hinting = gdi::Hinting::Native;
+  PngSheet png_sheet = PngSheet::Auto;
+  DescriptorFormat descriptor = DescriptorFormat::Text;
+
+  // From the user's settings; an entry absent or not understood keeps its default.
+  static DialogOptions Load();
+  void Save() const;
+  // The characters chosen; an error saying why when the text or the file holds none.
+  Status Characters(CharSet* set) const;
+};
+
+// The characters of a preset (never Text or File).
+const CharSet& PresetCharSet(CharSetSource preset);
+
+class COptionsDlg : public CDialog {
+ public:
+  enum { IDD = IDD_OPTIONS };
+  // font gives a new font of the main dialog's current settings, for the count of the
+  // characters the face lacks; the dialog edits *options and saves them on OK.
+  COptionsDlg(DialogOptions* options, std::function<std::unique_ptr<CFont>()> font,
+              CWnd* pParent = nullptr);
+
+  CComboBox m_charsetlist;
+  int m_charset;
+  int m_hinting;
+  int16_t m_pngsheet;
+  int16_t m_descriptor;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  afx_msg void OnCharsetChange();
+  // Shows how many characters the choice holds and how many of them the face lacks.
+  void ShowCount();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  DialogOptions* options_;
+  DialogOptions edited_;  // what OK keeps
+  std::function<std::unique_ptr<CFont>()> font_;
+};
+
+// Asks for the characters of a sheet as a line of text.
+class CCharTextDlg : public CDialog {
+ public:
+  enum { IDD = IDD_CHARTEXT };
+  explicit CCharTextDlg(CWnd* pParent = nullptr) : CDialog(IDD, pParent) {}
+
+  CString m_text;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  // Refuses a text that holds no character, saying why.
+  void OnOK() override;
+};
