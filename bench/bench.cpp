@@ -25,9 +25,11 @@
 
 #include "export.h"
 #include "fontdesc.h"
-#include "pcx.h"
+#include "layout.h"
+#include "pcxsheet.h"
 #include "pngsheet.h"
-#include "sheet.h"
+#include "sheet_writers.h"
+#include "workers.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ struct Case {
     s.face = face->face;
     s.style = face->style;
     s.size = std::to_string(size);
-    s.outputmode = static_cast<int16_t>(antialias);
+    s.rendering.antialias = antialias;
     return s;
   }
 };
@@ -147,7 +149,7 @@ std::unique_ptr<CFont> MakeFont(const Case& c, std::string* error) {
 struct Prepared {
   std::string key;
   std::unique_ptr<CFont> font;
-  std::unique_ptr<CCharacter[]> chars;
+  GlyphTable chars{DefaultCharSet()};
   bool captured = false;
   std::string error;
 };
@@ -158,11 +160,10 @@ Prepared& Prepare(const Case& c, bool capture) {
     prepared = Prepared{};
     prepared.key = c.Key();
     prepared.font = MakeFont(c, &prepared.error);
-    prepared.chars = std::make_unique<CCharacter[]>(kCharCount);
   }
   if (!prepared.error.empty()) return prepared;
   if (capture && !prepared.captured) {
-    if (Status s = CaptureCharacters(prepared.font.get(), c.antialias, prepared.chars.get());
+    if (Status s = CaptureCharacters(prepared.font.get(), Rendering{c.antialias}, &prepared.chars);
         !s.ok())
       prepared.error = s.message();
     prepared.captured = true;
@@ -289,7 +290,7 @@ void BM_Capture(benchmark::State& state, Case c) {
   Prepared& p = Prepare(c, true);
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
   for (auto _ : state) {
-    if (Status s = CaptureCharacters(p.font.get(), c.antialias, p.chars.get()); !s.ok())
+    if (Status s = CaptureCharacters(p.font.get(), Rendering{c.antialias}, &p.chars); !s.ok())
       return state.SkipWithError(s.message().c_str());
   }
 }
@@ -300,7 +301,7 @@ void BM_Compose(benchmark::State& state, Case c) {
   for (auto _ : state) {
     std::vector<uint8_t> sheet;
     SheetGeometry g;
-    if (Status s = ComposeSheet(p.chars.get(), c.antialias, 1, 254, &sheet, &g); !s.ok())
+    if (Status s = testing_sheets::ComposeSheet(p.chars, c.antialias, 1, 254, &sheet, &g); !s.ok())
       return state.SkipWithError(s.message().c_str());
     benchmark::DoNotOptimize(sheet.data());
   }
@@ -312,26 +313,27 @@ void TimeWriter(benchmark::State& state, const Case& c, const char* name, Write 
   Prepared& p = Prepare(c, true);
   if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
   const std::string path = scratch->File(name);
+  SheetLayout layout;
+  if (Status s = LayoutSheet(p.chars, FontMetrics(), &layout); !s.ok())
+    return state.SkipWithError(s.message().c_str());
   for (auto _ : state) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return state.SkipWithError("cannot open the scratch file");
-    const Status s = write(p.chars.get(), f);
+    const Status s = write(p.chars, layout, f);
     if (std::fclose(f) != 0 || !s.ok()) return state.SkipWithError("cannot write the scratch file");
   }
 }
 
 // The sheet as the programs write it, from the captured table to a file.
 void BM_Write(benchmark::State& state, Case c) {
-  TimeWriter(state, c, "sheet.pcx", [&](const CCharacter* chars, FILE* f) {
-    return WriteSheet(chars, c.antialias, 1, 254, f);
+  TimeWriter(state, c, "sheet.pcx", [&](const GlyphTable& chars, const SheetLayout& layout, FILE* f) {
+    return WritePcxSheet(chars, layout, f);
   });
 }
 
 void BM_WritePng(benchmark::State& state, Case c) {
-  TimeWriter(state, c, "sheet.png", [&](const CCharacter* chars, FILE* f) {
-    SheetGeometry g;
-    Status s = MeasureSheet(chars, c.antialias, &g);
-    return s.ok() ? WritePngSheet(chars, g, c.antialias, 1, 254, false, f) : s;
+  TimeWriter(state, c, "sheet.png", [&](const GlyphTable& chars, const SheetLayout& layout, FILE* f) {
+    return WritePngSheet(chars, layout, false, f);
   });
 }
 
@@ -351,8 +353,9 @@ void BM_Export(benchmark::State& state, Case c) {
   const ExportSettings settings = c.Settings();
   const std::string path = scratch->File("export.pcx");
   // The table lives across exports, as the dialog's does; the first export, untimed, fills it.
-  auto chars = std::make_unique<CCharacter[]>(kCharCount);
-  if (Status s = RunExport(settings, path, chars.get()); !s.ok())
+  GlyphTable chars;
+  const ExportOutputs outputs = ExportOutputs::Sheet(path);
+  if (Status s = RunExport(settings, outputs, &chars); !s.ok())
     return state.SkipWithError(s.message().c_str());
   double floor_ms = 0, warm_ms = 0, export_ms = 0, export_cpu_ms = 0;
   using Clock = std::chrono::steady_clock;
@@ -366,7 +369,7 @@ void BM_Export(benchmark::State& state, Case c) {
     floor->RenderAll();
     const auto t2 = Clock::now();
     const double cpu0 = ProcessCpuMs();
-    if (Status s = RunExport(settings, path, chars.get()); !s.ok())
+    if (Status s = RunExport(settings, outputs, &chars); !s.ok())
       return state.SkipWithError(s.message().c_str());
     const double cpu1 = ProcessCpuMs();
     const auto t3 = Clock::now();

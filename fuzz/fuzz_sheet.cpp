@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "pngsheet.h"
-#include "sheet.h"
+#include "layout.h"
 
 // The checking code is left out of the coverage that guides the fuzzer, and out of its time.
 #define GLYPHGRID_NO_COVERAGE __attribute__((no_sanitize("coverage")))
 #include "png_reference.h"
 #include "sheet_reference.h"
+#include "sheet_writers.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Fresh every time, so that each input frees what it allocates and needs no leak recheck.
   std::vector<Glyph> glyphs(kCharCount);
-  std::unique_ptr<CCharacter[]> chars(new CCharacter[kCharCount]);
+  GlyphTable chars(DefaultCharSet());
   size_t budget = kGlyphBudget;
   for (int i = 0; i < kCharCount; ++i) {
     Glyph& g = glyphs[i];
@@ -124,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes ref_sheet = sheet_reference::Compose(glyphs.data(), kCharCount, antialias, mincolor,
                                                    maxcolor, &ref, kSheetBudget);
   auto write_pcx = [&](FILE* f) GLYPHGRID_NO_COVERAGE {
-    return WriteSheet(chars.get(), antialias, mincolor, maxcolor, f);
+    return testing_sheets::WriteSheet(chars, antialias, mincolor, maxcolor, f);
   };
   SheetGeometry measured;
-  const Status m = MeasureSheet(chars.get(), antialias, &measured);
+  const Status m = testing_sheets::MeasureSheet(chars, antialias, &measured);
   if (m.message() != ref.error) Fail("measure: \"" + m.message() + "\", not \"" + ref.error + "\"");
   if (!ref.error.empty()) {
     Status written;
@@ -143,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Bytes sheet;
   SheetGeometry geometry;
-  if (Status s = ComposeSheet(chars.get(), antialias, mincolor, maxcolor, &sheet, &geometry); !s.ok())
+  if (Status s = testing_sheets::ComposeSheet(chars, antialias, mincolor, maxcolor, &sheet, &geometry);
+      !s.ok())
     Fail("compose: " + s.message());
   if (geometry.width != ref.width || geometry.height != ref.height) Fail("composed geometry");
   if (sheet != ref_sheet) {
@@ -163,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("the file's bytes differ from the format");
   const Bytes png = WriteToMemory(
       [&](FILE* f) GLYPHGRID_NO_COVERAGE {
-        return WritePngSheet(chars.get(), measured, antialias, mincolor, maxcolor, false, f);
+        return testing_sheets::WritePngSheet(chars, antialias, mincolor, maxcolor, false, f);
       },
       &written);
   if (!written.ok()) Fail("write PNG: " + written.message());

@@ -1,12 +1,12 @@
 #include "glyphgridd.h"
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "export.h"
 #include "fontdesc.h"
 #include "intfield.h"
-#include "sheet.h"
 
 // --- About box -------------------------------------------------------------------------------
 
@@ -157,39 +157,40 @@ CFont* CGlyphgridDlg::GetFont(int big, Status* status) {
   return font;
 }
 
-Status CGlyphgridDlg::SaveChars(const ExportOutputs& outputs, int antialias,
-                                const FontMetrics& metrics) {
-  return WriteOutputs(outputs, chars, DefaultCharSet(), antialias, m_mincolor, m_maxcolor, metrics);
+Status CGlyphgridDlg::SaveChars(const ExportOutputs& outputs, const FontMetrics& metrics) {
+  return WriteOutputs(outputs, chars, metrics);
 }
 
 namespace {
 
-// The Save As types, in the order of the filter.
-enum SaveAsType : DWORD { kPcxType = 1, kPngType, kBmFontType, kCHeaderType };
+// The Save As filter: every format of the table, then all files.
+std::string SaveAsFilter() {
+  std::string filter;
+  for (const FormatInfo& f : Formats())
+    filter += std::string(f.label) + "|*" + f.endings[0] + "|";
+  return filter + "All Files (*.*)|*.*||";
+}
 
 // What a Save As answer asks for: the typed name's ending where it names a format, else the
-// type chosen. BMFont is NAME.fnt and its sheet NAME.png beside it; a C header holds the sheet
-// itself, so it is written alone.
+// type chosen (1 for the table's first format). A file that names the sheet (BMFont's
+// NAME.fnt) gets its sheet NAME.png beside it; one that holds the sheet itself (the C header)
+// is written alone.
 ExportOutputs OutputsOfSaveAs(const std::string& path, DWORD type) {
-  if (const auto format = FormatOfName(path))
-    type = *format == SheetFormat::Png ? kPngType : kPcxType;
-  else if (EndsWith(path, ".fnt"))
-    type = kBmFontType;
-  else if (EndsWith(path, ".h"))
-    type = kCHeaderType;
+  const std::span<const FormatInfo> formats = Formats();
+  const FormatInfo* chosen = type >= 1 && type <= formats.size() ? &formats[type - 1] : nullptr;
+  for (const FormatInfo& f : formats)
+    if (f.role == FormatRole::Sheet ? HasEnding(f, path) : EndsWith(path, f.endings[0])) {
+      chosen = &f;
+      break;
+    }
+  if (!chosen || chosen->role == FormatRole::Sheet)
+    return ExportOutputs::Sheet(path, chosen);
+  const std::string ending = chosen->endings[0];
+  const bool ends = EndsWith(path, ending);
+  const std::string name = ends ? path.substr(0, path.size() - ending.size()) : path;
   ExportOutputs outputs;
-  outputs.sheet = path;
-  if (type == kPngType) outputs.format = SheetFormat::Png;
-  if (type == kBmFontType) {
-    const std::string name = EndsWith(path, ".fnt") ? path.substr(0, path.size() - 4) : path;
-    outputs.descriptor = name + ".fnt";
-    outputs.sheet = name + ".png";
-    outputs.format = SheetFormat::Png;
-  }
-  if (type == kCHeaderType) {
-    outputs.sheet.clear();
-    outputs.header = EndsWith(path, ".h") ? path : path + ".h";
-  }
+  if (chosen->needs & kNamesSheet) outputs.files.push_back({FindFormat("png"), name + ".png"});
+  outputs.files.push_back({chosen, ends ? path : path + ending});
   return outputs;
 }
 
@@ -199,32 +200,33 @@ void CGlyphgridDlg::OnExport() {
   if (!UpdateData(TRUE)) return;
 
   CFileDialog dlg(FALSE, "pcx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                  "PCX Files (*.pcx)|*.pcx|PNG Files (*.png)|*.png|BMFont Files (*.fnt)|*.fnt|"
-                  "C Header Files (*.h)|*.h|All Files (*.*)|*.*||",
-                  this);
+                  SaveAsFilter().c_str(), this);
   dlg.m_ofn.lpstrTitle = "Export Font";
   if (dlg.DoModal() != IDOK) return;
   const ExportOutputs outputs = OutputsOfSaveAs(dlg.GetPathName(), dlg.m_ofn.nFilterIndex);
   // Save As asked only about the name chosen; a BMFont's sheet beside it would be replaced too.
-  if (!outputs.descriptor.empty() && std::filesystem::exists(outputs.sheet) &&
-      AfxMessageBox(std::filesystem::path(outputs.sheet).filename().string() +
+  const OutputFile* sheet = outputs.sheet();
+  if (sheet && outputs.files.size() > 1 && std::filesystem::exists(sheet->path) &&
+      AfxMessageBox(std::filesystem::path(sheet->path).filename().string() +
                         " already exists.\nDo you want to replace it?",
                     MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
     return;
 
-  BeginWaitCursor();
-  const int flag = m_outputmode > 0 ? 1 : 0;
-  Status status;
-  CFont* font = GetFont(flag, &status);
-  if (status.ok()) status = CaptureCharacters(font, flag, chars);
-  FontMetrics metrics;
-  if (status.ok() && outputs.Describes()) metrics = MeasureFont(font, DefaultCharSet(), true);
-  // No font is alive while the files are written.
-  delete font;
+  // The boxes' texts as GetFont reads them, the mode and range as the exchange left them.
+  CString face, style, size;
+  m_fontlist.GetWindowText(face);
+  m_stylelist.GetWindowText(style);
+  m_sizelist.GetWindowText(size);
+  ExportSettings settings;
+  settings.face = face;
+  settings.style = style;
+  settings.size = size;
+  settings.rendering = {m_outputmode > 0 ? 1 : 0, m_mincolor, m_maxcolor};
 
   // A file that failed is removed and one it would have replaced is left as it was; the box
   // shows the sentence without the system's reason.
-  if (status.ok()) status = SaveChars(outputs, flag, metrics);
+  BeginWaitCursor();
+  const Status status = RunExport(settings, outputs, &chars);
   if (!status.ok()) AfxMessageBox(status.message(), MB_OK, 0);
   EndWaitCursor();
 }

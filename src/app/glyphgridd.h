@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "character.h"
+#include "glyphtable.h"
 #include "export.h"
 #include "optionsd.h"
 #include "previewb.h"
@@ -51,7 +51,7 @@ class CGlyphgridDlg : public CDialog {
   // bits gives a font without a face, and the reason in *status when status is given.
   CFont* GetFont(int big, Status* status = nullptr);
 
-  CCharacter chars[95];  // entry i holds character code i + 32
+  GlyphTable chars{DefaultCharSet()};  // entry i holds the set's character i
   CPreviewButton m_preview;
   CEdit m_mincolortext;
   CEdit m_maxcolortext;
@@ -74,9 +74,9 @@ class CGlyphgridDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
-  // Composes the sheet from chars and the colour range and writes the outputs the Save As
-  // answer asked for, through the exporter's own function.
-  Status SaveChars(const ExportOutputs& outputs, int antialias, const FontMetrics& metrics);
+  // Composes the sheet from chars, captured with the colour range, and writes the outputs the
+  // Save As answer asked for: the pipeline's last step.
+  Status SaveChars(const ExportOutputs& outputs, const FontMetrics& metrics);
 
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnPaint();

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,7 +31,7 @@ constexpr char kProgram[] = "glyphgrid-export";
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-constexpr char kUsage[] =
+constexpr char kUsageHead[] =
     "Usage: glyphgrid-export [OPTIONS] OUTPUT.pcx     (\"-\" writes to standard output)\n"
     "Renders the 95 printable ASCII characters of a font, or another set, into a PCX\n"
     "or PNG font sheet, and if asked a BMFont descriptor and a C header of it.\n"
@@ -50,19 +53,44 @@ constexpr char kUsage[] =
     "      --chars SET        the characters instead of 32-126: code points and ranges,\n"
     "                         decimal or 0x hex, such as 32-126,160-255,0x20AC; 16 a row\n"
     "      --chars-file FILE  the characters instead of 32-126: every distinct character\n"
-    "                         of a UTF-8 text, in order, line ends left out\n"
-    "      --format FORMAT    pcx or png, for an output name without either ending\n"
-    "      --alpha            PNG in white with the ink as alpha, for tinting\n"
-    "      --descriptor FILE  also a BMFont descriptor; XML when FILE ends in .xml\n"
-    "      --descriptor-format FORMAT\n"
-    "                         text (default) or xml\n"
-    "      --c-header FILE.h  also the sheet and its glyph table as C arrays\n"
-    "      --symbol NAME      the header's prefix of names (default: from FILE's name)\n"
+    "                         of a UTF-8 text, in order, line ends left out\n";
+constexpr char kUsageTail[] =
     "      --list-faces       print the installed font families, one a line\n"
     "  -h, --help             show this help\n"
     "      --version          show the version\n"
     "\n"
     "Exit status: 0 written, 1 could not render or write, 2 bad usage or value.\n";
+
+// "a, b or c" of the words.
+std::string Alternatives(const std::vector<std::string>& words) {
+  std::string list;
+  for (size_t i = 0; i < words.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  return list;
+}
+
+// The words --format takes: the sheet formats of the table.
+std::vector<std::string> SheetFormatNames() {
+  std::vector<std::string> names;
+  for (const FormatInfo& f : Formats())
+    if (f.role == FormatRole::Sheet) names.emplace_back(f.name);
+  return names;
+}
+
+std::vector<std::string> DescriptorFormatNames() {
+  std::vector<std::string> names;
+  for (const DescriptorFlavour& f : kDescriptorFlavours) names.emplace_back(f.name);
+  return names;
+}
+
+// The help: the fixed options, then --format and each format's own options from the table.
+std::string Usage() {
+  std::string usage = kUsageHead;
+  usage += "      --format FORMAT    " + Alternatives(SheetFormatNames()) +
+           ", for an output name without either ending\n";
+  for (const FormatInfo& f : Formats()) usage += f.help;
+  return usage + kUsageTail;
+}
 
 int Fail(int code, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -79,33 +107,48 @@ int FlushedStdout() {
 
 enum {
   kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt,
-  kFormatOpt, kAlphaOpt, kDescriptorOpt, kDescriptorFormatOpt, kCHeaderOpt, kSymbolOpt,
-  kFontFileOpt, kFaceIndexOpt, kHintingOpt, kPxOpt,
+  kFormatOpt, kFontFileOpt, kFaceIndexOpt, kHintingOpt, kPxOpt,
+  kSideFileOpt = 512,   // + the format's row: the option naming a side file
+  kModifierOpt = 768,   // + the format's row: the option that shapes the format
 };
-const option kOptions[] = {
-    {"face", required_argument, nullptr, 'f'},
-    {"style", required_argument, nullptr, 'y'},
-    {"size", required_argument, nullptr, 's'},
-    {"px", required_argument, nullptr, kPxOpt},
-    {"mode", required_argument, nullptr, 'm'},
-    {"min-color", required_argument, nullptr, kMinColorOpt},
-    {"max-color", required_argument, nullptr, kMaxColorOpt},
-    {"list-faces", no_argument, nullptr, kListFacesOpt},
-    {"chars", required_argument, nullptr, kCharsOpt},
-    {"chars-file", required_argument, nullptr, kCharsFileOpt},
-    {"format", required_argument, nullptr, kFormatOpt},
-    {"alpha", no_argument, nullptr, kAlphaOpt},
-    {"descriptor", required_argument, nullptr, kDescriptorOpt},
-    {"descriptor-format", required_argument, nullptr, kDescriptorFormatOpt},
-    {"c-header", required_argument, nullptr, kCHeaderOpt},
-    {"symbol", required_argument, nullptr, kSymbolOpt},
-    {"font-file", required_argument, nullptr, kFontFileOpt},
-    {"face-index", required_argument, nullptr, kFaceIndexOpt},
-    {"hinting", required_argument, nullptr, kHintingOpt},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersionOpt},
-    {nullptr, 0, nullptr, 0},
-};
+
+// The options: the fixed ones, each format's between --format and --font-file, in the table's
+// order; ended by a row of zeros, as getopt_long wants.
+const std::vector<option>& Options() {
+  static const std::vector<option> options = [] {
+    std::vector<option> o = {
+        {"face", required_argument, nullptr, 'f'},
+        {"style", required_argument, nullptr, 'y'},
+        {"size", required_argument, nullptr, 's'},
+        {"px", required_argument, nullptr, kPxOpt},
+        {"mode", required_argument, nullptr, 'm'},
+        {"min-color", required_argument, nullptr, kMinColorOpt},
+        {"max-color", required_argument, nullptr, kMaxColorOpt},
+        {"list-faces", no_argument, nullptr, kListFacesOpt},
+        {"chars", required_argument, nullptr, kCharsOpt},
+        {"chars-file", required_argument, nullptr, kCharsFileOpt},
+        {"format", required_argument, nullptr, kFormatOpt},
+    };
+    const std::span<const FormatInfo> formats = Formats();
+    for (int row = 0; row < static_cast<int>(formats.size()); ++row) {
+      const FormatInfo& f = formats[static_cast<size_t>(row)];
+      if (f.role == FormatRole::Side) o.push_back({f.name, required_argument, nullptr, kSideFileOpt + row});
+      if (f.modifier)
+        o.push_back({f.modifier, f.modifier_takes_value ? required_argument : no_argument,
+                     nullptr, kModifierOpt + row});
+    }
+    o.insert(o.end(), {
+        {"font-file", required_argument, nullptr, kFontFileOpt},
+        {"face-index", required_argument, nullptr, kFaceIndexOpt},
+        {"hinting", required_argument, nullptr, kHintingOpt},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersionOpt},
+        {nullptr, 0, nullptr, 0},
+    });
+    return o;
+  }();
+  return options;
+}
 
 // Why getopt refused word: a long name that abbreviates several options, a value given to an
 // option that takes none, or no option at all.
@@ -114,7 +157,7 @@ std::string RefusedOption(const std::string& word, int short_option) {
     return std::string("unknown option -") + static_cast<char>(short_option) + ".";
   const std::string name = word.substr(2, word.find('=') - 2);
   std::vector<const option*> candidates;
-  for (const option* o = kOptions; o->name; ++o) {
+  for (const option* o = Options().data(); o->name; ++o) {
     if (name == o->name) {
       candidates.assign(1, o);
       break;
@@ -152,8 +195,8 @@ struct Request {
   std::string mincolor = "1", maxcolor = "254";
   bool list_faces = false;
   std::string charset_option;  // the option that gave the set, if any
-  std::optional<SheetFormat> format;  // --format
-  std::optional<DescriptorFormat> descriptor_format;  // --descriptor-format
+  const FormatInfo* format = nullptr;  // --format
+  std::vector<std::string> side_files = std::vector<std::string>(Formats().size());  // by row
   ExportOutputs outputs;
   bool face_given = false;
   bool face_index_given = false;
@@ -165,7 +208,33 @@ struct Request {
 int ParseArguments(int argc, char** argv, Request* request) {
   ExportSettings& settings = request->settings;
   opterr = 0;
-  for (int opt; (opt = getopt_long(argc, argv, ":f:y:s:m:h", kOptions, nullptr)) != -1;) {
+  FormatOptions& options = request->outputs.options;
+  for (int opt; (opt = getopt_long(argc, argv, ":f:y:s:m:h", Options().data(), nullptr)) != -1;) {
+    if (opt >= kSideFileOpt && opt < kModifierOpt) {
+      request->side_files[static_cast<size_t>(opt - kSideFileOpt)] = optarg;
+      continue;
+    }
+    if (opt >= kModifierOpt) {
+      const std::string_view modifier = Formats()[static_cast<size_t>(opt - kModifierOpt)].modifier;
+      if (modifier == "alpha") {
+        options.alpha = true;
+      } else if (modifier == "symbol") {
+        if (!IsCIdentifier(optarg))
+          return UsageError(std::string("--symbol: \"") + optarg +
+                            "\" is not a C identifier; use letters, digits and _, not a digit "
+                            "first.");
+        options.symbol = optarg;
+      } else if (modifier == "descriptor-format") {
+        const auto flavour = std::find_if(
+            std::begin(kDescriptorFlavours), std::end(kDescriptorFlavours),
+            [](const DescriptorFlavour& f) { return std::strcmp(f.name, optarg) == 0; });
+        if (flavour == std::end(kDescriptorFlavours))
+          return UsageError(std::string("unknown descriptor format \"") + optarg +
+                            "\": use " + Alternatives(DescriptorFormatNames()) + ".");
+        options.descriptor_format = flavour->format;
+      }
+      continue;
+    }
     switch (opt) {
       case 'f':
         settings.face = optarg;
@@ -221,7 +290,7 @@ int ParseArguments(int argc, char** argv, Request* request) {
         if (!Choose<int16_t>(optarg, {{"monochrome", 0}, {"antialiased", 1}}, &mode))
           return UsageError(std::string("unknown mode \"") + optarg +
                             "\": use monochrome or antialiased.");
-        settings.outputmode = *mode;
+        settings.rendering.antialias = *mode;
         break;
       }
       case kMinColorOpt: request->mincolor = optarg; break;
@@ -238,27 +307,15 @@ int ParseArguments(int argc, char** argv, Request* request) {
         if (!s.ok()) return UsageError(name + ": " + s.message());
         break;
       }
-      case kFormatOpt:
-        if (!Choose(optarg, {{"pcx", SheetFormat::Pcx}, {"png", SheetFormat::Png}}, &request->format))
-          return UsageError(std::string("unknown format \"") + optarg + "\": use pcx or png.");
+      case kFormatOpt: {
+        const FormatInfo* format = FindFormat(optarg);
+        if (!format || format->role != FormatRole::Sheet)
+          return UsageError(std::string("unknown format \"") + optarg +
+                            "\": use " + Alternatives(SheetFormatNames()) + ".");
+        request->format = format;
         break;
-      case kAlphaOpt: request->outputs.alpha = true; break;
-      case kDescriptorOpt: request->outputs.descriptor = optarg; break;
-      case kCHeaderOpt: request->outputs.header = optarg; break;
-      case kSymbolOpt:
-        if (!IsCIdentifier(optarg))
-          return UsageError(std::string("--symbol: \"") + optarg +
-                            "\" is not a C identifier; use letters, digits and _, not a digit "
-                            "first.");
-        request->outputs.symbol = optarg;
-        break;
-      case kDescriptorFormatOpt:
-        if (!Choose(optarg, {{"text", DescriptorFormat::Text}, {"xml", DescriptorFormat::Xml}},
-                    &request->descriptor_format))
-          return UsageError(std::string("unknown descriptor format \"") + optarg +
-                            "\": use text or xml.");
-        break;
-      case 'h': std::fputs(kUsage, stdout); return FlushedStdout();
+      }
+      case 'h': std::fputs(Usage().c_str(), stdout); return FlushedStdout();
       case kVersionOpt: std::printf("%s %s\n", kProgram, GLYPHGRID_VERSION); return FlushedStdout();
       case ':': return UsageError(std::string("option ") + argv[optind - 1] + " needs a value.");
       default: return UsageError(RefusedOption(argv[optind - 1], optopt));
@@ -280,47 +337,32 @@ int ParseArguments(int argc, char** argv, Request* request) {
                       "with / or ~/.");
   if (optind == argc) return UsageError("no output file given; use - for standard output.");
   if (optind + 1 != argc) return UsageError("only one output file can be given.");
-  ExportOutputs& outputs = request->outputs;
-  outputs.sheet = argv[optind];
-  if (outputs.sheet.empty())
+  const std::string sheet = argv[optind];
+  if (sheet.empty())
     return UsageError("the output file name is empty; give a name, or - for standard output.");
   // The name's ending decides; --format speaks for names without one, standard output among them.
-  std::optional<SheetFormat> format = request->format;
-  if (const auto named = FormatOfName(outputs.sheet)) {
-    if (format && *format != *named)
-      return UsageError("--format contradicts the ending of " + outputs.sheet + ".");
+  const FormatInfo* format = request->format;
+  if (const FormatInfo* named = SheetFormatOfName(sheet)) {
+    if (format && format != named)
+      return UsageError("--format contradicts the ending of " + sheet + ".");
     format = named;
   }
-  outputs.format = format.value_or(SheetFormat::Pcx);
-  if (outputs.alpha && outputs.format != SheetFormat::Png)
-    return UsageError("--alpha needs a PNG sheet: name it .png or add --format png.");
-  if (request->descriptor_format && outputs.descriptor.empty())
-    return UsageError("--descriptor-format needs --descriptor.");
-  if (!outputs.descriptor.empty()) {
-    outputs.descriptor_format = request->descriptor_format.value_or(
-        IsXmlName(outputs.descriptor) ? DescriptorFormat::Xml : DescriptorFormat::Text);
-    if (outputs.sheet == "-")
-      return UsageError("--descriptor names the sheet's file: write the sheet to a file, not to "
-                        "standard output.");
-    if (outputs.descriptor == "-" || outputs.descriptor == outputs.sheet)
-      return UsageError("--descriptor needs a file of its own.");
-  }
-  if (!outputs.symbol.empty() && outputs.header.empty())
-    return UsageError("--symbol needs --c-header.");
-  if (!outputs.header.empty() &&
-      (outputs.header == "-" || outputs.header == outputs.sheet || outputs.header == outputs.descriptor))
-    return UsageError("--c-header needs a file of its own.");
+  ExportOutputs& outputs = request->outputs;
+  outputs.files.push_back({format ? format : DefaultSheetFormat(), sheet});
+  for (size_t row = 0; row < Formats().size(); ++row)
+    if (!request->side_files[row].empty()) outputs.files.push_back({&Formats()[row], request->side_files[row]});
+  if (Status s = CheckOutputs(outputs); !s.ok()) return UsageError(s.message());
 
   // The maximum is checked before the minimum, as the dialog does.
-  if (Status s = ReadColorField(request->maxcolor, &settings.maxcolor); !s.ok())
+  if (Status s = ReadColorField(request->maxcolor, &settings.rendering.maxcolor); !s.ok())
     return UsageError("--max-color: " + s.message());
-  if (Status s = ReadColorField(request->mincolor, &settings.mincolor); !s.ok())
+  if (Status s = ReadColorField(request->mincolor, &settings.rendering.mincolor); !s.ok())
     return UsageError("--min-color: " + s.message());
 
   // A size whose height does not fit is a bad value, told before any work.
   LOGFONT lf;
   if (Status s = MakeFontDescription(settings.face, settings.style, settings.size,
-                                     settings.outputmode > 0, &lf, settings.px);
+                                     settings.rendering.antialias > 0, &lf, settings.px);
       !s.ok())
     return UsageError((settings.px ? "--px: " : "--size: ") + s.message());
   return -1;
@@ -332,11 +374,10 @@ int Run(const Request& request) {
     for (const std::string& face : ListFaces()) std::printf("%s\n", face.c_str());
     return FlushedStdout();
   }
-  // The table of captures is large at big sizes: on the heap, not the stack.
   const CharSet& set = request.settings.charset;
-  auto chars = std::make_unique<CCharacter[]>(set.size());
+  GlyphTable chars;
   CharSet missing;
-  if (Status s = RunExport(request.settings, request.outputs, chars.get(), &missing); !s.ok())
+  if (Status s = RunExport(request.settings, request.outputs, &chars, &missing); !s.ok())
     return Fail(kExitFailed, s.Explained());
   // Only for a set asked for, so that the default export says what it always has.
   if (!request.charset_option.empty() && !missing.empty())

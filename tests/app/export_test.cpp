@@ -53,15 +53,15 @@ class Export : public testing::Test {
     dlg.m_fontlist.SetWindowText(s.face.c_str());
     dlg.m_stylelist.SetWindowText(s.style.c_str());
     dlg.m_sizelist.SetWindowText(s.size.c_str());
-    Click(dlg, s.outputmode ? IDC_ANTIALIASED : IDC_MONOCHROME);
-    dlg.m_mincolortext.SetWindowText(std::to_string(s.mincolor).c_str());
-    dlg.m_maxcolortext.SetWindowText(std::to_string(s.maxcolor).c_str());
+    Click(dlg, s.rendering.antialias ? IDC_ANTIALIASED : IDC_MONOCHROME);
+    dlg.m_mincolortext.SetWindowText(std::to_string(s.rendering.mincolor).c_str());
+    dlg.m_maxcolortext.SetWindowText(std::to_string(s.rendering.maxcolor).c_str());
   }
   // The exporter's file for the settings.
   std::string Expected(const ExportSettings& s) {
     const fs::path path = dir_ / "expected.pcx";
-    std::vector<CCharacter> chars(95);
-    EXPECT_TRUE(RunExport(s, path.string(), chars.data()).ok());
+    GlyphTable chars;
+    EXPECT_TRUE(RunExport(s, ExportOutputs::Sheet(path.string()), &chars).ok());
     return ReadFile(path);
   }
   static void ExpectNoWaitCursor() {
@@ -108,7 +108,7 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
   ExportSettings s;
   s.face = "DejaVu Sans";
   s.size = "9";
-  s.outputmode = 1;
+  s.rendering.antialias = 1;
   struct Case {
     int type;          // 1 PCX, 2 PNG, 3 BMFont, 4 C header
     std::string name;  // as the Save As dialog returns it
@@ -137,13 +137,17 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
     });
     EXPECT_TRUE(seams_.Messages().empty());
     ExportOutputs outputs;
-    outputs.sheet = (folder / "expected" / (c.sheet.empty() ? "sheet.pcx" : c.sheet)).string();
-    outputs.format = FormatOfName(c.sheet).value_or(c.exporter_args.empty() ? SheetFormat::Pcx
-                                                                            : SheetFormat::Png);
-    if (!c.descriptor.empty()) outputs.descriptor = (folder / "expected" / c.descriptor).string();
-    if (!c.header.empty()) outputs.header = (folder / "expected" / c.header).string();
-    std::vector<CCharacter> chars(95);
-    ASSERT_TRUE(RunExport(s, outputs, chars.data()).ok());
+    if (!c.sheet.empty()) {
+      const FormatInfo* named = SheetFormatOfName(c.sheet);
+      outputs.files.push_back({named ? named : FindFormat(c.exporter_args.empty() ? "pcx" : "png"),
+                               (folder / "expected" / c.sheet).string()});
+    }
+    if (!c.descriptor.empty())
+      outputs.files.push_back({FindFormat("descriptor"), (folder / "expected" / c.descriptor).string()});
+    if (!c.header.empty())
+      outputs.files.push_back({FindFormat("c-header"), (folder / "expected" / c.header).string()});
+    GlyphTable chars;
+    ASSERT_TRUE(RunExport(s, outputs, &chars).ok());
     size_t written = 0;
     for (const std::string& name : {c.sheet, c.descriptor, c.header}) {
       if (name.empty()) continue;
@@ -300,7 +304,7 @@ TEST_F(Export, ASecondExportReplacesTheFirst) {
   ExportSettings first;
   first.face = "DejaVu Sans";
   first.size = "36";
-  first.outputmode = 1;
+  first.rendering.antialias = 1;
   ExportSettings second;
   second.face = "Liberation Serif";
   second.style = "Bold";
@@ -324,8 +328,8 @@ TEST_F(Export, ASecondExportReplacesTheFirst) {
 
 // Names the settings in the test's output.
 void PrintTo(const ExportSettings& s, std::ostream* os) {
-  *os << s.face << " / " << s.style << " / " << s.size << (s.outputmode ? " antialiased " : " monochrome ")
-      << s.mincolor << "-" << s.maxcolor;
+  *os << s.face << " / " << s.style << " / " << s.size << (s.rendering.antialias ? " antialiased " : " monochrome ")
+      << s.rendering.mincolor << "-" << s.rendering.maxcolor;
 }
 
 namespace {
@@ -353,9 +357,9 @@ ExportSettings Make(const char* face, const char* style, const char* size, int16
   s.face = face;
   s.style = style;
   s.size = size;
-  s.outputmode = mode;
-  s.mincolor = min;
-  s.maxcolor = max;
+  s.rendering.antialias = mode;
+  s.rendering.mincolor = min;
+  s.rendering.maxcolor = max;
   return s;
 }
 

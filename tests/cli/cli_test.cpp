@@ -534,9 +534,9 @@ TEST(ExporterTest, StandardOutputAndFilesHoldTheSameBytesAsTheLibrary) {
   ExportSettings settings;
   settings.face = "DejaVu Sans";
   settings.size = "14";
-  settings.outputmode = 1;
-  auto chars = std::make_unique<CCharacter[]>(kCharCount);
-  ASSERT_TRUE(RunExport(settings, dir / "library.pcx", chars.get()).ok());
+  settings.rendering.antialias = 1;
+  GlyphTable chars;
+  ASSERT_TRUE(RunExport(settings, ExportOutputs::Sheet(dir / "library.pcx"), &chars).ok());
   const std::string library = ReadFile(dir / "library.pcx");
   EXPECT_GT(library.size(), 1867u);
   EXPECT_EQ(ReadFile(path), library);

@@ -970,14 +970,14 @@ TEST(SizeLimits, TheLargestSheetsAreWrittenWholeAndOnePixelMoreIsRefused) {
   const int16_t maxcolor = 200;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << (c.antialias ? " aa" : ""));
-    auto chars = std::make_unique<CCharacter[]>(kCharCount);
+    GlyphTable chars(DefaultCharSet(), Rendering{c.antialias, 1, maxcolor});
     const int32_t bw = (c.w + 7) / 8;
     const std::vector<uint8_t> ink(static_cast<size_t>(bw) * c.h, 0xFF);
     ASSERT_TRUE(chars['W' - kFirstChar].Set(c.w, c.h, bw, ink.data()));
     ScratchDir dir;
     const std::string path = dir / "sheet.pcx";
     WriteFile(path, "the old sheet");
-    const Status s = WriteSheetFile(path, chars.get(), c.antialias, 1, maxcolor);
+    const Status s = WriteOutputs(ExportOutputs::Sheet(path), chars, FontMetrics());
     if (!c.reason) {
       ASSERT_TRUE(s.ok()) << s.message();
       int32_t width = 0, height = 0;

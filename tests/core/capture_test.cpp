@@ -6,21 +6,22 @@
 #include <memory>
 #include <string>
 
-#include "export.h"
+#include "capture.h"
 #include "fixture_fonts.h"
+#include "workers.h"
 
 using testing_fonts::kFixtureFace;
 using testing_fonts::MakeFont;
 
 namespace {
 
-using Table = std::unique_ptr<CCharacter[]>;
+using Table = GlyphTable;
 
-Table NewTable() { return std::make_unique<CCharacter[]>(kCharCount); }
+Table NewTable() { return GlyphTable(DefaultCharSet()); }
 
 // Every entry as stored: sizes, row layout, every byte or block count, the ink rows and the
 // failure.
-void ExpectSameTable(const CCharacter* want, const CCharacter* got) {
+void ExpectSameTable(const Table& want, const Table& got) {
   for (int i = 0; i < kCharCount; ++i) {
     SCOPED_TRACE("code " + std::to_string(kFirstChar + i));
     const CCharacter& a = want[i];
@@ -81,8 +82,8 @@ TEST(CaptureCharacters, AnyNumberOfThreadsGivesTheTableOfOneGetAfterAnother) {
     Table got = NewTable();
     for (int threads : {1, 2, 3, kMaxWorkerThreads, 0, 2}) {
       SCOPED_TRACE("threads " + std::to_string(threads));
-      ASSERT_TRUE(CaptureCharacters(font.get(), c.antialias, got.get(), threads).ok());
-      ExpectSameTable(want.get(), got.get());
+      ASSERT_TRUE(CaptureCharacters(font.get(), Rendering{c.antialias}, &got, threads).ok());
+      ExpectSameTable(want, got);
     }
   }
 }
@@ -102,12 +103,12 @@ TEST(CaptureCharacters, TheLowestFailingCodeIsNamedAndEverythingAfterItEmptied) 
   for (int threads : {1, 2, kMaxWorkerThreads}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     Table got = NewTable();
-    ASSERT_TRUE(CaptureCharacters(other.get(), 0, got.get(), threads).ok());
-    const Status s = CaptureCharacters(wide.get(), 0, got.get(), threads);
+    ASSERT_TRUE(CaptureCharacters(other.get(), Rendering{}, &got, threads).ok());
+    const Status s = CaptureCharacters(wide.get(), Rendering{}, &got, threads);
     EXPECT_EQ(s.message(),
               "The character 'M' is too wide at this size: its bitmap would be wider than 32767 "
               "pixels; choose a smaller size.");
-    ExpectSameTable(DrawnOneByOne(wide.get(), 0, kFirstFailing + 1).get(), got.get());
+    ExpectSameTable(DrawnOneByOne(wide.get(), 0, kFirstFailing + 1), got);
   }
 }
 
@@ -115,11 +116,11 @@ TEST(CaptureCharacters, AFontWithoutAFaceEmptiesTheTable) {
   CFont none;
   Table got = NewTable();
   auto font = MakeFont("Liberation Serif", 40);
-  ASSERT_TRUE(CaptureCharacters(font.get(), 0, got.get()).ok());
+  ASSERT_TRUE(CaptureCharacters(font.get(), Rendering{}, &got).ok());
   for (CFont* f : {&none, static_cast<CFont*>(nullptr)}) {
-    const Status s = CaptureCharacters(f, 1, got.get(), kMaxWorkerThreads);
+    const Status s = CaptureCharacters(f, Rendering{1}, &got, kMaxWorkerThreads);
     EXPECT_EQ(s.message(), "No installed font could be loaded for this face.");
-    ExpectSameTable(NewTable().get(), got.get());
+    ExpectSameTable(NewTable(), got);
   }
 }
 

@@ -10,7 +10,8 @@
 #include "export.h"
 #include "fixture_fonts.h"
 #include "scratch_dir.h"
-#include "sheet.h"
+#include "layout.h"
+#include "sheet_writers.h"
 
 using testing_files::ScratchDir;
 
@@ -208,21 +209,22 @@ TEST(CharSetSheetTest, ALatinOneSheetHasTwelveRowsInTheSetsOrder) {
   for (const int antialias : {0, 1}) {
     SCOPED_TRACE(antialias);
     auto font = testing_fonts::MakeFont("DejaVu Sans", antialias ? 160 : 40);
-    auto chars = std::make_unique<CCharacter[]>(latin1.size());
-    ASSERT_TRUE(CaptureCharacters(font.get(), latin1, antialias, chars.get()).ok());
+    GlyphTable chars(latin1);
+    ASSERT_TRUE(CaptureCharacters(font.get(), Rendering{antialias}, &chars).ok());
     std::vector<uint8_t> sheet;
     SheetGeometry g;
-    ASSERT_TRUE(ComposeSheet(chars.get(), antialias, 1, 254, &sheet, &g, 191).ok());
+    ASSERT_TRUE(testing_sheets::ComposeSheet(chars, antialias, 1, 254, &sheet, &g).ok());
     EXPECT_EQ(g.count, 191);
     EXPECT_EQ(g.rows, 12);
     EXPECT_EQ(g.height, 12 * g.cell_height + 1);
 
     // U+00E9 is entry 95 + 0xE9 - 0xA0 = 168: row 10, column 8; drawn there as on its own.
-    CCharacter e_acute;
+    GlyphTable alone_table({U'\u00E9'});
+    CCharacter& e_acute = alone_table[0];
     e_acute.Get(font.get(), U'\u00E9', antialias);
     SheetGeometry own;
     std::vector<uint8_t> alone;
-    ASSERT_TRUE(ComposeSheet(&e_acute, antialias, 1, 254, &alone, &own, 1).ok());
+    ASSERT_TRUE(testing_sheets::ComposeSheet(alone_table, antialias, 1, 254, &alone, &own).ok());
     const int32_t scale = antialias ? 8 : 1, x0 = 8 * g.cell_width + 1, y0 = 10 * g.cell_height + 1;
     ASSERT_GT(e_acute.GetW() / scale, 4);
     int inked = 0;

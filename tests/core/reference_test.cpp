@@ -20,7 +20,7 @@
 #include "reference_capture.h"
 #include "sheet_reference.h"
 #include "pcx.h"
-#include "sheet.h"
+#include "sheet_writers.h"
 
 using testing_fonts::kFixtureFace;
 using testing_fonts::MakeFont;
@@ -73,7 +73,7 @@ using Glyphs = std::vector<Capture>;
 
 // The composed sheet, the file written whole and the file written as composed from the table,
 // each against the references made from the glyphs the table holds.
-void ExpectSheetsAsReference(const CCharacter* chars, const Glyphs& glyphs, int antialias,
+void ExpectSheetsAsReference(GlyphTable& chars, const Glyphs& glyphs, int antialias,
                              int16_t mincolor, int16_t maxcolor) {
   SCOPED_TRACE(testing::Message() << "aa=" << antialias << " colours " << mincolor << ".."
                                   << maxcolor);
@@ -85,7 +85,7 @@ void ExpectSheetsAsReference(const CCharacter* chars, const Glyphs& glyphs, int 
 
   Bytes sheet;
   SheetGeometry geometry;
-  ASSERT_TRUE(ComposeSheet(chars, antialias, mincolor, maxcolor, &sheet, &geometry).ok());
+  ASSERT_TRUE(testing_sheets::ComposeSheet(chars, antialias, mincolor, maxcolor, &sheet, &geometry).ok());
   ASSERT_EQ(geometry.width, g.width);
   ASSERT_EQ(geometry.height, g.height);
   EXPECT_TRUE(sheet == want) << "composed sheet differs";
@@ -94,7 +94,7 @@ void ExpectSheetsAsReference(const CCharacter* chars, const Glyphs& glyphs, int 
   });
   EXPECT_TRUE(whole == want_file) << "sheet written whole differs";
   const Bytes streamed = Written([&](FILE* f) {
-    EXPECT_TRUE(WriteSheet(chars, antialias, mincolor, maxcolor, f).ok());
+    EXPECT_TRUE(testing_sheets::WriteSheet(chars, antialias, mincolor, maxcolor, f).ok());
   });
   EXPECT_TRUE(streamed == want_file) << "sheet written as composed differs";
 }
@@ -130,7 +130,7 @@ void PrintTo(const FontCase& fc, std::ostream* os) {
 class FontTable : public ::testing::TestWithParam<FontCase> {
  protected:
   // Captures every character with Get, checking each against the steps, which it returns.
-  void CaptureAll(CCharacter* chars, Glyphs* glyphs) {
+  void CaptureAll(GlyphTable& chars, Glyphs* glyphs) {
     const FontCase& fc = GetParam();
     auto font = MakeFont(fc.face, fc.height, fc.weight, fc.italic);
     ASSERT_TRUE(font->IsValid());
@@ -145,12 +145,12 @@ class FontTable : public ::testing::TestWithParam<FontCase> {
 };
 
 TEST_P(FontTable, CapturesSheetsAndFilesMatchTheReferences) {
-  auto chars = std::make_unique<CCharacter[]>(kCharCount);
+  GlyphTable chars(DefaultCharSet());
   Glyphs glyphs;
-  CaptureAll(chars.get(), &glyphs);
+  CaptureAll(chars, &glyphs);
   const FontCase& fc = GetParam();
-  ExpectSheetsAsReference(chars.get(), glyphs, fc.antialias, 1, 254);
-  if (fc.antialias) ExpectSheetsAsReference(chars.get(), glyphs, 1, 200, 100);
+  ExpectSheetsAsReference(chars, glyphs, fc.antialias, 1, 254);
+  if (fc.antialias) ExpectSheetsAsReference(chars, glyphs, 1, 200, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FontTable, ::testing::ValuesIn(kFontCases),
@@ -246,7 +246,7 @@ TEST(RandomTables, SheetsAndFilesMatchTheReferences) {
   for (int round = 0; round < 8; ++round) {
     for (int antialias : {0, 1}) {
       const int32_t scale = antialias ? 8 : 1;
-      auto chars = std::make_unique<CCharacter[]>(kCharCount);
+      GlyphTable chars(DefaultCharSet());
       Glyphs glyphs;
       for (int i = 0; i < kCharCount; ++i) {
         // Sizes that are and are not multiples of 8, up to several words a row.
@@ -263,7 +263,7 @@ TEST(RandomTables, SheetsAndFilesMatchTheReferences) {
         }
       }
       const Range r = ranges[round % 5];
-      ExpectSheetsAsReference(chars.get(), glyphs, antialias, r.mincolor, r.maxcolor);
+      ExpectSheetsAsReference(chars, glyphs, antialias, r.mincolor, r.maxcolor);
     }
   }
 }

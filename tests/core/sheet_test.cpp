@@ -1,5 +1,3 @@
-#include "sheet.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -14,13 +12,17 @@
 #include "memstream.h"
 #include "pcx.h"
 #include "png_reference.h"
-#include "pngsheet.h"
 #include "sheet_reference.h"
+#include "sheet_writers.h"
 
 namespace {
 
 using testing_files::Bytes;
 using testing_files::Written;
+using testing_sheets::ComposeSheet;
+using testing_sheets::MeasureSheet;
+using testing_sheets::WritePngSheet;
+using testing_sheets::WriteSheet;
 using InkFn = std::function<bool(int32_t x, int32_t y)>;
 
 // Rows of a glyph with bw bytes a row; the padding right of the width is inked, so that a
@@ -39,7 +41,7 @@ bool Blank(int32_t, int32_t) { return false; }
 
 class SheetTest : public ::testing::Test {
  protected:
-  CCharacter chars[kCharCount];
+  GlyphTable chars{DefaultCharSet()};
 
   CCharacter& Code(int code) { return chars[code - kFirstChar]; }
 
@@ -335,7 +337,7 @@ struct RefGlyph {
 
 // The sheet each writer should give, composed by the rules: the indices, or for the alpha PNG
 // white with the ink as alpha (the block counts composed as a ramp from 0 to 64).
-Bytes ExpectedPixels(const CCharacter* chars, int antialias, bool alpha, int16_t mincolor,
+Bytes ExpectedPixels(const GlyphTable& chars, int antialias, bool alpha, int16_t mincolor,
                      int16_t maxcolor) {
   std::vector<RefGlyph> glyphs;
   for (int i = 0; i < kCharCount; ++i) glyphs.push_back({chars[i].GetW(), chars[i].GetH(), &chars[i]});
@@ -387,12 +389,12 @@ TEST_F(SheetTest, RoundTripThroughEveryWriter) {
          sheet_reference::DecodePcx},
         {"PNG", false,
          [&](FILE* f) {
-           EXPECT_TRUE(WritePngSheet(chars, geometry, antialias, 30, 220, false, f).ok());
+           EXPECT_TRUE(WritePngSheet(chars, antialias, 30, 220, false, f).ok());
          },
          sheet_reference::DecodePng},
         {"PNG alpha", true,
          [&](FILE* f) {
-           EXPECT_TRUE(WritePngSheet(chars, geometry, antialias, 30, 220, true, f).ok());
+           EXPECT_TRUE(WritePngSheet(chars, antialias, 30, 220, true, f).ok());
          },
          sheet_reference::DecodePng},
     };
@@ -433,7 +435,7 @@ long VmSizeBytes() {
 // Composes and writes with the address space capped a little above what is in use; 0 when
 // composing reports message with nothing produced, and the writer, which never holds the
 // sheet, still writes it whole. Runs in a child process.
-int ComposeWithCappedMemory(const CCharacter* chars, const std::string& message) {
+int ComposeWithCappedMemory(GlyphTable& chars, const std::string& message) {
   const long in_use = VmSizeBytes();
   if (in_use == 0) return 2;
   const auto limit = static_cast<rlim_t>(in_use + (64L << 20));

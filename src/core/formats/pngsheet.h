@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "character.h"
-#include "sheet.h"
+#include "glyphtable.h"
+#include "layout.h"
 #include "status.h"
 
-// Composes the sheet of geometry (as MeasureSheet gave it) and writes it to f as PNG.
+// Composes the sheet of the table as laid out (as LayoutSheet gave it) and writes it to f as
+// PNG.
 // Indexed: the PCX's pixels and palette. Alpha: white, alpha the ink (Monochrome 255 or 0;
 // Antialiased n x 255 / 64 for a block of n ink pixels, rounded), 0 on the grid and outside
 // the glyphs; the colour range plays no part. An error when memory cannot be had. Write
 // errors are left in f (ferror).
-Status WritePngSheet(const CCharacter* chars, const SheetGeometry& geometry, int antialias,
-                     int16_t mincolor, int16_t maxcolor, bool alpha, FILE* f);
+Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f);

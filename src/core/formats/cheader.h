@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "glyphtable.h"
 #include "layout.h"
 #include "status.h"
 
@@ -22,5 +23,5 @@ bool IsCIdentifier(const std::string& text);
 // sheet's own values; symbol_glyphs, {x, y, width, height, advance} for each character at
 // the sheet's scale; symbol_codes where the characters do not follow one another. An error
 // when memory cannot be had. Write errors are left in f.
-Status WriteCHeader(const CCharacter* chars, const SheetLayout& layout, int16_t mincolor,
-                    int16_t maxcolor, const std::string& symbol, FILE* f);
+Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const std::string& symbol,
+                    FILE* f);

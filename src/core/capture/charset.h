@@ -13,6 +13,9 @@ using CharSet = std::vector<char32_t>;
 // cell (16 pixels) that fit in the 32767 pixels a PCX side can have.
 inline constexpr size_t kMaxCharSetSize = 16 * 2047;
 
+inline constexpr int kFirstChar = 32;
+inline constexpr int kCharCount = 95;  // codes 32 to 126
+
 // Codes 32 to 126, the sheet's own set.
 const CharSet& DefaultCharSet();
 

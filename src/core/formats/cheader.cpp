@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "sheet.h"
+#include "compose.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ bool IsCIdentifier(const std::string& text) {
          });
 }
 
-Status WriteCHeader(const CCharacter* chars, const SheetLayout& layout, int16_t mincolor,
-                    int16_t maxcolor, const std::string& symbol, FILE* f) {
+Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const std::string& symbol,
+                    FILE* f) {
   const SheetGeometry& g = layout.sheet;
-  const auto ramp = SheetRamp(mincolor, maxcolor);
-  const SheetComposer composer(chars, layout.antialias, ramp.data(), g);
+  const auto ramp = SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
+  const SheetComposer composer(glyphs, layout, ramp.data());
   const auto width = static_cast<size_t>(g.width);
   const int32_t band = std::min(g.height, kBandRows);
   std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[width * band]);

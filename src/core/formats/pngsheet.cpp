@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sheet.h"
+#include "compose.h"
 #include "workers.h"
 
 namespace {
@@ -263,13 +263,14 @@ struct PngDeleter {
 
 }  // namespace
 
-Status WritePngSheet(const CCharacter* chars, const SheetGeometry& g, int antialias,
-                     int16_t mincolor, int16_t maxcolor, bool alpha, FILE* f) {
-  std::array<uint8_t, 65> ramp = SheetRamp(mincolor, maxcolor);
+Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f) {
+  const SheetGeometry& g = layout.sheet;
+  const int antialias = glyphs.rendering().antialias;
+  std::array<uint8_t, 65> ramp = SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
   if (alpha)
     for (int n = 0; n <= 64; ++n) ramp[n] = static_cast<uint8_t>(n);
   const std::array<uint8_t, 256> alpha_of = AlphaOf(antialias);
-  const SheetComposer composer(chars, antialias, ramp.data(), g);
+  const SheetComposer composer(glyphs, layout, ramp.data());
   if (!composer.ok()) return Status::Error(NoMemory());
   const BandEncoder encoder(composer, g, alpha, alpha_of);
 

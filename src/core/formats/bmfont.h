@@ -10,6 +10,16 @@
 
 enum class DescriptorFormat { Text, Xml };
 
+// The forms as --descriptor-format names them, the default first.
+struct DescriptorFlavour {
+  const char* name;
+  DescriptorFormat format;
+};
+inline constexpr DescriptorFlavour kDescriptorFlavours[] = {
+    {"text", DescriptorFormat::Text},
+    {"xml", DescriptorFormat::Xml},
+};
+
 // Writes the descriptor of the sheet laid out as layout to f; page_file is the sheet's name as
 // the descriptor's folder sees it. An error, with nothing written, when the text form cannot
 // hold a name (it has no escape for a quote or a line break). Write errors are left in f.

@@ -1,0 +1,83 @@
+#include "capture.h"
+
+#include <new>
+#include <string>
+
+#include "workers.h"
+
+namespace {
+
+// The character as a message names it: itself in quotes when printable ASCII, else its code.
+std::string CharacterName(char32_t c) {
+  return c >= 32 && c <= 126 ? "'" + std::string(1, static_cast<char>(c)) + "'" : CodeName(c);
+}
+
+// Why the capture of character c from the font file could not be made, or ok.
+Status CaptureFailure(const CCharacter& entry, char32_t c, const char* file) {
+  switch (entry.GetFailure()) {
+    case CCharacter::Failure::None:
+      break;
+    case CCharacter::Failure::TooWide:
+      return Status::Error("The character " + CharacterName(c) +
+                           " is too wide at this size: its bitmap would be wider than 32767 "
+                           "pixels; choose a smaller size.");
+    case CCharacter::Failure::NoMemory:
+      return Status::Error("There is not enough memory to capture the characters at this "
+                           "size; choose a smaller size.");
+    case CCharacter::Failure::NotDrawn:
+      return Status::Error("The character " + CharacterName(c) + " could not be drawn from " +
+                           file + ": " + entry.GetFailureReason());
+  }
+  return Status();
+}
+
+}  // namespace
+
+Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* table,
+                         int threads) {
+  GlyphTable& chars = *table;
+  const CharSet& set = chars.set();
+  const int count = chars.size();
+  const int antialias = rendering.antialias;
+  chars.set_rendering(rendering);
+  // The glyphs are independent, so several threads draw them, each with a font of its own.
+  // A glyph comes out the same whichever font draws it, as FreeType loads every glyph from
+  // the state the size was set up with. All threads are joined before the table is looked
+  // at; the caller sees one synchronous call. Fonts are made and deleted here, on the calling
+  // thread, as FreeType asks; without memory for another, fewer threads do the work.
+  const int wanted = font && font->IsValid() ? CaptureThreads(threads, antialias) : 1;
+  CFont copies[kMaxWorkerThreads - 1];
+  CFont* fonts[kMaxWorkerThreads] = {font};
+  auto copy_font = [&](int thread) {
+    bool copied = false;
+    try {
+      copied = copies[thread - 1].CreateCopy(*font);
+    } catch (const std::bad_alloc&) {
+    }
+    fonts[thread] = &copies[thread - 1];
+    return copied;
+  };
+  // Recaptured even without a face, so the table never keeps an earlier font's glyphs. After
+  // the first failure the rest are only emptied: the export is lost, and at the sizes that
+  // fail each further capture could take seconds.
+  const int failed = RunWorkload(count, wanted, copy_font, [&](int i, int thread) {
+    chars[i].Get(fonts[thread], set[static_cast<size_t>(i)], antialias);
+    return chars[i].GetFailure() == CCharacter::Failure::None;
+  });
+  for (int i = failed + 1; i < count; ++i) chars[i].Set(0, 0, 0, nullptr);
+  if (!font || !font->IsValid())
+    return Status::Error("No installed font could be loaded for this face.");
+  return failed < count
+             ? CaptureFailure(chars[failed], set[static_cast<size_t>(failed)], font->FilePath())
+             : Status();
+}
+
+CharSet MissingGlyphs(CFont* font, const CharSet& set) {
+  CharSet missing;
+  if (!font || !font->IsValid()) return missing;
+  CDC dc;
+  dc.SelectObject(font);
+  for (const char32_t c : set)
+    if (!dc.HasGlyph(c)) missing.push_back(c);
+  return missing;
+}

@@ -1,0 +1,20 @@
+#include "fontmetrics.h"
+
+FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning) {
+  FontMetrics m;
+  LOGFONT lf{};
+  if (!font || !font->GetLogFont(&lf)) return m;
+  m.bold = lf.lfWeight > 550;
+  m.italic = lf.lfItalic != 0;
+  m.family = font->FamilyName();
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CFont* old = dc.SelectObject(font);
+  TEXTMETRIC tm{};
+  if (dc.GetTextMetrics(&tm)) m.ascent = tm.tmAscent;
+  m.advances.reserve(set.size());
+  for (const char32_t c : set) m.advances.push_back(dc.GetTextExtent(&c, 1).cx);
+  if (old) dc.SelectObject(old);
+  if (with_kerning) m.kerning = font->KerningPairs(set.data(), set.size());
+  return m;
+}

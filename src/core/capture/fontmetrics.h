@@ -1,0 +1,22 @@
+// What the font says of itself at the capture's scale, measured before the font is deleted,
+// for the outputs that describe the sheet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "charset.h"
+#include "gdi.h"
+
+struct FontMetrics {
+  std::string family;  // as fontconfig resolved it
+  bool bold = false;  // as asked for
+  bool italic = false;
+  int32_t ascent = 0;
+  std::vector<int32_t> advances;  // one per character, in whole capture pixels
+  std::vector<gdi::KerningPair> kerning;  // 1/64 capture pixels; only when asked for
+};
+
+// Measures font for the characters of set; kerning only when with_kerning.
+FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning);

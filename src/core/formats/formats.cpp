@@ -1,0 +1,105 @@
+#include "formats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "cheader.h"
+#include "pcxsheet.h"
+#include "pngsheet.h"
+
+namespace {
+
+Status WritePcx(const SheetData& d, FILE* f) { return WritePcxSheet(d.glyphs, d.layout, f); }
+
+Status WritePng(const SheetData& d, FILE* f) {
+  return WritePngSheet(d.glyphs, d.layout, d.options.alpha, f);
+}
+
+Status WriteBmFont(const SheetData& d, FILE* f) {
+  const DescriptorFormat format = d.options.descriptor_format.value_or(
+      IsXmlName(d.path) ? DescriptorFormat::Xml : DescriptorFormat::Text);
+  return WriteDescriptor(d.layout, d.metrics, d.page_file, format, f);
+}
+
+Status WriteHeader(const SheetData& d, FILE* f) {
+  return WriteCHeader(d.glyphs, d.layout,
+                      d.options.symbol.empty() ? SymbolOfFileName(d.path) : d.options.symbol, f);
+}
+
+const FormatInfo kFormats[] = {
+    {.name = "pcx",
+     .role = FormatRole::Sheet,
+     .endings = {".pcx"},
+     .label = "PCX Files (*.pcx)",
+     .help = "",
+     .write = WritePcx},
+    {.name = "png",
+     .role = FormatRole::Sheet,
+     .endings = {".png"},
+     .label = "PNG Files (*.png)",
+     .help = "      --alpha            PNG in white with the ink as alpha, for tinting\n",
+     .write = WritePng,
+     .needs = kTakesAlpha,
+     .modifier = "alpha",
+     .shaped = [](const FormatOptions& o) { return o.alpha; },
+     .unshaped = "--alpha needs a PNG sheet: name it .png or add --format png."},
+    {.name = "descriptor",
+     .role = FormatRole::Side,
+     .endings = {".fnt", ".xml"},
+     .label = "BMFont Files (*.fnt)",
+     .help = "      --descriptor FILE  also a BMFont descriptor; XML when FILE ends in .xml\n"
+             "      --descriptor-format FORMAT\n"
+             "                         text (default) or xml\n",
+     .write = WriteBmFont,
+     .needs = kNeedsMetrics | kNeedsKerning | kNamesSheet,
+     .modifier = "descriptor-format",
+     .modifier_takes_value = true,
+     .shaped = [](const FormatOptions& o) { return o.descriptor_format.has_value(); },
+     .unshaped = "--descriptor-format needs --descriptor."},
+    {.name = "c-header",
+     .role = FormatRole::Side,
+     .endings = {".h"},
+     .label = "C Header Files (*.h)",
+     .help = "      --c-header FILE.h  also the sheet and its glyph table as C arrays\n"
+             "      --symbol NAME      the header's prefix of names (default: from FILE's name)\n",
+     .write = WriteHeader,
+     .needs = kNeedsMetrics | kHoldsSheet,
+     .modifier = "symbol",
+     .modifier_takes_value = true,
+     .shaped = [](const FormatOptions& o) { return !o.symbol.empty(); },
+     .unshaped = "--symbol needs --c-header."},
+};
+
+}  // namespace
+
+std::span<const FormatInfo> Formats() { return kFormats; }
+
+const FormatInfo* FindFormat(std::string_view name) {
+  for (const FormatInfo& f : kFormats)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+const FormatInfo* DefaultSheetFormat() { return &kFormats[0]; }
+
+bool EndsWith(const std::string& path, std::string_view suffix) {
+  return path.size() >= suffix.size() &&
+         std::equal(suffix.rbegin(), suffix.rend(), path.rbegin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+bool HasEnding(const FormatInfo& format, const std::string& path) {
+  for (const char* ending : format.endings)
+    if (ending && EndsWith(path, ending)) return true;
+  return false;
+}
+
+const FormatInfo* SheetFormatOfName(const std::string& path) {
+  for (const FormatInfo& f : kFormats)
+    if (f.role == FormatRole::Sheet && HasEnding(f, path)) return &f;
+  return nullptr;
+}
+
+bool IsXmlName(const std::string& path) { return EndsWith(path, ".xml"); }

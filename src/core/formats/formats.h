@@ -1,0 +1,86 @@
+// The table of formats: every file an export can write, as one row each. The exporter's
+// options, choices and help, the dialog's Save As types and the bash completion read it, so a
+// new format is its writer's file and a row here.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "bmfont.h"
+#include "fontmetrics.h"
+#include "glyphtable.h"
+#include "layout.h"
+#include "status.h"
+
+// What an export may say of its outputs beyond their names.
+struct FormatOptions {
+  bool alpha = false;  // a PNG sheet in white with the ink as alpha
+  std::optional<DescriptorFormat> descriptor_format;  // unset: by the descriptor's ending
+  std::string symbol;  // the C header's prefix of names; empty: from its file's name
+};
+
+// What a writer reads: the table, its layout and metrics, all measured already.
+struct SheetData {
+  const GlyphTable& glyphs;
+  const SheetLayout& layout;
+  const FontMetrics& metrics;
+  const FormatOptions& options;
+  std::string path;       // the file written, as given
+  std::string page_file;  // the sheet's name as the folder of path sees it
+};
+
+using FormatWriter = Status (*)(const SheetData& data, FILE* f);
+
+enum class FormatRole {
+  Sheet,  // the sheet's image: the exporter's operand, one of them at most
+  Side,   // a file that describes the sheet, named by an option of its own
+};
+
+enum FormatNeeds : unsigned {
+  kNeedsMetrics = 1,  // the font's advances and ascent
+  kNeedsKerning = 2,  // and its kerning pairs
+  kNamesSheet = 4,    // refers to the sheet's file by name, so it needs one
+  kHoldsSheet = 8,    // holds the sheet's pixels itself, so it may be written alone
+  kTakesAlpha = 16,   // a sheet that can be written in white with the ink as alpha
+};
+
+struct FormatInfo {
+  const char* name;  // a sheet: the word --format takes; a side file: its option, without --
+  FormatRole role;
+  const char* endings[3];  // lower case, the first for Save As; null after the last
+  const char* label;       // the Save As type
+  const char* help;        // a side file's lines of --help: its option and those that shape it
+  FormatWriter write;
+  unsigned needs = 0;
+  // The option that shapes the format (alpha, descriptor-format, symbol; without --), whether
+  // it takes a value, whether options ask for it, and the refusal when the format is not
+  // written; null for a format without one.
+  const char* modifier = nullptr;
+  bool modifier_takes_value = false;
+  bool (*shaped)(const FormatOptions& options) = nullptr;
+  const char* unshaped = nullptr;
+};
+
+// Every format, sheets first, in the order the exporter's help and Save As list them.
+std::span<const FormatInfo> Formats();
+
+// The format called name; null for none.
+const FormatInfo* FindFormat(std::string_view name);
+
+// The sheet format a file name asks for by its ending, in any letter case; null for none.
+const FormatInfo* SheetFormatOfName(const std::string& path);
+
+// The sheet format written when nothing names one: PCX.
+const FormatInfo* DefaultSheetFormat();
+
+// Whether a file name ends in suffix (lower case), in any letter case.
+bool EndsWith(const std::string& path, std::string_view suffix);
+
+// Whether a file name ends in one of the format's endings.
+bool HasEnding(const FormatInfo& format, const std::string& path);
+
+// Whether a file name ends in .xml, in any letter case: the descriptor's XML form.
+bool IsXmlName(const std::string& path);

@@ -1,0 +1,129 @@
+#include "export.h"
+
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "fontdesc.h"
+#include "layout.h"
+#include "sheetfile.h"
+
+namespace {
+
+// The sheet's name as the folder of path sees it. Only the folders are resolved: the sheet
+// keeps the name it was given, whether or not it is a link to a file that exists yet.
+std::string PageFile(const std::string& sheet, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(path, error).parent_path(), error);
+  const fs::path named = fs::absolute(sheet, error);
+  const fs::path target = fs::weakly_canonical(named.parent_path(), error) / named.filename();
+  const fs::path relative = target.lexically_relative(folder);
+  return (relative.empty() ? fs::path(sheet).filename() : relative).generic_string();
+}
+
+}  // namespace
+
+ExportOutputs ExportOutputs::Sheet(std::string path, const FormatInfo* format) {
+  ExportOutputs outputs;
+  outputs.files.push_back({format ? format : DefaultSheetFormat(), std::move(path)});
+  return outputs;
+}
+
+const OutputFile* ExportOutputs::Find(std::string_view name) const {
+  for (const OutputFile& file : files)
+    if (name == file.format->name) return &file;
+  return nullptr;
+}
+
+const OutputFile* ExportOutputs::sheet() const {
+  for (const OutputFile& file : files)
+    if (file.format->role == FormatRole::Sheet) return &file;
+  return nullptr;
+}
+
+bool ExportOutputs::Needs(unsigned needs) const {
+  for (const OutputFile& file : files)
+    if ((file.format->needs & needs) == needs) return true;
+  return false;
+}
+
+Status CheckOutputs(const ExportOutputs& outputs) {
+  const OutputFile* sheet = outputs.sheet();
+  // Row by row, in the table's order, so that of several faults the first is always the same.
+  for (const FormatInfo& format : Formats()) {
+    const OutputFile* file = outputs.Find(format.name);
+    if (format.shaped && format.shaped(outputs.options) && !file)
+      return Status::Error(format.unshaped);
+    if (!file || format.role != FormatRole::Side) continue;
+    const std::string option = std::string("--") + format.name;
+    if ((format.needs & kNamesSheet) && sheet && sheet->path == "-")
+      return Status::Error(option + " names the sheet's file: write the sheet to a file, not to "
+                           "standard output.");
+    bool shared = file->path == "-";
+    for (const OutputFile& other : outputs.files)
+      if (&other != file && other.path == file->path &&
+          (other.format->role == FormatRole::Sheet || &other < file))
+        shared = true;
+    if (shared) return Status::Error(option + " needs a file of its own.");
+  }
+  return Status();
+}
+
+Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
+                    const FontMetrics& metrics) {
+  // Refuse an oversized sheet before any file is touched; the layout is the one geometry
+  // every output reads.
+  SheetLayout layout;
+  if (Status s = LayoutSheet(glyphs, metrics, &layout); !s.ok()) return s;
+  const OutputFile* sheet = outputs.sheet();
+  std::vector<std::unique_ptr<SheetFile>> files;
+  std::vector<SheetFile*> order;
+  for (const OutputFile& output : outputs.files) {
+    files.push_back(std::make_unique<SheetFile>());
+    SheetFile& file = *files.back();
+    if (Status s = file.Open(output.path); !s.ok()) return s;
+    const SheetData data{glyphs, layout, metrics, outputs.options, output.path,
+                         sheet && (output.format->needs & kNamesSheet)
+                             ? PageFile(sheet->path, output.path)
+                             : std::string()};
+    if (Status s = output.format->write(data, file.stream()); !s.ok()) return s;
+    order.push_back(&file);
+  }
+  return CommitAll(order.data(), order.size());
+}
+
+Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
+                 GlyphTable* glyphs, CharSet* missing) {
+  if (Status s = CheckOutputs(outputs); !s.ok()) return s;
+  // A place that cannot be written is refused before anything is rendered.
+  std::vector<std::string> paths;
+  for (const OutputFile& file : outputs.files) paths.push_back(file.path);
+  if (Status s = CheckOutputs(paths.data(), paths.size()); !s.ok()) return s;
+  Rendering rendering = settings.rendering;
+  rendering.antialias = rendering.antialias > 0 ? 1 : 0;
+  const int count = static_cast<int>(settings.charset.size());
+  Status captured;
+  FontMetrics metrics;
+  {
+    CFont font;
+    if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size,
+                                       rendering.antialias, settings.source, &font, settings.px);
+        !s.ok())
+      return s;
+    // Every glyph is as tall as the font's cell: the rows are known before the capture.
+    CDC dc;
+    dc.SelectObject(&font);
+    if (TEXTMETRIC tm; dc.GetTextMetrics(&tm))
+      if (Status s = CheckSheetRows(count, tm.tmHeight, rendering.antialias); !s.ok()) return s;
+    if (missing) *missing = MissingGlyphs(&font, settings.charset);
+    glyphs->Reset(settings.charset);
+    captured = CaptureCharacters(&font, rendering, glyphs);
+    if (captured.ok() && outputs.Needs(kNeedsMetrics))
+      metrics = MeasureFont(&font, settings.charset, outputs.Needs(kNeedsKerning));
+  }  // the font is gone before the files are opened
+  if (!captured.ok()) return captured;
+  return WriteOutputs(outputs, *glyphs, metrics);
+}

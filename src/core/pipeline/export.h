@@ -1,0 +1,68 @@
+// The one export both programs run: request, checks, font, capture, layout, every output,
+// all committed or none.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture.h"
+#include "charset.h"
+#include "fontmetrics.h"
+#include "formats.h"
+#include "gdi.h"
+#include "glyphtable.h"
+#include "rendering.h"
+#include "status.h"
+
+// The font and how it is drawn: the three texts as the boxes show them, the rendering, the
+// characters, and a font file instead of the face text with the hinting.
+struct ExportSettings {
+  std::string face = "Times New Roman";
+  std::string style = "Regular";
+  std::string size = "12";
+  long px = 0;  // the height in pixels (MakeFontDescription), instead of the size; 0 for none
+  Rendering rendering;
+  CharSet charset = DefaultCharSet();  // the sheet's characters, in order
+  gdi::FontSource source;
+};
+
+// One file of an export: its format's row and its name ("-" is standard output).
+struct OutputFile {
+  const FormatInfo* format = nullptr;
+  std::string path;
+};
+
+// What one export writes: its files, the sheet (if any) first, and their options.
+struct ExportOutputs {
+  std::vector<OutputFile> files;
+  FormatOptions options;
+
+  // The sheet alone, in format (PCX when null).
+  static ExportOutputs Sheet(std::string path, const FormatInfo* format = nullptr);
+  // The file of the format called name; null when there is none.
+  const OutputFile* Find(std::string_view name) const;
+  // The sheet's file; null when none is written.
+  const OutputFile* sheet() const;
+  // Whether any output needs all of needs (FormatNeeds).
+  bool Needs(unsigned needs) const;
+};
+
+// The one check of what an export writes, before any work: options that shape a format not
+// written, a side file with no name of its own or naming a sheet on standard output. The
+// messages are the exporter's, naming its options.
+Status CheckOutputs(const ExportOutputs& outputs);
+
+// Writes every output from the captured table, each to a file of its own, and puts them in
+// place only when all are complete: all or none. metrics (MeasureFont, with kerning for a
+// format that needs it) serve the outputs that describe the sheet. The layout is made once
+// here, and an oversized sheet refused before any file is touched.
+Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
+                    const FontMetrics& metrics);
+
+// The whole export: the checks, the font, the capture of every character of the set into
+// glyphs (made to hold the set), the layout and the files. A set too large for the sheet at
+// the font's size is refused before the capture. missing, when given, receives the codes the
+// face lacks.
+Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
+                 GlyphTable* glyphs, CharSet* missing = nullptr);

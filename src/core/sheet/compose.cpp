@@ -1,0 +1,99 @@
+#include "compose.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Sheet pixels 0 and 254 for the eight capture pixels of each byte, leftmost first.
+constexpr auto kInkBytes = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (int b = 0; b < 256; ++b)
+    for (int k = 0; k < 8; ++k) table[b][k] = (b >> (7 - k)) & 1 ? kSheetInk : 0;
+  return table;
+}();
+
+}  // namespace
+
+uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor) {
+  // 16-bit signed arithmetic, the division truncating toward zero, as the sheet has always had.
+  const auto range = static_cast<int16_t>(maxcolor - mincolor);
+  const auto scaled = static_cast<int16_t>(range * n);
+  const auto value = static_cast<int16_t>(mincolor + scaled / 64);
+  return static_cast<uint8_t>(value & 0xFF);
+}
+
+std::array<uint8_t, 65> SheetRamp(int16_t mincolor, int16_t maxcolor) {
+  std::array<uint8_t, 65> ramp{};
+  for (int n = 1; n <= 64; ++n) ramp[n] = RampColor(n, mincolor, maxcolor);
+  return ramp;
+}
+
+void GlyphReader::InkRows(int32_t gy, int32_t* r0, int32_t* r1) const {
+  *r0 = std::max(gy * scale_, c_->GetInkTop());
+  *r1 = std::min(gy * scale_ + scale_, c_->GetInkBottom());
+}
+
+void GlyphReader::Row(int32_t gy, uint8_t* out) const {
+  int32_t r0, r1;
+  InkRows(gy, &r0, &r1);
+  if (r0 >= r1 || width_ == 0) {
+    std::memset(out, 0, static_cast<size_t>(width_));
+  } else if (scale_ == 1) {
+    const uint8_t* bits = c_->GetBits() + static_cast<size_t>(gy) * c_->GetBW();
+    int32_t x = 0;
+    for (; x + 8 <= width_; x += 8) std::memcpy(out + x, kInkBytes[bits[x / 8]].data(), 8);
+    for (; x < width_; ++x) out[x] = kInkBytes[bits[x / 8]][x % 8];
+  } else {
+    const uint8_t* counts = c_->GetBlockCounts(gy, width_, out);
+    for (int32_t x = 0; x < width_; ++x) out[x] = ramp_[counts[x]];
+  }
+}
+
+SheetComposer::SheetComposer(const GlyphTable& glyphs, const SheetLayout& layout,
+                             const uint8_t* ramp)
+    : width_(layout.sheet.width), height_(layout.sheet.height), boxes_(layout.glyphs.data()) {
+  const size_t count = std::min(layout.glyphs.size(), static_cast<size_t>(glyphs.size()));
+  // The vectors' allocations are the one place a failure surfaces as an exception; it goes no
+  // further than this.
+  try {
+    readers_.resize(count);
+    strips_.resize(static_cast<size_t>(std::max(0, height_ + kStripRows - 1) / kStripRows));
+    std::vector<int> order(count);
+    for (size_t i = 0; i < count; ++i) {
+      readers_[i] = GlyphReader(glyphs[static_cast<int>(i)], layout.antialias, ramp);
+      order[i] = static_cast<int>(i);
+      widest_ = std::max(widest_, readers_[i].width());
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return boxes_[a].x < boxes_[b].x; });
+    for (const int i : order) {
+      const GlyphBox& box = boxes_[i];
+      if (box.height <= 0 || box.width < 0) continue;
+      const int32_t first = std::max(0, box.y) / kStripRows;
+      const int32_t last = std::min(height_, box.y + box.height) - 1;
+      for (int32_t s = first; s <= last / kStripRows && last >= 0; ++s)
+        strips_[static_cast<size_t>(s)].push_back(i);
+    }
+    ok_ = true;
+  } catch (const std::bad_alloc&) {
+    readers_.clear();
+    strips_.clear();
+  }
+}
+
+SheetComposer::~SheetComposer() = default;
+
+void SheetComposer::Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const {
+  if (y0 >= y1) return;
+  for (int32_t s = y0 / kStripRows; s * kStripRows < y1; ++s) {
+    const int32_t s0 = std::max(y0, s * kStripRows), s1 = std::min(y1, (s + 1) * kStripRows);
+    for (const int i : strips_[static_cast<size_t>(s)]) {
+      const GlyphBox& box = boxes_[static_cast<size_t>(i)];
+      const int32_t from = std::max(s0, box.y), to = std::min(s1, box.y + box.height);
+      for (int32_t y = from; y < to; ++y)
+        readers_[static_cast<size_t>(i)].Row(
+            y - box.y, out + static_cast<size_t>(y - y0) * stride + static_cast<size_t>(box.x));
+    }
+  }
+}

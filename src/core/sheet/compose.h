@@ -1,0 +1,123 @@
+// Composition: the sheet's pixels from the glyph table, placed where the layout says. 255 for
+// the grid and outside the glyphs, 0 and 254 in Monochrome, the colour ramp in Antialiased.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bitkernels.h"
+#include "glyphtable.h"
+#include "layout.h"
+
+inline constexpr uint8_t kSheetBlank = 255;  // grid lines and everything outside the glyphs
+inline constexpr uint8_t kSheetInk = 254;    // Monochrome ink; 254 so it never reads as blank
+
+// The colour index of a sheet pixel whose 8 x 8 block holds n (1 to 64) ink pixels.
+uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor);
+
+// The colour of each ink count of an 8 x 8 block, 0 to 64: 0 for none, then the ramp.
+std::array<uint8_t, 65> SheetRamp(int16_t mincolor, int16_t maxcolor);
+
+// One glyph read a sheet row at a time: in Monochrome a row of capture pixels, in Antialiased
+// the ink counts of a row of 8 x 8 blocks, as the capture gives them. Rows known to be blank
+// are not read.
+class GlyphReader {
+ public:
+  GlyphReader() = default;
+  GlyphReader(const CCharacter& c, int antialias, const uint8_t* ramp)
+      : c_(&c), scale_(antialias ? 8 : 1), ramp_(ramp) {
+    width_ = c.GetW() / scale_;
+    height_ = c.GetH() / scale_;
+  }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+
+  // The colour indices of glyph row gy, width() of them.
+  void Row(int32_t gy, uint8_t* out) const;
+
+  // Glyph row gy as pieces of a run-length row (Put(value, count) and PutBytes(bytes, count,
+  // map), as PcxRow takes them): in Monochrome straight from the capture's bits, in
+  // Antialiased through scratch, which holds a row of counts.
+  template <typename Row>
+  void PutRow(int32_t gy, Row& out, uint8_t* scratch) const {
+    int32_t r0, r1;
+    InkRows(gy, &r0, &r1);
+    if (r0 >= r1 || width_ == 0) {
+      out.Put(0, width_);
+    } else if (scale_ == 1) {
+      // A copy of its own, which the encoded bytes cannot alias. Words may reach into the
+      // next row, up to the end of the capture's buffer.
+      Row row = out;
+      const uint8_t* bits = c_->GetBits();
+      ForEachBitRun(bits + static_cast<size_t>(gy) * c_->GetBW(),
+                    bits + static_cast<size_t>(c_->GetH()) * c_->GetBW(), width_,
+                    [&row](bool ink, int32_t length) { row.Put(ink ? kSheetInk : 0, length); });
+      out = row;
+    } else {
+      out.PutBytes(c_->GetBlockCounts(gy, width_, scratch), width_, ramp_);
+    }
+  }
+
+ private:
+  // The capture rows behind glyph row gy that may hold ink, as [*r0, *r1); empty when none.
+  void InkRows(int32_t gy, int32_t* r0, int32_t* r1) const;
+
+  const CCharacter* c_ = nullptr;
+  int32_t scale_ = 1;
+  const uint8_t* ramp_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+};
+
+// The sheet's rows composed on demand from the table where the layout places each glyph, for
+// every writer of pixels. Any number of threads may compose rows of one composer at once.
+class SheetComposer {
+ public:
+  // glyphs, layout and ramp (65 values) must outlive the composer.
+  SheetComposer(const GlyphTable& glyphs, const SheetLayout& layout, const uint8_t* ramp);
+  ~SheetComposer();
+  SheetComposer(const SheetComposer&) = delete;
+  SheetComposer& operator=(const SheetComposer&) = delete;
+  // False when the memory for its tables could not be had.
+  bool ok() const { return ok_; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  // The widest glyph: the scratch PutRow needs.
+  int32_t widest() const { return widest_; }
+
+  // Composes rows [y0, y1) at out, row y at out + (y - y0) * stride, width() bytes each, the
+  // caller having set them to 255: only the glyph rectangles are written.
+  void Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const;
+
+  // Sheet row y, width() pixels, as pieces of a run-length row (see GlyphReader::PutRow),
+  // left to right; scratch holds widest() bytes.
+  template <typename Row>
+  void PutRow(int32_t y, Row& row, uint8_t* scratch) const {
+    int32_t x = 0;
+    for (const int i : strips_[static_cast<size_t>(y / kStripRows)]) {
+      const GlyphBox& box = boxes_[static_cast<size_t>(i)];
+      if (y < box.y || y >= box.y + box.height) continue;
+      row.Put(kSheetBlank, box.x - x);
+      readers_[static_cast<size_t>(i)].PutRow(y - box.y, row, scratch);
+      x = box.x + box.width;
+    }
+    row.Put(kSheetBlank, width_ - x);
+  }
+
+ private:
+  // Rows of the sheet a strip covers: each strip lists the glyphs that reach into it, left to
+  // right, so a row visits only the glyphs near it, whatever the layout.
+  static constexpr int32_t kStripRows = 32;
+
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t widest_ = 0;
+  bool ok_ = false;
+  const GlyphBox* boxes_ = nullptr;
+  std::vector<GlyphReader> readers_;
+  std::vector<std::vector<int>> strips_;
+};
