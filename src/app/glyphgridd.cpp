@@ -222,6 +222,7 @@ void CGlyphgridDlg::OnExport() {
   settings.style = style;
   settings.size = size;
   settings.rendering = {m_outputmode > 0 ? 1 : 0, m_mincolor, m_maxcolor};
+  settings.charset = m_charset;
 
   // A file that failed is removed and one it would have replaced is left as it was; the box
   // shows the sentence without the system's reason.

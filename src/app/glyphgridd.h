@@ -52,6 +52,7 @@ class CGlyphgridDlg : public CDialog {
   CFont* GetFont(int big, Status* status = nullptr);
 
   GlyphTable chars{DefaultCharSet()};  // entry i holds the set's character i
+  CharSet m_charset = DefaultCharSet();  // the characters an export captures, in sheet order
   CPreviewButton m_preview;
   CEdit m_mincolortext;
   CEdit m_maxcolortext;

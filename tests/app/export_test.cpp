@@ -161,6 +161,35 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
   }
 }
 
+// The dialog runs the exporter's pipeline for any set: a Latin-1 BMFont export writes the
+// exporter's sheet and descriptor byte for byte, its table sized by the set.
+TEST_F(Export, ALatinOneSetGoesThroughTheExportersPipeline) {
+  ExportSettings s;
+  s.face = "DejaVu Sans";
+  s.size = "3";
+  s.rendering.antialias = 1;
+  ASSERT_TRUE(ParseCharSet("32-126,160-255", &s.charset).ok());
+  CGlyphgridDlg dlg;
+  dlg.m_charset = s.charset;
+  RunModal(dlg, [&] {
+    Settings(dlg, s);
+    seams_.saveAsType = 3;
+    SaveAs(dir_ / "latin1.fnt");
+    Click(dlg, IDC_EXPORT);
+  });
+  EXPECT_TRUE(seams_.Messages().empty());
+  EXPECT_EQ(dlg.chars.size(), 191);
+  fs::create_directories(dir_ / "expected");
+  ExportOutputs outputs;
+  outputs.files = {{FindFormat("png"), (dir_ / "expected" / "latin1.png").string()},
+                   {FindFormat("descriptor"), (dir_ / "expected" / "latin1.fnt").string()}};
+  GlyphTable chars;
+  ASSERT_TRUE(RunExport(s, outputs, &chars).ok());
+  for (const char* name : {"latin1.png", "latin1.fnt"})
+    EXPECT_EQ(ReadFile(dir_ / name), ReadFile(dir_ / "expected" / name)) << name;
+  EXPECT_NE(ReadFile(dir_ / "latin1.fnt").find("chars count=191\n"), std::string::npos);
+}
+
 // In Qt's Save As, a name typed without an extension gets the one of the type chosen.
 TEST_F(Export, TheExtensionFollowsTheTypeChosen) {
   fs::current_path(dir_);

@@ -1,0 +1,118 @@
+// The files that describe the sheet, written in-process from a table filled by hand: every
+// number the descriptor and the header take from the layout, at the sheet's scale.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bmfont.h"
+#include "cheader.h"
+#include "layout.h"
+#include "memstream.h"
+
+namespace {
+
+using testing_files::Written;
+
+std::string Text(const testing_files::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A and V of w x h capture pixels each, all blank; enough for every number but the pixels.
+GlyphTable TwoGlyphs(int antialias) {
+  GlyphTable table({U'A', U'V'}, Rendering{antialias});
+  const int32_t scale = antialias ? 8 : 1;
+  const std::vector<uint8_t> blank(static_cast<size_t>(10 * scale) * 80, 0);
+  EXPECT_TRUE(table[0].Set(5 * scale, 10 * scale, 10, blank.data()));
+  EXPECT_TRUE(table[1].Set(4 * scale, 10 * scale, 10, blank.data()));
+  return table;
+}
+
+// The metrics as the font gives them, at the capture's scale: kerning in 1/64 pixels.
+FontMetrics Metrics(int antialias, const std::string& family = "Fixture Sans") {
+  const int32_t scale = antialias ? 8 : 1;
+  FontMetrics m;
+  m.family = family;
+  m.ascent = 8 * scale;
+  m.advances = {6 * scale, 5 * scale};
+  // -2 sheet pixels, and one that rounds to nothing on the sheet and is left out.
+  m.kerning = {{U'A', U'V', -2 * 64 * scale}, {U'V', U'A', -(64 * scale) / 3}};
+  return m;
+}
+
+std::string Descriptor(int antialias, DescriptorFormat format, const std::string& family,
+                       Status* status) {
+  const GlyphTable table = TwoGlyphs(antialias);
+  const FontMetrics metrics = Metrics(antialias, family);
+  SheetLayout layout;
+  EXPECT_TRUE(LayoutSheet(table, metrics, &layout).ok());
+  return Text(Written([&](FILE* f) {
+    *status = WriteDescriptor(layout, metrics, "sheet.png", format, f);
+  }));
+}
+
+// Both modes give the same descriptor: Antialiased lengths are eight times the capture's.
+TEST(Descriptor, TextAtTheSheetsScaleInBothModes) {
+  for (int antialias : {0, 1}) {
+    SCOPED_TRACE(antialias);
+    Status s;
+    const std::string text = Descriptor(antialias, DescriptorFormat::Text, "Fixture Sans", &s);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_EQ(text, std::string("info face=\"Fixture Sans\" size=10 bold=0 italic=0 unicode=1 aa=") +
+                        (antialias ? "1" : "0") +
+                        " padding=0,0,0,0 spacing=1,1\n"
+                        "common lineHeight=10 base=8 scaleW=257 scaleH=17 pages=1\n"
+                        "page id=0 file=\"sheet.png\"\n"
+                        "chars count=2\n"
+                        "char id=65 x=1 y=1 width=5 height=10 xoffset=0 yoffset=0 xadvance=6 page=0 chnl=15\n"
+                        "char id=86 x=17 y=1 width=4 height=10 xoffset=0 yoffset=0 xadvance=5 page=0 chnl=15\n"
+                        "kernings count=1\n"
+                        "kerning first=65 second=86 amount=-2\n");
+  }
+}
+
+// XML escapes what markup gives meaning to; the text form has no escape for a quote, so it
+// refuses the name rather than write a line no reader splits right.
+TEST(Descriptor, NamesAreEscapedInXmlAndRefusedWhereTheTextCannotHoldThem) {
+  Status s;
+  const std::string xml = Descriptor(1, DescriptorFormat::Xml, "A&B <\"C\"> 'D'", &s);
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_NE(xml.find("<info face=\"A&amp;B &lt;&quot;C&quot;&gt; &apos;D&apos;\" size=\"10\""),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<kerning first=\"65\" second=\"86\" amount=\"-2\"/>"), std::string::npos)
+      << xml;
+
+  const std::string text = Descriptor(0, DescriptorFormat::Text, "Say \"Hi\"", &s);
+  EXPECT_EQ(s.message(), "The face name Say \"Hi\" cannot be written in the descriptor.");
+  EXPECT_EQ(text, "");
+}
+
+std::string Header(const CharSet& set) {
+  GlyphTable table(set);
+  SheetLayout layout;
+  EXPECT_TRUE(LayoutSheet(table, FontMetrics(), &layout).ok());
+  Status s;
+  const std::string text = Text(Written([&](FILE* f) { s = WriteCHeader(table, layout, "font", f); }));
+  EXPECT_TRUE(s.ok()) << s.message();
+  return text;
+}
+
+// A set whose codes do not follow one another needs the table of codes; one that does has
+// its first code and no table.
+TEST(CHeader, CodesTableExactlyWhereTheCodesBreakTheirRun) {
+  CharSet latin1;
+  ASSERT_TRUE(ParseCharSet("32-126,160-255", &latin1).ok());
+  const std::string text = Header(latin1);
+  EXPECT_NE(text.find("  font_first_char = 32,\n  font_glyph_count = 191\n"), std::string::npos);
+  const size_t codes = text.find("static const uint32_t font_codes[191] font_UNUSED = {\n  32u,\n");
+  ASSERT_NE(codes, std::string::npos);
+  EXPECT_NE(text.find("  126u,\n  160u,\n", codes), std::string::npos);
+  EXPECT_NE(text.find("  255u,\n};\n", codes), std::string::npos);
+  EXPECT_NE(text.find("  {225, 177, 0, 0, 0},  /* 255 */\n"), std::string::npos);
+
+  const std::string ascii = Header(DefaultCharSet());
+  EXPECT_NE(ascii.find("  font_first_char = 32,\n  font_glyph_count = 95\n"), std::string::npos);
+  EXPECT_EQ(ascii.find("_codes"), std::string::npos);
+}
+
+}  // namespace
