@@ -77,12 +77,6 @@ std::vector<std::string> SheetFormatNames() {
   return names;
 }
 
-std::vector<std::string> DescriptorFormatNames() {
-  std::vector<std::string> names;
-  for (const DescriptorFlavour& f : kDescriptorFlavours) names.emplace_back(f.name);
-  return names;
-}
-
 // The help: the fixed options, then --format and each format's own options from the table.
 std::string Usage() {
   std::string usage = kUsageHead;
@@ -215,7 +209,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
       continue;
     }
     if (opt >= kModifierOpt) {
-      const std::string_view modifier = Formats()[static_cast<size_t>(opt - kModifierOpt)].modifier;
+      const FormatInfo& row = Formats()[static_cast<size_t>(opt - kModifierOpt)];
+      const std::string_view modifier = row.modifier;
       if (modifier == "alpha") {
         options.alpha = true;
       } else if (modifier == "symbol") {
@@ -229,8 +224,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
             std::begin(kDescriptorFlavours), std::end(kDescriptorFlavours),
             [](const DescriptorFlavour& f) { return std::strcmp(f.name, optarg) == 0; });
         if (flavour == std::end(kDescriptorFlavours))
-          return UsageError(std::string("unknown descriptor format \"") + optarg +
-                            "\": use " + Alternatives(DescriptorFormatNames()) + ".");
+          return UsageError(std::string("unknown descriptor format \"") + optarg + "\": use " +
+                            Alternatives(row.modifier_choices()) + ".");
         options.descriptor_format = flavour->format;
       }
       continue;

@@ -291,9 +291,10 @@ TEST(RandomImages, FilesMatchTheBytewiseEncoder) {
 
     const Bytes pieces = Written([&](FILE* f) {
       PcxStream pcx(f, width, height);
+      Bytes encoded(PcxStream::MaxEncodedRow(width));
       for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = image.data() + static_cast<size_t>(y) * width;
-        PcxRow out = pcx.BeginRow();
+        PcxRow out(encoded.data());
         for (int32_t x = 0; x < width;) {
           const int32_t n = std::min<int32_t>(width - x, 1 + static_cast<int32_t>(rng() % 90));
           bool same = true;
@@ -304,7 +305,7 @@ TEST(RandomImages, FilesMatchTheBytewiseEncoder) {
             out.PutBytes(row + x, n);
           x += n;
         }
-        pcx.EndRow(out);
+        pcx.WriteEncoded(encoded.data(), static_cast<size_t>(out.End() - encoded.data()));
       }
       pcx.Finish();
     });

@@ -61,7 +61,12 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
   // the first failure the rest are only emptied: the export is lost, and at the sizes that
   // fail each further capture could take seconds.
   const int failed = RunWorkload(count, wanted, copy_font, [&](int i, int thread) {
-    chars[i].Get(fonts[thread], set[static_cast<size_t>(i)], antialias);
+    // ASCII through the 8-bit form, which trims exactly as the code point form does there.
+    const char32_t c = set[static_cast<size_t>(i)];
+    if (c < 0x80)
+      chars[i].Get(fonts[thread], static_cast<char>(c), antialias);
+    else
+      chars[i].Get(fonts[thread], c, antialias);
     return chars[i].GetFailure() == CCharacter::Failure::None;
   });
   for (int i = failed + 1; i < count; ++i) chars[i].Set(0, 0, 0, nullptr);

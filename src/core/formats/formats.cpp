@@ -55,6 +55,12 @@ const FormatInfo kFormats[] = {
      .needs = kNeedsMetrics | kNeedsKerning | kNamesSheet,
      .modifier = "descriptor-format",
      .modifier_takes_value = true,
+     .modifier_choices =
+         [] {
+           std::vector<std::string> names;
+           for (const DescriptorFlavour& f : kDescriptorFlavours) names.emplace_back(f.name);
+           return names;
+         },
      .shaped = [](const FormatOptions& o) { return o.descriptor_format.has_value(); },
      .unshaped = "--descriptor-format needs --descriptor."},
     {.name = "c-header",

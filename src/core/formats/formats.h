@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bmfont.h"
 #include "fontmetrics.h"
@@ -60,6 +61,8 @@ struct FormatInfo {
   // written; null for a format without one.
   const char* modifier = nullptr;
   bool modifier_takes_value = false;
+  // The words the modifier takes when it takes one of a few; null when its value is free.
+  std::vector<std::string> (*modifier_choices)() = nullptr;
   bool (*shaped)(const FormatOptions& options) = nullptr;
   const char* unshaped = nullptr;
 };

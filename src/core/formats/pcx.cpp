@@ -10,14 +10,9 @@ void iputw(int16_t w, FILE* f) {
   fputc((u & 0xFF00) >> 8, f);
 }
 
-PcxStream::PcxStream(FILE* f, int16_t width, int16_t height, uint8_t* buffer, size_t capacity)
-    : f_(f), width_(width) {
-  if (!buffer || capacity < MaxEncodedRow(width)) {
-    buffer = own_;
-    capacity = sizeof own_;
-  }
-  begin_ = end_ = buffer;
-  limit_ = buffer + (capacity - MaxEncodedRow(width));
+PcxStream::PcxStream(FILE* f, int16_t width, int16_t height) : f_(f), width_(width) {
+  begin_ = end_ = own_;
+  limit_ = own_ + (sizeof own_ - MaxEncodedRow(width));
   fputc(10, f);  // manufacturer: ZSoft
   fputc(5, f);   // version 5: 256-colour palette at the end
   fputc(1, f);   // run-length encoding

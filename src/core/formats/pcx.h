@@ -74,20 +74,15 @@ class PcxStream {
     return width > 0 ? 2 * static_cast<size_t>(width) : 0;
   }
 
-  // Writes the header. Encoded rows are collected in buffer (capacity bytes, room for at least
-  // one row's longest encoding) and handed to the stream when the next might not fit; without
-  // a buffer, in one of the stream's own that holds a row.
-  PcxStream(FILE* f, int16_t width, int16_t height, uint8_t* buffer = nullptr,
-            size_t capacity = 0);
+  // Writes the header.
+  PcxStream(FILE* f, int16_t width, int16_t height);
   ~PcxStream();  // hands over what is collected
   PcxStream(const PcxStream&) = delete;
   PcxStream& operator=(const PcxStream&) = delete;
 
-  // Encodes rows of width bytes each, top first.
+  // Encodes rows of width bytes each, top first, collecting them in a buffer of the stream's
+  // own that is handed over when the next row might not fit.
   void WriteRows(const uint8_t* rows, int32_t count);
-  // The next row, to be given width bytes in pieces and then handed back to EndRow.
-  PcxRow BeginRow() { return PcxRow(end_); }
-  void EndRow(PcxRow& row);
   // Writes rows encoded elsewhere (by PcxRow), after those collected so far.
   void WriteEncoded(const uint8_t* bytes, size_t count);
   // Writes the palette marker and the palette; call once after the last row.
@@ -95,6 +90,8 @@ class PcxStream {
 
  private:
   void Flush();
+  PcxRow BeginRow() { return PcxRow(end_); }
+  void EndRow(PcxRow& row);
 
   FILE* f_;
   int16_t width_;
