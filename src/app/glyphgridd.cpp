@@ -203,7 +203,8 @@ void CGlyphgridDlg::OnExport() {
                   SaveAsFilter().c_str(), this);
   dlg.m_ofn.lpstrTitle = "Export Font";
   if (dlg.DoModal() != IDOK) return;
-  const ExportOutputs outputs = OutputsOfSaveAs(dlg.GetPathName(), dlg.m_ofn.nFilterIndex);
+  ExportOutputs outputs = OutputsOfSaveAs(dlg.GetPathName(), dlg.m_ofn.nFilterIndex);
+  outputs.check_places_first = false;
   // Save As asked only about the name chosen; a BMFont's sheet beside it would be replaced too.
   const OutputFile* sheet = outputs.sheet();
   if (sheet && outputs.files.size() > 1 && std::filesystem::exists(sheet->path) &&

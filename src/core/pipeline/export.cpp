@@ -99,9 +99,11 @@ Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
                  GlyphTable* glyphs, CharSet* missing) {
   if (Status s = CheckOutputs(outputs); !s.ok()) return s;
   // A place that cannot be written is refused before anything is rendered.
-  std::vector<std::string> paths;
-  for (const OutputFile& file : outputs.files) paths.push_back(file.path);
-  if (Status s = CheckOutputs(paths.data(), paths.size()); !s.ok()) return s;
+  if (outputs.check_places_first) {
+    std::vector<std::string> paths;
+    for (const OutputFile& file : outputs.files) paths.push_back(file.path);
+    if (Status s = CheckOutputs(paths.data(), paths.size()); !s.ok()) return s;
+  }
   Rendering rendering = settings.rendering;
   rendering.antialias = rendering.antialias > 0 ? 1 : 0;
   const int count = static_cast<int>(settings.charset.size());

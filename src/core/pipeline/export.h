@@ -37,6 +37,9 @@ struct OutputFile {
 struct ExportOutputs {
   std::vector<OutputFile> files;
   FormatOptions options;
+  // Whether a place that cannot be written is refused before the capture; the dialog, which
+  // reports a file it could not open only after capturing, as it always has, turns it off.
+  bool check_places_first = true;
 
   // The sheet alone, in format (PCX when null).
   static ExportOutputs Sheet(std::string path, const FormatInfo* format = nullptr);
