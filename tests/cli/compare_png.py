@@ -3,9 +3,10 @@ Glyphgrid, and compares every pixel.
 
 Usage: compare_png.py SHEET.png SHEET.pcx indexed|alpha monochrome|antialiased
 indexed: the PNG is 8-bit indexed, its palette the PCX's grey ramp, its indices the PCX's.
-alpha: the PNG is grey and alpha, every pixel white, its alpha the ink of the PCX pixel
-(Monochrome 254 is 255; Antialiased a pixel of the default ramp 1 to 254 for n ink pixels is
-n x 255 / 64, rounded), 0 elsewhere. Prints "ok" and exits 0, or a reason and exits 1.
+alpha: the PNG is 8-bit indexed with transparency, and expanded to colour and alpha every pixel
+is white, its alpha the ink of the PCX pixel (Monochrome 254 is 255; Antialiased a pixel of the
+default ramp 1 to 254 for n ink pixels is n x 255 / 64, rounded), 0 elsewhere. Prints "ok" and
+exits 0, or a reason and exits 1.
 """
 import sys
 
@@ -35,10 +36,10 @@ def main():
         if png.tobytes() != ref:
             fail("the indices differ from the PCX's")
     else:
-        if png.mode != "LA":
-            fail(f"not grey and alpha: {png.mode}")
-        grey, alpha = png.split()
-        if set(grey.tobytes()) != {255}:
+        if png.mode != "P" or png.info.get("transparency") is None:
+            fail(f"not an indexed PNG with transparency: {png.mode}")
+        red, green, blue, alpha = png.convert("RGBA").split()
+        if {c for band in (red, green, blue) for c in band.tobytes()} != {255}:
             fail("a pixel is not white")
         if mode == "monochrome":
             table = {0: 0, 254: 255, 255: 0}

@@ -336,7 +336,8 @@ struct RefGlyph {
 };
 
 // The sheet each writer should give, composed by the rules: the indices, or for the alpha PNG
-// white with the ink as alpha (the block counts composed as a ramp from 0 to 64).
+// white with the ink as alpha (the block counts composed as a ramp from 0 to 64), as a decoder
+// expands it.
 Bytes ExpectedPixels(const GlyphTable& chars, int antialias, bool alpha, int16_t mincolor,
                      int16_t maxcolor) {
   std::vector<RefGlyph> glyphs;
@@ -345,12 +346,12 @@ Bytes ExpectedPixels(const GlyphTable& chars, int antialias, bool alpha, int16_t
   const Bytes indices = sheet_reference::Compose(glyphs.data(), kCharCount, antialias,
                                                  alpha ? 0 : mincolor, alpha ? 64 : maxcolor, &g);
   if (!alpha) return indices;
-  Bytes pairs;
+  Bytes rgba;
   for (const uint8_t v : indices) {
     const int a = v == 255 ? 0 : antialias ? (v * 255 + 32) / 64 : v == 254 ? 255 : 0;
-    pairs.insert(pairs.end(), {255, static_cast<uint8_t>(a)});
+    rgba.insert(rgba.end(), {255, 255, 255, static_cast<uint8_t>(a)});
   }
-  return pairs;
+  return rgba;
 }
 
 // Compose, write, read back with a decoder of the format's own: every writer's file holds
@@ -405,7 +406,7 @@ TEST_F(SheetTest, RoundTripThroughEveryWriter) {
       ASSERT_EQ(w.decode(file.data(), file.size(), &image), "");
       EXPECT_EQ(image.width, geometry.width);
       EXPECT_EQ(image.height, geometry.height);
-      EXPECT_EQ(image.channels, w.alpha ? 2 : 1);
+      EXPECT_EQ(image.channels, w.alpha ? 4 : 1);
       EXPECT_TRUE(image.pixels == ExpectedPixels(chars, antialias, w.alpha, 30, 220));
       if (!w.alpha) {
         EXPECT_TRUE(sheet_reference::IsGreyRamp(image.palette));

@@ -11,8 +11,10 @@
 
 namespace sheet_reference {
 
-// Decodes an 8-bit indexed or grey-and-alpha PNG: the indices and the palette, or the grey and
-// alpha pairs; empty with the reason for anything else, or a file that does not decode.
+// Decodes an 8-bit indexed or grey-and-alpha PNG: the indices and the palette of an opaque
+// indexed one, the red, green, blue and alpha of each pixel of one with transparency (tRNS),
+// or the grey and alpha pairs; empty with the reason for anything else, or a file that does
+// not decode.
 GLYPHGRID_NO_COVERAGE inline std::string DecodePng(const uint8_t* file, size_t size, Image* image) {
   *image = Image();
   std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
@@ -23,13 +25,16 @@ GLYPHGRID_NO_COVERAGE inline std::string DecodePng(const uint8_t* file, size_t s
       (ihdr.color_type != SPNG_COLOR_TYPE_INDEXED &&
        ihdr.color_type != SPNG_COLOR_TYPE_GRAYSCALE_ALPHA))
     return "not an 8-bit indexed or grey-and-alpha PNG without interlacing";
-  const bool indexed = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED;
-  // Indices, or grey and alpha, as stored: at 8 bits a sample, one byte each.
-  const int fmt = SPNG_FMT_PNG;
+  spng_trns trns{};
+  const bool transparent = spng_get_trns(ctx.get(), &trns) == 0;
+  const bool indexed = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED && !transparent;
+  // Indices, or grey and alpha, as stored (one byte a sample at 8 bits); with transparency,
+  // expanded as a viewer shows it.
+  const int fmt = transparent ? SPNG_FMT_RGBA8 : SPNG_FMT_PNG;
   size_t length = 0;
   if (int e = spng_decoded_image_size(ctx.get(), fmt, &length); e != 0) return spng_strerror(e);
   Bytes pixels(length);
-  if (int e = spng_decode_image(ctx.get(), pixels.data(), length, fmt, 0); e != 0)
+  if (int e = spng_decode_image(ctx.get(), pixels.data(), length, fmt, SPNG_DECODE_TRNS); e != 0)
     return spng_strerror(e);
   if (indexed) {
     spng_plte plte{};
@@ -40,7 +45,7 @@ GLYPHGRID_NO_COVERAGE inline std::string DecodePng(const uint8_t* file, size_t s
   }
   image->width = static_cast<int32_t>(ihdr.width);
   image->height = static_cast<int32_t>(ihdr.height);
-  image->channels = indexed ? 1 : 2;
+  image->channels = transparent ? 4 : indexed ? 1 : 2;
   image->pixels = std::move(pixels);
   return "";
 }

@@ -21,7 +21,7 @@ using Bytes = std::vector<uint8_t>;
 struct Image {
   int32_t width = 0;
   int32_t height = 0;
-  int channels = 1;  // 1: palette indices; 2: grey and alpha
+  int channels = 1;  // 1: palette indices; 2: grey and alpha; 4: red, green, blue and alpha
   Bytes pixels;  // row-major, no padding, channels bytes a pixel
   Bytes palette;  // 768 bytes: red, green, blue of each index
 };

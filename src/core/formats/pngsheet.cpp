@@ -29,14 +29,30 @@ std::string NoMemory() {
 }
 
 // The alpha of each composed value: Monochrome ink (254) is opaque; in Antialiased the sheet is
-// composed with the ink counts themselves (0 to 64) as its ramp. Blank (255) is transparent.
-std::array<uint8_t, 256> AlphaOf(int antialias) {
-  std::array<uint8_t, 256> alpha{};
+// composed with the ink counts themselves (0 to 64) as its ramp, n of 64 being n x 255 / 64,
+// rounded. Blank (255) is transparent. The alpha sheet's palette index is the composed value.
+std::array<png_byte, 256> AlphaOf(int antialias) {
+  std::array<png_byte, 256> alpha{};
   if (antialias)
-    for (int n = 0; n <= 64; ++n) alpha[n] = static_cast<uint8_t>((n * 255 + 32) / 64);
+    for (int n = 0; n <= 64; ++n) alpha[n] = static_cast<png_byte>((n * 255 + 32) / 64);
   else
     alpha[254] = 255;
   return alpha;
+}
+
+// Each byte of row less the byte above it (PNG's Up filter), eight at a time without carries
+// between bytes.
+void SubtractRow(uint8_t* row, const uint8_t* above, size_t n) {
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  size_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, row + x, 8);
+    std::memcpy(&b, above + x, 8);
+    const uint64_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+    std::memcpy(row + x, &d, 8);
+  }
+  for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] - above[x]);
 }
 
 // The image data of one band: its filtered rows compressed as a piece of one deflate stream
@@ -54,7 +70,7 @@ struct Band {
 // What one thread keeps from band to band: its rows, and a compressor that is reset rather
 // than made anew, so that its tables are allocated and first touched once.
 struct EncoderState {
-  std::vector<uint8_t> rows, values;
+  std::vector<uint8_t> rows;
   z_stream z{};
   bool started = false;
   EncoderState() = default;
@@ -67,56 +83,56 @@ struct EncoderState {
 
 class BandEncoder {
  public:
-  BandEncoder(const SheetComposer& composer, const SheetGeometry& g, bool alpha,
-              const std::array<uint8_t, 256>& alpha_of)
-      : composer_(composer), g_(g), alpha_(alpha), alpha_of_(alpha_of),
-        row_bytes_(static_cast<size_t>(g.width) * (alpha ? 2 : 1) + 1) {}
+  BandEncoder(const SheetComposer& composer, const SheetGeometry& g)
+      : composer_(composer), g_(g), row_bytes_(static_cast<size_t>(g.width) + 1) {}
 
   // Composes and compresses band b into band; false without memory.
   bool Encode(int32_t b, bool last, EncoderState& state, Band& band) const {
     std::vector<uint8_t>& rows = state.rows;
-    std::vector<uint8_t>& values = state.values;
     const int32_t y0 = b * kBandRows, y1 = std::min(g_.height, y0 + kBandRows);
     const auto count = static_cast<size_t>(y1 - y0);
     const auto width = static_cast<size_t>(g_.width);
+    // Each row after its filter byte, below the row above the band, which the Up filter
+    // subtracts (zeros above the sheet).
     try {
-      rows.resize(row_bytes_ * count);
-      if (alpha_) values.resize(width * count);
+      rows.resize(row_bytes_ * (count + 1));
       band.bytes.clear();
     } catch (const std::bad_alloc&) {
       return false;
     }
-    if (alpha_) {
-      std::memset(values.data(), 255, values.size());  // blank, glyphs composed over it
-      composer_.Compose(y0, y1, values.data(), width);
-      for (size_t y = 0; y < count; ++y) {
-        uint8_t* row = rows.data() + y * row_bytes_;
-        const uint8_t* v = values.data() + y * width;
-        row[0] = 0;  // filter: none
-        for (size_t x = 0; x < width; ++x) {
-          row[1 + 2 * x] = 255;
-          row[2 + 2 * x] = alpha_of_[v[x]];
-        }
-      }
-    } else {
-      std::memset(rows.data(), 255, rows.size());  // blank, glyphs composed over it
-      for (size_t y = 0; y < count; ++y) rows[y * row_bytes_] = 0;  // filter: none
-      composer_.Compose(y0, y1, rows.data() + 1, row_bytes_);
+    std::memset(rows.data(), 255, rows.size());  // blank, glyphs composed over it
+    if (y0 == 0) std::memset(rows.data(), 0, row_bytes_);
+    const int32_t above = y0 > 0 ? 1 : 0;
+    composer_.Compose(y0 - above, y1, rows.data() + (1 - above) * row_bytes_ + 1, row_bytes_);
+    // Bottom up, so that each row's upper neighbour is still unfiltered.
+    for (size_t y = count; y > 0; --y) {
+      uint8_t* row = rows.data() + y * row_bytes_;
+      row[0] = 2;  // filter: Up
+      SubtractRow(row + 1, row + 1 - row_bytes_, width);
     }
-    band.length = static_cast<uLong>(rows.size());
+    const uint8_t* data = rows.data() + row_bytes_;
+    const size_t length = row_bytes_ * count;
+    band.length = static_cast<uLong>(length);
     // libdeflate's checksum, several times faster than zlib's here.
-    band.adler = libdeflate_adler32(1, rows.data(), rows.size());
+    band.adler = libdeflate_adler32(1, data, length);
 
-    // Run-length matching: the rows are long runs, which it compresses better than the
-    // default and several times faster. A smaller symbol buffer than the default keeps it
-    // in cache: a third faster, for one percent more bytes (measured on size-72 sheets).
+    // Filter and compression as measured on sheets of 12, 24, 72 and 200, both modes, both
+    // kinds (zlib's time, kilobytes for 72 Bold Antialiased indexed / alpha):
+    //   none + run-length 1   1.0   556 / 352     Up + run-length 1   0.9-1.3   331 / 321
+    //   Sub + run-length 1    1.1   720 / 465     Up + default 6      2.5-3.3   384 / 372
+    //   Up + default 1        1.1   593 / 588     Up + default 9      5-7       362 / 354
+    // Up turns the blank and the rows that repeat into zeros, and run-length matching of
+    // those is smallest and fastest on every sheet measured (within 1.1 x of optipng -o2 but
+    // for 1-bit Monochrome alpha sheets, 1.4 x); choosing Sub or Up by band lost (nonzero
+    // bytes chose Sub for bands where Up compressed better). A smaller symbol buffer than the
+    // default keeps it in cache: a third faster, for one percent more bytes.
     z_stream& z = state.z;
     if (state.started ? deflateReset(&z) != Z_OK
                       : deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 6, Z_RLE) != Z_OK)
       return false;
     state.started = true;
-    z.next_in = rows.data();
-    z.avail_in = static_cast<uInt>(rows.size());
+    z.next_in = const_cast<uint8_t*>(data);
+    z.avail_in = static_cast<uInt>(length);
     // Bands compress to a small part of their rows: the output grows only when it must. A
     // flush is complete once it leaves output space unused; the last band, at the stream's end.
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -143,8 +159,6 @@ class BandEncoder {
  private:
   const SheetComposer& composer_;
   SheetGeometry g_;
-  bool alpha_;
-  const std::array<uint8_t, 256>& alpha_of_;
   size_t row_bytes_;
 };
 
@@ -222,17 +236,21 @@ void FlushFile(png_structp) {}
 [[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// The signature, header and palette through libpng; false on its failure. Nothing with a
-// destructor lives here, as libpng leaves by a long jump.
-bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, bool alpha) {
+// The signature, header, palette and (alpha) transparency through libpng; false on its
+// failure. Nothing with a destructor lives here, as libpng leaves by a long jump.
+bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, const png_byte* alphas) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height),
-               8, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
-  for (int k = 0; k < 256; ++k)  // index k is grey level k, as in the PCX
-    palette[k].red = palette[k].green = palette[k].blue = static_cast<png_byte>(k);
-  if (!alpha) png_set_PLTE(png, info, palette, 256);
+  for (int k = 0; k < 256; ++k) {
+    // Index k is grey level k, as in the PCX; in the alpha sheet every index is white.
+    const auto grey = static_cast<png_byte>(alphas ? 255 : k);
+    palette[k].red = palette[k].green = palette[k].blue = grey;
+  }
+  png_set_PLTE(png, info, palette, 256);
+  if (alphas) png_set_tRNS(png, info, alphas, 256, nullptr);
   png_write_info(png, info);
   return true;
 }
@@ -269,17 +287,18 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   std::array<uint8_t, 65> ramp = SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
   if (alpha)
     for (int n = 0; n <= 64; ++n) ramp[n] = static_cast<uint8_t>(n);
-  const std::array<uint8_t, 256> alpha_of = AlphaOf(antialias);
+  const std::array<png_byte, 256> alpha_of = AlphaOf(antialias);
   const SheetComposer composer(glyphs, layout, ramp.data());
   if (!composer.ok()) return Status::Error(NoMemory());
-  const BandEncoder encoder(composer, g, alpha, alpha_of);
+  const BandEncoder encoder(composer, g);
 
   PngDeleter lib;
   lib.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (lib.png) lib.info = png_create_info_struct(lib.png);
   if (!lib.info) return Status::Error(NoMemory());
   png_set_write_fn(lib.png, f, WriteToFile, FlushFile);
-  if (!WriteHead(lib.png, lib.info, g, alpha)) return Status::Error(NoMemory());
+  if (!WriteHead(lib.png, lib.info, g, alpha ? alpha_of.data() : nullptr))
+    return Status::Error(NoMemory());
 
   // The image data, one IDAT chunk a band: the zlib header, the bands' deflate pieces in
   // order and the checksum of all rows.

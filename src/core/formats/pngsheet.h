@@ -1,5 +1,5 @@
-// PNG writer: the font sheet as an 8-bit indexed PNG with the PCX's grey palette, or as grey
-// and alpha for engines that tint their text. Bands of rows are composed and compressed on
+// PNG writer: the font sheet as an 8-bit indexed PNG with the PCX's grey palette, or with a
+// white palette whose transparency is the ink, for engines that tint their text. Bands of rows are composed and compressed on
 // the export's worker threads and written in order, libpng framing the chunks.
 #pragma once
 
@@ -12,8 +12,9 @@
 
 // Composes the sheet of the table as laid out (as LayoutSheet gave it) and writes it to f as
 // PNG.
-// Indexed: the PCX's pixels and palette. Alpha: white, alpha the ink (Monochrome 255 or 0;
-// Antialiased n x 255 / 64 for a block of n ink pixels, rounded), 0 on the grid and outside
-// the glyphs; the colour range plays no part. An error when memory cannot be had. Write
+// Indexed: the PCX's pixels and palette. Alpha: indexed too, every index white, its tRNS alpha
+// the ink (Monochrome 255 or 0; Antialiased n x 255 / 64 for a block of n ink pixels, rounded),
+// 0 on the grid and outside the glyphs, so that every decoder expands it to the same white and
+// alpha; the colour range plays no part. An error when memory cannot be had. Write
 // errors are left in f (ferror).
 Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f);
