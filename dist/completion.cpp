@@ -1,10 +1,12 @@
 // Writes the bash completion from its template, with the formats' entries from the table of
 // formats: the words --format takes, the sheet's endings, and each format's options.
 // Usage: glyphgrid-completion TEMPLATE OUTPUT
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "formats.h"
 
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string names, endings, options;
+  std::vector<std::string> modifiers;  // formats that share one share its entry
   for (const FormatInfo& f : Formats()) {
     if (f.role == FormatRole::Sheet) {
       names += (names.empty() ? "" : "|") + std::string(f.name);
@@ -45,7 +48,8 @@ int main(int argc, char** argv) {
     } else {
       options += std::string(options.empty() ? "" : "\n    ") + "\"--" + f.name + "|file:" + Joined(f) + "\"";
     }
-    if (f.modifier) {
+    if (f.modifier && std::find(modifiers.begin(), modifiers.end(), f.modifier) == modifiers.end()) {
+      modifiers.emplace_back(f.modifier);
       std::string kind;
       if (f.modifier_choices) {
         kind = "one of:";

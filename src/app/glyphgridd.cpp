@@ -178,11 +178,13 @@ std::string SaveAsFilter() {
 ExportOutputs OutputsOfSaveAs(const std::string& path, DWORD type) {
   const std::span<const FormatInfo> formats = Formats();
   const FormatInfo* chosen = type >= 1 && type <= formats.size() ? &formats[type - 1] : nullptr;
-  for (const FormatInfo& f : formats)
-    if (f.role == FormatRole::Sheet ? HasEnding(f, path) : EndsWith(path, f.endings[0])) {
-      chosen = &f;
-      break;
-    }
+  // The type chosen stands when the name has its ending: formats may share one (.h).
+  if (!chosen || !HasEnding(*chosen, path))
+    for (const FormatInfo& f : formats)
+      if (f.role == FormatRole::Sheet ? HasEnding(f, path) : EndsWith(path, f.endings[0])) {
+        chosen = &f;
+        break;
+      }
   if (!chosen || chosen->role == FormatRole::Sheet)
     return ExportOutputs::Sheet(path, chosen);
   const std::string ending = chosen->endings[0];

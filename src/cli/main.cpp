@@ -101,7 +101,7 @@ int FlushedStdout() {
 
 enum {
   kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt,
-  kFormatOpt, kFontFileOpt, kFaceIndexOpt, kHintingOpt, kPxOpt,
+  kFormatOpt, kFontFileOpt, kFaceIndexOpt, kHintingOpt, kPxOpt, kBitsOpt,
   kSideFileOpt = 512,   // + the format's row: the option naming a side file
   kModifierOpt = 768,   // + the format's row: the option that shapes the format
 };
@@ -127,11 +127,15 @@ const std::vector<option>& Options() {
     for (int row = 0; row < static_cast<int>(formats.size()); ++row) {
       const FormatInfo& f = formats[static_cast<size_t>(row)];
       if (f.role == FormatRole::Side) o.push_back({f.name, required_argument, nullptr, kSideFileOpt + row});
-      if (f.modifier)
+      // Formats that share a modifier share its option, named once.
+      if (f.modifier && std::none_of(o.begin(), o.end(), [&](const option& known) {
+            return std::strcmp(known.name, f.modifier) == 0;
+          }))
         o.push_back({f.modifier, f.modifier_takes_value ? required_argument : no_argument,
                      nullptr, kModifierOpt + row});
     }
     o.insert(o.end(), {
+        {"bits", required_argument, nullptr, kBitsOpt},
         {"font-file", required_argument, nullptr, kFontFileOpt},
         {"face-index", required_argument, nullptr, kFaceIndexOpt},
         {"hinting", required_argument, nullptr, kHintingOpt},
@@ -300,6 +304,13 @@ int ParseArguments(int argc, char** argv, Request* request) {
         const Status s = opt == kCharsOpt ? ParseCharSet(optarg, &settings.charset)
                                           : ReadCharSetFile(optarg, &settings.charset);
         if (!s.ok()) return UsageError(name + ": " + s.message());
+        break;
+      }
+      case kBitsOpt: {
+        std::optional<int> bits;
+        if (!Choose<int>(optarg, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}}, &bits))
+          return UsageError(std::string("--bits: \"") + optarg + "\" is no depth: use 1, 2, 4 or 8.");
+        options.bits = *bits;
         break;
       }
       case kFormatOpt: {

@@ -86,7 +86,7 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
   const afx::FileDialogRequest& r = seams_.fileDialogs[0];
   EXPECT_FALSE(r.open);
   EXPECT_EQ(r.title, "Export Font");
-  ASSERT_EQ(r.filters.size(), 5u);
+  ASSERT_EQ(r.filters.size(), 8u);
   EXPECT_EQ(r.filters[0].description, "PCX Files (*.pcx)");
   EXPECT_EQ(r.filters[0].patterns, "*.pcx");
   EXPECT_EQ(r.filters[1].description, "PNG Files (*.png)");
@@ -95,8 +95,14 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
   EXPECT_EQ(r.filters[2].patterns, "*.fnt");
   EXPECT_EQ(r.filters[3].description, "C Header Files (*.h)");
   EXPECT_EQ(r.filters[3].patterns, "*.h");
-  EXPECT_EQ(r.filters[4].description, "All Files (*.*)");
-  EXPECT_EQ(r.filters[4].patterns, "*.*");
+  EXPECT_EQ(r.filters[4].description, "Adafruit GFX Fonts (*.h)");
+  EXPECT_EQ(r.filters[4].patterns, "*.h");
+  EXPECT_EQ(r.filters[5].description, "Smooth Fonts (*.vlw)");
+  EXPECT_EQ(r.filters[5].patterns, "*.vlw");
+  EXPECT_EQ(r.filters[6].description, "BDF Fonts (*.bdf)");
+  EXPECT_EQ(r.filters[6].patterns, "*.bdf");
+  EXPECT_EQ(r.filters[7].description, "All Files (*.*)");
+  EXPECT_EQ(r.filters[7].patterns, "*.*");
   EXPECT_EQ(r.defaultExt, "pcx");
   EXPECT_EQ(r.fileName, "");
   EXPECT_EQ(r.flags, 6u);  // the overwrite prompt, the read-only box hidden
@@ -110,10 +116,11 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
   s.size = "9";
   s.rendering.antialias = 1;
   struct Case {
-    int type;          // 1 PCX, 2 PNG, 3 BMFont, 4 C header
+    int type;          // 1 PCX, 2 PNG, 3 BMFont, 4 C header, 5 GFX, 6 smooth font, 7 BDF
     std::string name;  // as the Save As dialog returns it
     std::string sheet, descriptor, exporter_args;  // what the exporter writes alike
     std::string header;  // written alone: the sheet is then the exporter's only
+    const char* alone = "c-header";  // the format written alone
   };
   const Case cases[] = {
       {2, "a", "a", "", "--format png", ""},
@@ -123,6 +130,9 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
       {3, "e.pcx", "e.pcx", "", "", ""},
       {4, "f", "", "", "", "f.h"},
       {1, "g.H", "", "", "", "g.H"},
+      {5, "h.h", "", "", "", "h.h", "gfx"},
+      {6, "i", "", "", "", "i.vlw", "vlw"},
+      {1, "j.bdf", "", "", "", "j.bdf", "bdf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +155,7 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
     if (!c.descriptor.empty())
       outputs.files.push_back({FindFormat("descriptor"), (folder / "expected" / c.descriptor).string()});
     if (!c.header.empty())
-      outputs.files.push_back({FindFormat("c-header"), (folder / "expected" / c.header).string()});
+      outputs.files.push_back({FindFormat(c.alone), (folder / "expected" / c.header).string()});
     GlyphTable chars;
     ASSERT_TRUE(RunExport(s, outputs, &chars).ok());
     size_t written = 0;

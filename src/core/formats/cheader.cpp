@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "glyphink.h"
 #include "compose.h"
 
 namespace {
@@ -14,6 +16,70 @@ constexpr int32_t kBandRows = 64;  // rows composed at a time
 constexpr int kValuesPerLine = 24;
 
 bool IsIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Byte values as an array's text: each with a comma, kValuesPerLine a line.
+class ValueLines {
+ public:
+  explicit ValueLines(FILE* f) : f_(f) {
+    for (int v = 0; v < 256; ++v) lengths_[v] = static_cast<size_t>(snprintf(values_[v], 5, "%d,", v));
+  }
+  void Put(const uint8_t* bytes, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+      std::memcpy(text_ + length_, values_[bytes[k]], lengths_[bytes[k]]);
+      length_ += lengths_[bytes[k]];
+      if (++on_line_ == kValuesPerLine) {
+        text_[length_++] = '\n';
+        fwrite(text_, 1, length_, f_);
+        on_line_ = length_ = 0;
+      }
+    }
+  }
+  // Ends the last line.
+  void Finish() {
+    if (length_) {
+      text_[length_++] = '\n';
+      fwrite(text_, 1, length_, f_);
+    }
+    on_line_ = length_ = 0;
+  }
+
+ private:
+  FILE* f_;
+  // Each value as its text and a comma, made once.
+  char values_[256][5];
+  size_t lengths_[256];
+  char text_[4 * kValuesPerLine + 8];
+  size_t on_line_ = 0, length_ = 0;
+};
+
+// The glyphs of the table packed at bits a pixel as the header describes them, and where each
+// starts; false without memory.
+bool PackGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int bits,
+                std::vector<uint8_t>* packed, std::vector<size_t>* offsets) {
+  const int top = (1 << bits) - 1;
+  try {
+    std::vector<uint8_t> ink;
+    for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+      const GlyphBox& b = layout.glyphs[i];
+      offsets->push_back(packed->size());
+      ReadGlyphInk(glyphs[static_cast<int>(i)], layout.antialias, b.width, b.height, &ink);
+      unsigned byte = 0;
+      int used = 0;
+      for (const uint8_t n : ink) {
+        byte = byte << bits | InkLevel(n, top);
+        if ((used += bits) == 8) {
+          packed->push_back(static_cast<uint8_t>(byte));
+          byte = 0;
+          used = 0;
+        }
+      }
+      if (used) packed->push_back(static_cast<uint8_t>(byte << (8 - used)));
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -34,15 +100,20 @@ bool IsCIdentifier(const std::string& text) {
 }
 
 Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const std::string& symbol,
-                    FILE* f) {
+                    FILE* f, int bits) {
   const SheetGeometry& g = layout.sheet;
+  const char* no_memory = "There is not enough memory to write the C header; choose a smaller size.";
+  std::vector<uint8_t> packed;
+  std::vector<size_t> offsets;
+  if (bits && !PackGlyphs(glyphs, layout, bits, &packed, &offsets)) return Status::Error(no_memory);
+  // The sheet's pixels, composed a band at a time, unless the glyphs are packed instead.
   const auto ramp = SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
-  const SheetComposer composer(glyphs, layout, ramp.data());
+  std::unique_ptr<SheetComposer> composer;
+  if (!bits) composer.reset(new (std::nothrow) SheetComposer(glyphs, layout, ramp.data()));
   const auto width = static_cast<size_t>(g.width);
-  const int32_t band = std::min(g.height, kBandRows);
+  const int32_t band = bits ? 0 : std::min(g.height, kBandRows);
   std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[width * band]);
-  if (!composer.ok() || !rows)
-    return Status::Error("There is not enough memory to write the C header; choose a smaller size.");
+  if ((!bits && (!composer || !composer->ok())) || !rows) return Status::Error(no_memory);
 
   std::string guard = "GLYPHGRID_" + symbol + "_H";
   std::transform(guard.begin(), guard.end(), guard.begin(),
@@ -53,11 +124,17 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
     consecutive = consecutive && layout.glyphs[i].code == layout.glyphs[i - 1].code + 1;
   const unsigned long first = layout.glyphs.empty() ? 32 : layout.glyphs[0].code;
 
-  fprintf(f,
-          "/* A font sheet written by Glyphgrid: %d x %d pixels, one byte each, 255 on the\n"
-          "   grid and outside the glyphs. */\n"
-          "#ifndef %s\n#define %s\n\n#include <stdint.h>\n\n",
-          g.width, g.height, guard.c_str(), guard.c_str());
+  if (bits)
+    fprintf(f,
+            "/* A font written by Glyphgrid: its glyphs at %d bits a pixel, 0 for no ink, %d for\n"
+            "   all ink; the sheet they were laid out on is %d x %d pixels. */\n",
+            bits, (1 << bits) - 1, g.width, g.height);
+  else
+    fprintf(f,
+            "/* A font sheet written by Glyphgrid: %d x %d pixels, one byte each, 255 on the\n"
+            "   grid and outside the glyphs. */\n",
+            g.width, g.height);
+  fprintf(f, "#ifndef %s\n#define %s\n\n#include <stdint.h>\n\n", guard.c_str(), guard.c_str());
   fprintf(f, "enum {\n  %s_width = %d,\n  %s_height = %d,\n  %s_first_char = %lu,\n"
           "  %s_glyph_count = %zu\n};\n\n",
           s, g.width, s, g.height, s, first, s, layout.glyphs.size());
@@ -67,31 +144,24 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
   fprintf(f, "#if defined(__GNUC__)\n#define %s_UNUSED __attribute__((unused))\n#else\n"
           "#define %s_UNUSED\n#endif\n\n", s, s);
 
-  fprintf(f, "static const uint8_t %s_pixels[%d * %d] %s_UNUSED = {\n", s, g.width, g.height, s);
-  // Each value as its text and a comma, made once.
-  char values[256][5];
-  size_t lengths[256];
-  for (int v = 0; v < 256; ++v) lengths[v] = static_cast<size_t>(snprintf(values[v], 5, "%d,", v));
-  char text[4 * kValuesPerLine + 8];
-  size_t on_line = 0, length = 0;
-  for (int32_t y = 0; y < g.height; y += band) {
-    const int32_t count = std::min(band, g.height - y);
-    std::memset(rows.get(), 255, width * count);
-    composer.Compose(y, y + count, rows.get(), width);
-    for (size_t k = 0; k < width * count; ++k) {
-      std::memcpy(text + length, values[rows[k]], lengths[rows[k]]);
-      length += lengths[rows[k]];
-      if (++on_line == kValuesPerLine) {
-        text[length++] = '\n';
-        fwrite(text, 1, length, f);
-        on_line = length = 0;
-      }
+  ValueLines values(f);
+  if (bits) {
+    // A C array may not be empty: glyphs without pixels keep one byte.
+    if (packed.empty()) packed.push_back(0);
+    fprintf(f, "enum { %s_bits = %d };\n\n", s, bits);
+    fprintf(f, "/* Each glyph's rectangle, row by row, the leftmost pixel in the top bits. */\n"
+            "static const uint8_t %s_bitmaps[%zu] %s_UNUSED = {\n", s, packed.size(), s);
+    values.Put(packed.data(), packed.size());
+  } else {
+    fprintf(f, "static const uint8_t %s_pixels[%d * %d] %s_UNUSED = {\n", s, g.width, g.height, s);
+    for (int32_t y = 0; y < g.height; y += band) {
+      const int32_t count = std::min(band, g.height - y);
+      std::memset(rows.get(), 255, width * count);
+      composer->Compose(y, y + count, rows.get(), width);
+      values.Put(rows.get(), width * count);
     }
   }
-  if (length) {
-    text[length++] = '\n';
-    fwrite(text, 1, length, f);
-  }
+  values.Finish();
   fputs("};\n\n", f);
 
   fprintf(f, "static const %s_glyph %s_glyphs[%zu] %s_UNUSED = {\n", s, s, layout.glyphs.size(), s);
@@ -105,6 +175,27 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
     for (const GlyphBox& b : layout.glyphs) fprintf(f, "  %luu,\n", static_cast<unsigned long>(b.code));
     fputs("};\n", f);
   }
+  if (bits) {
+    fprintf(f, "\n/* Where each glyph starts in %s_bitmaps. */\nstatic const uint32_t %s_offsets[%zu] %s_UNUSED = {\n",
+            s, s, offsets.size(), s);
+    for (const size_t o : offsets) fprintf(f, "  %zuu,\n", o);
+    fputs("};\n", f);
+  }
+
+  fprintf(f, "\nenum {\n  %s_line_height = %d,\n  %s_base = %d,  /* from the top of a line to its baseline */\n"
+          "  %s_kerning_count = %zu\n};\n\n",
+          s, layout.line_height, s, layout.base, s, layout.kerning.size());
+  fprintf(f, "typedef struct {\n  uint32_t first, second;\n"
+          "  int16_t amount;  /* added to the advance of first when second follows */\n"
+          "} %s_kerning_pair;\n\n", s);
+  // A C array may not be empty: without pairs it holds one of nothing, and the count is 0.
+  fprintf(f, "static const %s_kerning_pair %s_kerning[%zu] %s_UNUSED = {\n", s, s,
+          std::max<size_t>(layout.kerning.size(), 1), s);
+  for (const KerningAmount& k : layout.kerning)
+    fprintf(f, "  {%luu, %luu, %d},\n", static_cast<unsigned long>(k.first),
+            static_cast<unsigned long>(k.second), k.amount);
+  if (layout.kerning.empty()) fputs("  {0u, 0u, 0},\n", f);
+  fputs("};\n", f);
   fprintf(f, "\n#undef %s_UNUSED\n\n#endif\n", s);
   return Status();
 }

@@ -21,7 +21,12 @@ bool IsCIdentifier(const std::string& text);
 // Writes the header of the sheet laid out as layout: symbol_width, symbol_height,
 // symbol_first_char and symbol_glyph_count; symbol_pixels, a byte a pixel, row by row, the
 // sheet's own values; symbol_glyphs, {x, y, width, height, advance} for each character at
-// the sheet's scale; symbol_codes where the characters do not follow one another. An error
-// when memory cannot be had. Write errors are left in f.
+// the sheet's scale; symbol_codes where the characters do not follow one another; then
+// symbol_line_height, symbol_base (the ascent) and symbol_kerning, symbol_kerning_count
+// pairs {first, second, amount}. With bits (1, 2, 4 or 8) the glyphs instead of the sheet:
+// symbol_bits and symbol_bitmaps, each glyph's rectangle row by row at bits a pixel, the
+// leftmost in the top bits, rows unpadded, each glyph from the byte symbol_offsets gives;
+// 0 is no ink and 2^bits - 1 all ink. An error when memory cannot be had. Write errors are
+// left in f.
 Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const std::string& symbol,
-                    FILE* f);
+                    FILE* f, int bits = 0);

@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "bdffont.h"
 #include "cheader.h"
+#include "gfxfont.h"
 #include "pcxsheet.h"
 #include "pngsheet.h"
+#include "vlwfont.h"
 
 namespace {
 
@@ -22,10 +25,25 @@ Status WriteBmFont(const SheetData& d, FILE* f) {
   return WriteDescriptor(d.layout, d.metrics, d.page_file, format, f);
 }
 
-Status WriteHeader(const SheetData& d, FILE* f) {
-  return WriteCHeader(d.glyphs, d.layout,
-                      d.options.symbol.empty() ? SymbolOfFileName(d.path) : d.options.symbol, f);
+// The prefix of a header's names: --symbol's, else made from its file's name.
+std::string Symbol(const SheetData& d) {
+  return d.options.symbol.empty() ? SymbolOfFileName(d.path) : d.options.symbol;
 }
+
+Status WriteHeader(const SheetData& d, FILE* f) {
+  return WriteCHeader(d.glyphs, d.layout, Symbol(d), f, d.options.bits);
+}
+
+Status WriteGfx(const SheetData& d, FILE* f) { return WriteGfxFont(d.glyphs, d.layout, Symbol(d), f); }
+
+Status WriteVlw(const SheetData& d, FILE* f) { return WriteVlwFont(d.glyphs, d.layout, d.metrics, f); }
+
+Status WriteBdf(const SheetData& d, FILE* f) { return WriteBdfFont(d.glyphs, d.layout, d.metrics, f); }
+
+bool HasSymbol(const FormatOptions& o) { return !o.symbol.empty(); }
+
+// Said when --symbol is given without a file whose names it sets.
+constexpr char kSymbolUnshaped[] = "--symbol needs --c-header or --gfx.";
 
 const FormatInfo kFormats[] = {
     {.name = "pcx",
@@ -68,13 +86,44 @@ const FormatInfo kFormats[] = {
      .endings = {".h"},
      .label = "C Header Files (*.h)",
      .help = "      --c-header FILE.h  also the sheet and its glyph table as C arrays\n"
-             "      --symbol NAME      the header's prefix of names (default: from FILE's name)\n",
+             "      --symbol NAME      the header's or GFX font's prefix of names (default: from\n"
+             "                         FILE's name)\n"
+             "      --bits N           the C header's glyphs instead of the sheet, at 1, 2, 4 or 8\n"
+             "                         bits a pixel; a .vlw takes 8 only\n",
      .write = WriteHeader,
-     .needs = kNeedsMetrics | kHoldsSheet,
+     .needs = kNeedsMetrics | kNeedsKerning | kHoldsSheet,
      .modifier = "symbol",
      .modifier_takes_value = true,
-     .shaped = [](const FormatOptions& o) { return !o.symbol.empty(); },
-     .unshaped = "--symbol needs --c-header."},
+     .shaped = HasSymbol,
+     .unshaped = kSymbolUnshaped,
+     .depths = kAnyDepth},
+    {.name = "gfx",
+     .role = FormatRole::Side,
+     .endings = {".h"},
+     .label = "Adafruit GFX Fonts (*.h)",
+     .help = "      --gfx FILE.h       also an Adafruit GFX font: one bit a pixel, an antialiased\n"
+             "                         pixel of at least half ink drawn\n",
+     .write = WriteGfx,
+     .needs = kNeedsMetrics,
+     .modifier = "symbol",
+     .modifier_takes_value = true,
+     .shaped = HasSymbol,
+     .unshaped = kSymbolUnshaped},
+    {.name = "vlw",
+     .role = FormatRole::Side,
+     .endings = {".vlw"},
+     .label = "Smooth Fonts (*.vlw)",
+     .help = "      --vlw FILE.vlw     also a smooth font (TFT_eSPI, LovyanGFX): 8 bits of alpha\n",
+     .write = WriteVlw,
+     .needs = kNeedsMetrics,
+     .depths = 1u << 8},
+    {.name = "bdf",
+     .role = FormatRole::Side,
+     .endings = {".bdf"},
+     .label = "BDF Fonts (*.bdf)",
+     .help = "      --bdf FILE.bdf     also a BDF font: one bit a pixel, as --gfx\n",
+     .write = WriteBdf,
+     .needs = kNeedsMetrics},
 };
 
 }  // namespace

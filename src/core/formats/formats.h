@@ -20,7 +20,8 @@
 struct FormatOptions {
   bool alpha = false;  // a PNG sheet in white with the ink as alpha
   std::optional<DescriptorFormat> descriptor_format;  // unset: by the descriptor's ending
-  std::string symbol;  // the C header's prefix of names; empty: from its file's name
+  std::string symbol;  // the C header's and GFX font's prefix of names; empty: from the file's name
+  int bits = 0;  // the grey depth of a format that takes one (1, 2, 4 or 8); 0: its default
 };
 
 // What a writer reads: the table, its layout and metrics, all measured already.
@@ -48,6 +49,9 @@ enum FormatNeeds : unsigned {
   kTakesAlpha = 16,   // a sheet that can be written in white with the ink as alpha
 };
 
+// The depths of --bits: 1, 2, 4 and 8 bits a pixel.
+inline constexpr unsigned kAnyDepth = 1u << 1 | 1u << 2 | 1u << 4 | 1u << 8;
+
 struct FormatInfo {
   const char* name;  // a sheet: the word --format takes; a side file: its option, without --
   FormatRole role;
@@ -65,6 +69,8 @@ struct FormatInfo {
   std::vector<std::string> (*modifier_choices)() = nullptr;
   bool (*shaped)(const FormatOptions& options) = nullptr;
   const char* unshaped = nullptr;
+  // The grey depths --bits may give it, as a mask of 1 << bits; 0 when it takes none.
+  unsigned depths = 0;
 };
 
 // Every format, sheets first, in the order the exporter's help and Save As list them.

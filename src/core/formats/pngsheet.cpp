@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "compose.h"
+#include "glyphink.h"
 #include "workers.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::string NoMemory() {
 std::array<png_byte, 256> AlphaOf(int antialias) {
   std::array<png_byte, 256> alpha{};
   if (antialias)
-    for (int n = 0; n <= 64; ++n) alpha[n] = static_cast<png_byte>((n * 255 + 32) / 64);
+    for (int n = 0; n <= kFullInk; ++n) alpha[n] = InkLevel(n, 255);
   else
     alpha[254] = 255;
   return alpha;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fontdesc.h"
@@ -22,6 +23,39 @@ std::string PageFile(const std::string& sheet, const std::string& path) {
   const fs::path target = fs::weakly_canonical(named.parent_path(), error) / named.filename();
   const fs::path relative = target.lexically_relative(folder);
   return (relative.empty() ? fs::path(sheet).filename() : relative).generic_string();
+}
+
+// Whether a file is written whose format the option modifier shapes; several may share one.
+bool WritesModifier(const ExportOutputs& outputs, const char* modifier) {
+  for (const OutputFile& file : outputs.files)
+    if (file.format->modifier && std::string_view(file.format->modifier) == modifier) return true;
+  return false;
+}
+
+// --bits: a depth for formats that take one, each of them taking it.
+Status CheckDepth(const ExportOutputs& outputs) {
+  const int bits = outputs.options.bits;
+  if (!bits) return Status();
+  std::string takers;
+  for (const FormatInfo& format : Formats())
+    if (format.depths)
+      takers += std::string(takers.empty() ? "" : " or ") + "--" + format.name;
+  const std::string depth = "--bits " + std::to_string(bits);
+  bool taken = false;
+  for (const OutputFile& file : outputs.files) {
+    if (!file.format->depths) continue;
+    if (!(file.format->depths & 1u << bits)) {
+      std::string depths;
+      for (int d = 1; d <= 8; ++d)
+        if (file.format->depths & 1u << d)
+          depths += (depths.empty() ? "" : ", ") + std::to_string(d);
+      return Status::Error(depth + ": --" + file.format->name + " takes " + depths +
+                           " bits a pixel only; write it in a run of its own.");
+    }
+    taken = true;
+  }
+  if (!taken) return Status::Error("--bits needs " + takers + ".");
+  return Status();
 }
 
 }  // namespace
@@ -55,7 +89,7 @@ Status CheckOutputs(const ExportOutputs& outputs) {
   // Row by row, in the table's order, so that of several faults the first is always the same.
   for (const FormatInfo& format : Formats()) {
     const OutputFile* file = outputs.Find(format.name);
-    if (format.shaped && format.shaped(outputs.options) && !file)
+    if (format.shaped && format.shaped(outputs.options) && !WritesModifier(outputs, format.modifier))
       return Status::Error(format.unshaped);
     if (!file || format.role != FormatRole::Side) continue;
     const std::string option = std::string("--") + format.name;
@@ -69,7 +103,7 @@ Status CheckOutputs(const ExportOutputs& outputs) {
         shared = true;
     if (shared) return Status::Error(option + " needs a file of its own.");
   }
-  return Status();
+  return CheckDepth(outputs);
 }
 
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
