@@ -131,13 +131,12 @@ std::string BuildAndRun(const ScratchDir& dir, const std::string& cc, const std:
   return ReadFile(dir / "output");
 }
 
-struct Case {
-  std::string args;
-};
-const Case kRuns[] = {
-    {"-f 'DejaVu Sans Mono' -s 2"},
-    {"-f 'DejaVu Sans' -s 2 -y Bold -m antialiased"},
-    {"-f 'Glyphgrid Fixture' -s 8"},
+// The runs each font is read back from: a monospaced face, a bold Antialiased one, the
+// fixture's bitmap face.
+const std::string kRuns[] = {
+    "-f 'DejaVu Sans Mono' -s 2",
+    "-f 'DejaVu Sans' -s 2 -y Bold -m antialiased",
+    "-f 'Glyphgrid Fixture' -s 8",
 };
 
 int Property(FT_Face face, const char* name) {
@@ -187,11 +186,11 @@ void ExpectFontHoldsTheSheet(const std::string& path, const Sheet& sheet) {
 }
 
 TEST(FirmwareFonts, BdfAndItsPcfReadByFreeTypeHoldTheSheetsGlyphs) {
-  for (const Case& c : kRuns) {
-    SCOPED_TRACE(c.args);
+  for (const std::string& args : kRuns) {
+    SCOPED_TRACE(args);
     ScratchDir dir;
     Sheet sheet;
-    ASSERT_NO_FATAL_FAILURE(ExportSheet(dir, c.args + " --bdf " + Quote(dir / "f.bdf"), &sheet));
+    ASSERT_NO_FATAL_FAILURE(ExportSheet(dir, args + " --bdf " + Quote(dir / "f.bdf"), &sheet));
     ExpectFontHoldsTheSheet(dir / "f.bdf", sheet);
     ASSERT_EQ(std::system(("bdftopcf -o " + Quote(dir / "f.pcf") + " " + Quote(dir / "f.bdf") +
                            " 2>" + Quote(dir / "errors")).c_str()),
@@ -256,12 +255,12 @@ int main(void) {
 )";
 
 TEST(FirmwareFonts, GfxHeaderDrawsTheSheetsGlyphsPlacedByTheirAdvances) {
-  for (const Case& c : kRuns) {
-    SCOPED_TRACE(c.args);
+  for (const std::string& args : kRuns) {
+    SCOPED_TRACE(args);
     ScratchDir dir;
     Sheet sheet;
     ASSERT_NO_FATAL_FAILURE(
-        ExportSheet(dir, c.args + " --gfx " + Quote(dir / "f.h") + " --symbol Font7", &sheet));
+        ExportSheet(dir, args + " --gfx " + Quote(dir / "f.h") + " --symbol Font7", &sheet));
     std::ofstream(dir / "program.c") << kGfxProgram;
     // The text's width, and room for the last glyph's ink beyond its advance.
     int width = sheet.rects[94].width;
@@ -342,11 +341,11 @@ std::string ReadVlw(const std::string& file, Vlw* font) {
 }
 
 TEST(FirmwareFonts, SmoothFontReadBackHoldsTheSheetsGlyphsAsAlpha) {
-  for (const Case& c : kRuns) {
-    SCOPED_TRACE(c.args);
+  for (const std::string& args : kRuns) {
+    SCOPED_TRACE(args);
     ScratchDir dir;
     Sheet sheet;
-    ASSERT_NO_FATAL_FAILURE(ExportSheet(dir, c.args + " --vlw " + Quote(dir / "f.vlw"), &sheet));
+    ASSERT_NO_FATAL_FAILURE(ExportSheet(dir, args + " --vlw " + Quote(dir / "f.vlw"), &sheet));
     Vlw font;
     ASSERT_EQ(ReadVlw(ReadFile(dir / "f.vlw"), &font), "");
     EXPECT_EQ(font.words[0], 95);
@@ -355,8 +354,8 @@ TEST(FirmwareFonts, SmoothFontReadBackHoldsTheSheetsGlyphsAsAlpha) {
     EXPECT_EQ(font.words[3], 0);
     EXPECT_EQ(font.words[4], sheet.base);
     EXPECT_EQ(font.words[5], sheet.line_height - sheet.base);
-    const bool bold = c.args.find("Bold") != std::string::npos;
-    EXPECT_EQ(font.name, c.args.substr(4, c.args.find('\'', 4) - 4));
+    const bool bold = args.find("Bold") != std::string::npos;
+    EXPECT_EQ(font.name, args.substr(4, args.find('\'', 4) - 4));
     EXPECT_EQ(font.postscript.find(' '), std::string::npos);
     EXPECT_EQ(font.postscript.find("-Bold") != std::string::npos, bold);
     EXPECT_EQ(font.smooth, sheet.antialias ? 1 : 0);
