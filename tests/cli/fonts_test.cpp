@@ -161,6 +161,23 @@ TEST(FontFile, DrawsAsTheSameFaceMatchedByFamily) {
   }
 }
 
+// A font file is drawn without the font configuration, which a family needs: with one that
+// cannot be read, the file's export (its descriptor too) says nothing, matching a family
+// says fontconfig's complaint.
+TEST(FontFile, NeedsNoFontConfiguration) {
+  ScratchDir dir;
+  const std::string missing = dir / "missing-fonts.conf";
+  const Result by_file = RunExporter("--font-file " + Quote(kDejaVu + "DejaVuSans.ttf") +
+                                         " --descriptor " + Quote(dir / "x.fnt") + " " +
+                                         Quote(dir / "x.png"),
+                                     missing);
+  EXPECT_EQ(by_file.code, 0);
+  EXPECT_EQ(by_file.err, "");
+  EXPECT_NE(ReadFile(dir / "x.fnt").find("kerning first=65 second=86"), std::string::npos);
+  const Result by_family = RunExporter("-f 'DejaVu Sans' " + Quote(dir / "y.png"), missing);
+  EXPECT_NE(by_family.err.find("Fontconfig"), std::string::npos) << by_family.err;
+}
+
 TEST(FontFile, TheFaceIndexChoosesAFaceOfACollection) {
   ScratchDir dir;
   const std::string ttc = dir / "pair.ttc";

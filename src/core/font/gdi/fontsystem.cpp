@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <set>
 
@@ -25,7 +26,9 @@
 namespace gdi {
 namespace {
 
-// The process's FreeType library and fontconfig configuration, made on first use.
+// The process's FreeType library, made on first use, and its fontconfig configuration, loaded
+// only when a face is matched or families are listed: reading it opens a hundred files or
+// more, which a font given by its file never needs.
 class FontSystem {
  public:
   static FontSystem& Get() {
@@ -33,19 +36,22 @@ class FontSystem {
     return instance;
   }
   FT_Library library() const { return library_; }
-  FcConfig* config() const { return config_; }
+  FcConfig* config() {
+    // FcInitLoadConfigAndFonts honours FONTCONFIG_FILE, which the tests use.
+    std::call_once(config_once_, [this] { config_ = FcInitLoadConfigAndFonts(); });
+    return config_;
+  }
 
  private:
   FontSystem() {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
-    // FcInitLoadConfigAndFonts honours FONTCONFIG_FILE, which the tests use.
-    config_ = FcInitLoadConfigAndFonts();
   }
   ~FontSystem() {
     if (config_) FcConfigDestroy(config_);
     if (library_) FT_Done_FreeType(library_);
   }
   FT_Library library_ = nullptr;
+  std::once_flag config_once_;
   FcConfig* config_ = nullptr;
 };
 
