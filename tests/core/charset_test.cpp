@@ -75,6 +75,17 @@ TEST(CharSetTest, ListsOfCodesAndRanges) {
        "160-255."},
       {"0x1000-0x9FFF", "",
        "The set has more than 32752 characters, the most a sheet can hold; list fewer."},
+      // What a message echoes stays on its line and reads back: C escapes for controls and
+      // for bytes that are not UTF-8, the quotes and backslashes it holds escaped.
+      {"65\n66", "", "\"65\\n66\" is not a code point: write a decimal number such as 233 or a "
+                    "hex number such as 0xE9."},
+      {"\x1B[2J\r", "", "\"\\x1B[2J\\r\" is not a code point: write a decimal number such as "
+                       "233 or a hex number such as 0xE9."},
+      {"6\"5\\", "", "\"6\\\"5\\\\\" is not a code point: write a decimal number such as 233 or "
+                    "a hex number such as 0xE9."},
+      {"\xC2\x85\xFF\xE2\x80\xA8\xC3\xA9", "",
+       "\"\\u0085\\xFF\\u2028\xC3\xA9\" is not a code point: write a decimal number such as 233 "
+       "or a hex number such as 0xE9."},
   };
   for (const Case& c : cases) {
     CharSet set = {7};

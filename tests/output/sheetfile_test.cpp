@@ -142,6 +142,10 @@ TEST(SheetFileTest, PlacesThatCannotBeOpenedAreReported) {
     SheetFile file;
     EXPECT_EQ(file.Open(path).message(), "Error opening " + path);  // the reason apart
   }
+  // A name with a line break in it stays on the message's one line.
+  SheetFile file;
+  EXPECT_EQ(file.Open(dir / "two\nlines/\x1B.pcx").message(),
+            "Error opening " + dir / "two\\nlines/\\x1B.pcx");
   EXPECT_EQ(dir.Count(), 0u);
 }
 

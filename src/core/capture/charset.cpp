@@ -17,8 +17,6 @@ constexpr char32_t kByteOrderMark = 0xFEFF;
 
 bool IsSurrogate(char32_t c) { return c >= kFirstSurrogate && c <= kLastSurrogate; }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::string TooMany() {
   return "The set has more than " + std::to_string(kMaxCharSetSize) +
          " characters, the most a sheet can hold; list fewer.";

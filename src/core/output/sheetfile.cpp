@@ -483,8 +483,8 @@ void NoteLock(const struct stat& st, bool held) {
 }
 
 Status SameFileError(const std::string& second, const std::string& first) {
-  return Status::Error("Error writing " + second,
-                       "the same file as " + first + "; give each output a file of its own");
+  return Status::Error("Error writing " + Escaped(second), "the same file as " + Escaped(first) +
+                                                            "; give each output a file of its own");
 }
 
 }  // namespace
@@ -499,13 +499,13 @@ bool SheetFile::Identity::Meets(const Identity& other) const {
 SheetFile::~SheetFile() { Abandon(); }
 
 Status SheetFile::OpenFailed(int err, const char* why) const {
-  return Status::Error("Error opening " + path_, why ? why : err ? std::strerror(err) : "");
+  return Status::Error("Error opening " + Escaped(path_), why ? why : err ? std::strerror(err) : "");
 }
 
 Status SheetFile::WriteFailed(int err, const char* what) const {
   std::string detail = err ? std::strerror(err) : "";
   if (what) detail += std::string(detail.empty() ? "" : "; ") + what;
-  return Status::Error("Error writing " + (mode_ == Mode::Stdout ? std::string("standard output") : path_),
+  return Status::Error("Error writing " + (mode_ == Mode::Stdout ? std::string("standard output") : Escaped(path_)),
                        detail);
 }
 
@@ -895,7 +895,7 @@ Status CheckOutputs(const std::string* paths, size_t count) {
     Way way = Way::New;
     int err = ResolvePlace(paths[i], &place);
     if (!err) err = Decide(place, true, &way);
-    if (err) return Status::Error("Error opening " + paths[i], std::strerror(err));
+    if (err) return Status::Error("Error opening " + Escaped(paths[i]), std::strerror(err));
     ids[i] = IdentityOf(place);
   }
   for (size_t j = 1; j < count; ++j)
