@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -404,7 +405,11 @@ void ReserveStandardDescriptors() {
 
 int main(int argc, char** argv) {
   ReserveStandardDescriptors();
-  Request request;
-  if (int code = ParseArguments(argc, argv, &request); code >= 0) return code;
-  return Run(request);
+  try {
+    Request request;
+    if (int code = ParseArguments(argc, argv, &request); code >= 0) return code;
+    return Run(request);
+  } catch (const std::bad_alloc&) {
+    return Fail(kExitFailed, kOutOfMemory);
+  }
 }

@@ -297,9 +297,8 @@ TEST(OutputFaults, TwoOutputsOnStandardOutputAreRefusedBeforeAnyIsWritten) {
     std::filesystem::remove(out);
     const Result r = RunExporter(std::string(kSmall) + " --c-header " + Quote(header) + " " +
                                  Quote(sheet) + " >" + Quote(out));
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, kPrefix + ("Error writing " + header) + ": the same file as " + sheet +
-                         "; give each output a file of its own\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, std::string(kPrefix) + "--c-header needs a file of its own.\n");
     EXPECT_EQ(ReadFile(out), "");
   }
 }

@@ -624,11 +624,12 @@ Status SheetFile::OpenTemporary(bool replacing) {
   mode_ = Mode::Unnamed;
   const bool append_only = Attributes(dir_) & STATX_ATTR_APPEND;
   for (int tries = 0; fd < 0 && !append_only && tries < 100; ++tries) {
-    const std::string name = TemporaryName(base_);
+    std::string name = TemporaryName(base_);
     fd = openat(dir_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY | O_CLOEXEC, create_mode);
     if (fd >= 0) {
-      temp_ = name;
+      // Nothing that could throw between making the name and holding it.
       slot_ = ArmCleanup(dir_, name);
+      temp_ = std::move(name);
       mode_ = Mode::Named;
     } else if (errno != EEXIST) {
       break;
@@ -761,7 +762,7 @@ Status SheetFile::Exchange() {
     if (err != EEXIST) return WriteFailed(err);
   }
   for (int tries = 0; mode_ == Mode::Unnamed && temp_.empty() && tries < 100; ++tries) {
-    const std::string name = TemporaryName(base_);
+    std::string name = TemporaryName(base_);
     int err = linkat(fd_, "", dir_, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
     if (err && err != EEXIST) {
       const std::string self = "/proc/self/fd/" + std::to_string(fd_);
@@ -769,8 +770,8 @@ Status SheetFile::Exchange() {
     }
     if (err == EEXIST) continue;
     if (err) return WriteFailed(err);
-    temp_ = name;
     slot_ = ArmCleanup(dir_, name);
+    temp_ = std::move(name);
   }
   if (temp_.empty()) return WriteFailed(EEXIST);
   if (!has_old_ && renameat2(dir_, temp_.c_str(), dir_, base_.c_str(), RENAME_NOREPLACE) == 0) {
@@ -860,7 +861,13 @@ Status CommitAll(SheetFile* const* files, size_t count) {
       for (size_t i = 0; i < count; ++i)
         if ((files[i]->mode_ == Mode::InPlace) == in_place) order.push_back(files[i]);
     size_t applied = 0;
-    for (; applied < order.size() && status.ok(); ++applied) status = order[applied]->Apply();
+    try {
+      for (; applied < order.size() && status.ok(); ++applied) status = order[applied]->Apply();
+    } catch (...) {
+      // Out of memory midway (a name is a string): what was published goes back first.
+      for (size_t i = applied + 1; i-- > 0;) order[i]->Undo();
+      throw;
+    }
     if (status.ok()) {
       for (SheetFile* f : order) f->Settle();
       // Then the changed names are made durable, each folder once, after the old files have
@@ -902,4 +909,10 @@ Status CheckOutputs(const std::string* paths, size_t count) {
     for (size_t i = 0; i < j; ++i)
       if (ids[i].Meets(ids[j])) return SameFileError(paths[j], paths[i]);
   return Status();
+}
+
+bool NamesStandardOutput(const std::string& path) {
+  if (path == "-") return true;
+  Place place;
+  return ResolvePlace(path, &place) == 0 && IdentityOf(place).Meets(StdoutIdentity());
 }

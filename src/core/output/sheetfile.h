@@ -134,3 +134,7 @@ Status CommitAll(SheetFile* const* files, size_t count);
 // no two would meet in one file or stream. The same errors as Open and CommitAll; for the
 // export to refuse a place before it renders anything.
 Status CheckOutputs(const std::string* paths, size_t count);
+
+// Whether path names this process's standard output: "-", a name of its descriptor
+// (/dev/stdout, /proc/self/fd/1), or the file or pipe it goes to.
+bool NamesStandardOutput(const std::string& path);

@@ -96,10 +96,13 @@ Status CheckOutputs(const ExportOutputs& outputs) {
     if ((format.needs & kNamesSheet) && sheet && sheet->path == "-")
       return Status::Error(option + " names the sheet's file: write the sheet to a file, not to "
                            "standard output.");
+    // Standard output by any name ("-", /dev/stdout, /proc/self/fd/1, the file it goes to)
+    // is one stream, which two outputs would interleave.
     bool shared = file->path == "-";
     for (const OutputFile& other : outputs.files)
-      if (&other != file && other.path == file->path &&
-          (other.format->role == FormatRole::Sheet || &other < file))
+      if (&other != file && (other.format->role == FormatRole::Sheet || &other < file) &&
+          (other.path == file->path ||
+           (NamesStandardOutput(other.path) && NamesStandardOutput(file->path))))
         shared = true;
     if (shared) return Status::Error(option + " needs a file of its own.");
   }
@@ -129,8 +132,10 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
   return CommitAll(order.data(), order.size());
 }
 
-Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
-                 GlyphTable* glyphs, CharSet* missing) {
+namespace {
+
+Status Export(const ExportSettings& settings, const ExportOutputs& outputs, GlyphTable* glyphs,
+              CharSet* missing) {
   if (Status s = CheckOutputs(outputs); !s.ok()) return s;
   // A place that cannot be written is refused before anything is rendered.
   if (outputs.check_places_first) {
@@ -162,4 +167,17 @@ Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
   }  // the font is gone before the files are opened
   if (!captured.ok()) return captured;
   return WriteOutputs(outputs, *glyphs, metrics);
+}
+
+}  // namespace
+
+Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
+                 GlyphTable* glyphs, CharSet* missing) {
+  // Memory that runs out anywhere on the way ends the export as any failure does: the files
+  // opened are abandoned as the stack unwinds, the old ones kept.
+  try {
+    return Export(settings, outputs, glyphs, missing);
+  } catch (const std::bad_alloc&) {
+    return Status::Error(kOutOfMemory);
+  }
 }

@@ -63,9 +63,14 @@ Status CheckOutputs(const ExportOutputs& outputs);
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
                     const FontMetrics& metrics);
 
+// The message of an export that ran out of memory where no step had a sentence of its own.
+inline constexpr char kOutOfMemory[] =
+    "Out of memory: there is not enough memory for this export; choose a smaller size or fewer "
+    "characters.";
+
 // The whole export: the checks, the font, the capture of every character of the set into
 // glyphs (made to hold the set), the layout and the files. A set too large for the sheet at
 // the font's size is refused before the capture. missing, when given, receives the codes the
-// face lacks.
+// face lacks. Memory that runs out where no step says so gives kOutOfMemory.
 Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
                  GlyphTable* glyphs, CharSet* missing = nullptr);
