@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -87,6 +89,30 @@ const char* ErrorText(FT_Error error) {
 
 }  // namespace
 
+// Advances by glyph, shared by a font and its copies (one face, size and way of loading), so
+// that measuring a glyph another copy has loaded, as a descriptor's measuring after the
+// capture does, loads it no second time.
+class AdvanceCache {
+ public:
+  static constexpr int32_t kUnknown = INT32_MIN;
+  explicit AdvanceCache(FT_Long glyphs)
+      : size_(glyphs > 0 ? static_cast<size_t>(glyphs) : 0),
+        advances_(new (std::nothrow) std::atomic<int32_t>[size_]) {
+    if (!advances_) size_ = 0;
+    for (size_t g = 0; g < size_; ++g) advances_[g].store(kUnknown, std::memory_order_relaxed);
+  }
+  int32_t Get(FT_UInt glyph) const {
+    return glyph < size_ ? advances_[glyph].load(std::memory_order_relaxed) : kUnknown;
+  }
+  void Put(FT_UInt glyph, int32_t advance) {
+    if (glyph < size_) advances_[glyph].store(advance, std::memory_order_relaxed);
+  }
+
+ private:
+  size_t size_;
+  std::unique_ptr<std::atomic<int32_t>[]> advances_;
+};
+
 struct Font::Impl {
   FT_Face face = nullptr;
   int scale = 1;             // whole factor for bitmap-only faces
@@ -106,6 +132,7 @@ struct Font::Impl {
   const char* failure = nullptr;  // why that glyph could not be loaded or drawn, or null
 
   FT_Int32 load_flags = FT_LOAD_TARGET_MONO;
+  std::shared_ptr<AdvanceCache> advances;
 
   // What the face was opened from, so that another can be opened alike (Reopen).
   FcPattern* match = nullptr;
@@ -382,12 +409,14 @@ std::shared_ptr<Font> Font::Reopen() const {
   const char* failed = nullptr;
   auto impl = OpenMatched(impl_->match, impl_->lf, impl_->height, impl_->hinting, &ascent,
                           &descent, &path, &failed);
+  if (impl) impl->advances = impl_->advances;
   return Wrap(std::move(impl), ascent, descent, std::move(path));
 }
 
 std::shared_ptr<Font> Font::Wrap(std::unique_ptr<Impl> impl, int ascent, int descent,
                                  std::string path) {
   if (!impl) return nullptr;
+  if (!impl->advances) impl->advances = std::make_shared<AdvanceCache>(impl->face->num_glyphs);
   std::shared_ptr<Font> font(new Font(std::move(impl)));
   font->ascent_ = ascent;
   font->descent_ = descent;
@@ -426,6 +455,7 @@ bool Font::Impl::Load(char32_t c) {
   view = GlyphView{};
   view.advance = static_cast<int>((slot->advance.x + 32) >> 6) * scale +
                  static_cast<int>(synth_bold ? bold_strength >> 6 : 0);
+  if (advances) advances->Put(glyph_index, view.advance);
   last_code = c;
   return true;
 }
@@ -493,7 +523,13 @@ bool Font::HasGlyph(char32_t c) const { return FT_Get_Char_Index(impl_->face, c)
 
 const char* Font::Failure() const { return impl_->failure; }
 
-int Font::Advance(char32_t c) { return impl_->Load(c) ? impl_->view.advance : 0; }
+int Font::Advance(char32_t c) {
+  if (impl_->last_code != c && impl_->advances)
+    if (const int32_t known = impl_->advances->Get(FT_Get_Char_Index(impl_->face, c));
+        known != AdvanceCache::kUnknown)
+      return known;
+  return impl_->Load(c) ? impl_->view.advance : 0;
+}
 
 const GlyphView& Font::Render(char32_t c) {
   static const GlyphView kEmpty;
