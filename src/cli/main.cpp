@@ -153,8 +153,9 @@ const std::vector<option>& Options() {
 // option that takes none, or no option at all.
 std::string RefusedOption(const std::string& word, int short_option) {
   if (word.rfind("--", 0) != 0)
-    return std::string("unknown option -") + static_cast<char>(short_option) + ".";
+    return "unknown option -" + Escaped(std::string(1, static_cast<char>(short_option))) + ".";
   const std::string name = word.substr(2, word.find('=') - 2);
+  const std::string shown = Escaped(name);
   std::vector<const option*> candidates;
   for (const option* o = Options().data(); o->name; ++o) {
     if (name == o->name) {
@@ -170,9 +171,9 @@ std::string RefusedOption(const std::string& word, int short_option) {
     for (size_t i = 0; i < candidates.size(); ++i)
       list += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + std::string("--") +
               candidates[i]->name;
-    return "option --" + name + " is ambiguous: it could be " + list + ".";
+    return "option --" + shown + " is ambiguous: it could be " + list + ".";
   }
-  return "unknown option --" + name + ".";
+  return "unknown option --" + shown + ".";
 }
 
 // The value that word names among choices; false, and out left alone, when it names none.
@@ -220,8 +221,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
         options.alpha = true;
       } else if (modifier == "symbol") {
         if (!IsCIdentifier(optarg))
-          return UsageError(std::string("--symbol: \"") + optarg +
-                            "\" is not a C identifier; use letters, digits and _, not a digit "
+          return UsageError(std::string("--symbol: ") + Quoted(optarg) +
+                            " is not a C identifier; use letters, digits and _, not a digit "
                             "first.");
         options.symbol = optarg;
       } else if (modifier == "descriptor-format") {
@@ -229,7 +230,7 @@ int ParseArguments(int argc, char** argv, Request* request) {
             std::begin(kDescriptorFlavours), std::end(kDescriptorFlavours),
             [](const DescriptorFlavour& f) { return std::strcmp(f.name, optarg) == 0; });
         if (flavour == std::end(kDescriptorFlavours))
-          return UsageError(std::string("unknown descriptor format \"") + optarg + "\": use " +
+          return UsageError(std::string("unknown descriptor format ") + Quoted(optarg) + ": use " +
                             Alternatives(row.modifier_choices()) + ".");
         options.descriptor_format = flavour->format;
       }
@@ -251,8 +252,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
         errno = 0;
         const long index = std::strtol(optarg, &end, 10);
         if (!*optarg || *end || errno || index < 0 || index > 0xFFFF)
-          return UsageError(std::string("--face-index: \"") + optarg +
-                            "\" is no face index: use a whole number from 0 to 65535.");
+          return UsageError(std::string("--face-index: ") + Quoted(optarg) +
+                            " is no face index: use a whole number from 0 to 65535.");
         settings.source.face_index = static_cast<int>(index);
         request->face_index_given = true;
         break;
@@ -264,8 +265,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
                      {"auto", gdi::Hinting::Auto},
                      {"none", gdi::Hinting::None}},
                     &hinting))
-          return UsageError(std::string("unknown hinting \"") + optarg +
-                            "\": use native, auto or none.");
+          return UsageError(std::string("unknown hinting ") + Quoted(optarg) +
+                            ": use native, auto or none.");
         settings.source.hinting = *hinting;
         break;
       }
@@ -279,8 +280,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
         errno = 0;
         const long px = std::strtol(optarg, &end, 10);
         if (!*optarg || *end || errno || px == 0 || px < INT16_MIN || px > INT16_MAX)
-          return UsageError(std::string("--px: \"") + optarg +
-                            "\" is no height: use a whole number of pixels from 1 to 32767, or "
+          return UsageError(std::string("--px: ") + Quoted(optarg) +
+                            " is no height: use a whole number of pixels from 1 to 32767, or "
                             "a negative one for the height of the characters.");
         settings.px = px;
         break;
@@ -288,8 +289,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
       case 'm': {
         std::optional<int16_t> mode;
         if (!Choose<int16_t>(optarg, {{"monochrome", 0}, {"antialiased", 1}}, &mode))
-          return UsageError(std::string("unknown mode \"") + optarg +
-                            "\": use monochrome or antialiased.");
+          return UsageError(std::string("unknown mode ") + Quoted(optarg) +
+                            ": use monochrome or antialiased.");
         settings.rendering.antialias = *mode;
         break;
       }
@@ -310,21 +311,21 @@ int ParseArguments(int argc, char** argv, Request* request) {
       case kBitsOpt: {
         std::optional<int> bits;
         if (!Choose<int>(optarg, {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}}, &bits))
-          return UsageError(std::string("--bits: \"") + optarg + "\" is no depth: use 1, 2, 4 or 8.");
+          return UsageError(std::string("--bits: ") + Quoted(optarg) + " is no depth: use 1, 2, 4 or 8.");
         options.bits = *bits;
         break;
       }
       case kFormatOpt: {
         const FormatInfo* format = FindFormat(optarg);
         if (!format || format->role != FormatRole::Sheet)
-          return UsageError(std::string("unknown format \"") + optarg +
-                            "\": use " + Alternatives(SheetFormatNames()) + ".");
+          return UsageError(std::string("unknown format ") + Quoted(optarg) +
+                            ": use " + Alternatives(SheetFormatNames()) + ".");
         request->format = format;
         break;
       }
       case 'h': std::fputs(Usage().c_str(), stdout); return FlushedStdout();
       case kVersionOpt: std::printf("%s %s\n", kProgram, GLYPHGRID_VERSION); return FlushedStdout();
-      case ':': return UsageError(std::string("option ") + argv[optind - 1] + " needs a value.");
+      case ':': return UsageError("option " + Escaped(argv[optind - 1]) + " needs a value.");
       default: return UsageError(RefusedOption(argv[optind - 1], optopt));
     }
   }
@@ -351,7 +352,7 @@ int ParseArguments(int argc, char** argv, Request* request) {
   const FormatInfo* format = request->format;
   if (const FormatInfo* named = SheetFormatOfName(sheet)) {
     if (format && format != named)
-      return UsageError("--format contradicts the ending of " + sheet + ".");
+      return UsageError("--format contradicts the ending of " + Escaped(sheet) + ".");
     format = named;
   }
   ExportOutputs& outputs = request->outputs;

@@ -120,6 +120,41 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
   }
 }
 
+// A value echoed in a message shows its control characters as C escapes, so that every
+// message stays one line whatever the value holds.
+TEST(ExporterTest, EchoedValuesStayOnTheMessagesOneLine) {
+  ScratchDir dir;
+  struct Case {
+    std::string args;  // the shell's printf makes the control characters
+    int code;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"--chars \"$(printf '65\\n66')\" x.pcx", 2,
+       "--chars: \"65\\n66\" is not a code point: write a decimal number such as 233 or a hex "
+       "number such as 0xE9."},
+      {"--c-header x.h --symbol \"$(printf 'a\\tb')\" x.pcx", 2,
+       "--symbol: \"a\\tb\" is not a C identifier; use letters, digits and _, not a digit first."},
+      {"-m \"$(printf 'grey\\033[2J')\" x.pcx", 2,
+       "unknown mode \"grey\\x1B[2J\": use monochrome or antialiased."},
+      {"\"--$(printf 'bo\\ngus')\" x.pcx", 2, "unknown option --bo\\ngus."},
+      {"\"$(printf 'no\\nsuch')/x.pcx\"", 1,
+       "Error opening no\\nsuch/x.pcx: No such file or directory"},
+      {"-f 'Glyphgrid Fixture' --descriptor '" + (dir / "d.fnt") + "' '" + dir.path() +
+           "'/\"$(printf 'sheet\\n.pcx')\"",
+       1,
+       "The sheet's name \"sheet\\n.pcx\" cannot be written in the descriptor; rename it or "
+       "write the XML form."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Export(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.err, "glyphgrid-export: " + c.line + "\n");
+  }
+  EXPECT_EQ(dir.Count(), 0u);
+}
+
 TEST(ExporterTest, HelpVersionAndFaceList) {
   EXPECT_EQ(Export("--help").code, 0);
   EXPECT_NE(Export("--help").out.find("Usage: glyphgrid-export [OPTIONS] OUTPUT.pcx"),
@@ -179,7 +214,7 @@ TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
       {sheet, "--c-header '" + (dir / "no/such.h") + "'",
        "glyphgrid-export: Error opening " + (dir / "no/such.h") + ": No such file or directory\n"},
       {dir / "sheet\"1.pcx", "--descriptor '" + (dir / "sheet.fnt") + "' --descriptor-format text",
-       "glyphgrid-export: The sheet's name sheet\"1.pcx cannot be written in the descriptor; "
+       "glyphgrid-export: The sheet's name \"sheet\\\"1.pcx\" cannot be written in the descriptor; "
        "rename it or write the XML form.\n"},
       {sheet, "--c-header '" + dir.path() + "/./sheet.pcx'",
        "glyphgrid-export: Error writing " + dir.path() + "/./sheet.pcx: the same file as " +
@@ -361,6 +396,13 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
               "");
     const bool xml = c.descriptor.find("XML") != std::string::npos || c.args.find("xml") != std::string::npos;
     EXPECT_EQ(text.rfind("<?xml", 0) == 0, xml);
+    if (xml) {
+      // A real XML reader takes it whole: Python's expat, through xml.etree.
+      const std::string parse = std::string(GLYPHGRID_PYTHON) +
+                                " -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' '" +
+                                (dir / c.descriptor) + "'";
+      EXPECT_EQ(std::system(parse.c_str()), 0);
+    }
     const std::vector<Entry> entries = ParseDescriptor(text);
     ASSERT_GE(entries.size(), 4u + 95u);
     const Entry &info = entries[0], &common = entries[1], &page = entries[2], &chars = entries[3];

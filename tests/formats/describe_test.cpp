@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cheader.h"
 #include "layout.h"
 #include "memstream.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -83,8 +85,49 @@ TEST(Descriptor, NamesAreEscapedInXmlAndRefusedWhereTheTextCannotHoldThem) {
       << xml;
 
   const std::string text = Descriptor(0, DescriptorFormat::Text, "Say \"Hi\"", &s);
-  EXPECT_EQ(s.message(), "The face name Say \"Hi\" cannot be written in the descriptor.");
+  EXPECT_EQ(s.message(), "The face name \"Say \\\"Hi\\\"\" cannot be written in the descriptor.");
   EXPECT_EQ(text, "");
+}
+
+// The face's name as an XML reader reads it back, Python's expat through xml.etree; or, where
+// it holds what XML cannot carry, the descriptor refused with the name shown on one line.
+TEST(Descriptor, EveryXmlDescriptorParsesOrIsRefused) {
+  struct Case {
+    const char* family;
+    const char* shown;  // in the refusal, or null: written
+  };
+  const Case cases[] = {
+      {"A&B <\"C\"> 'D'", nullptr},
+      {"Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80", nullptr},
+      {"Tab\tName", "\"Tab\\tName\""},
+      {"Two\nLines", "\"Two\\nLines\""},
+      {"Bell\x07", "\"Bell\\x07\""},
+      {"Latin-1 \xE9", "\"Latin-1 \\xE9\""},
+      {"Surrogate \xED\xA0\x80", "\"Surrogate \\xED\\xA0\\x80\""},
+      {"Next\xC2\x85Line", "\"Next\\u0085Line\""},
+      {"No\xEF\xBF\xBF", "\"No\xEF\xBF\xBF\""},
+  };
+  testing_files::ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    Status s;
+    const std::string xml = Descriptor(0, DescriptorFormat::Xml, c.family, &s);
+    if (c.shown) {
+      EXPECT_EQ(s.message(), std::string("The face name ") + c.shown +
+                                 " cannot be written in the descriptor.");
+      EXPECT_EQ(xml, "");
+      continue;
+    }
+    ASSERT_TRUE(s.ok()) << s.message();
+    const std::string file = dir / "font.xml", face = dir / "face";
+    testing_files::WriteFile(file, xml);
+    const std::string command = std::string(GLYPHGRID_PYTHON) +
+                                " -c 'import sys, xml.etree.ElementTree as E; "
+                                "sys.stdout.buffer.write(E.parse(sys.argv[1]).find(\"info\")"
+                                ".get(\"face\").encode())' '" + file + "' >'" + face + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << xml;
+    EXPECT_EQ(testing_files::ReadFile(face), c.family);
+  }
 }
 
 std::string Header(const CharSet& set) {

@@ -26,7 +26,7 @@ Status CaptureFailure(const CCharacter& entry, char32_t c, const char* file) {
                            "size; choose a smaller size.");
     case CCharacter::Failure::NotDrawn:
       return Status::Error("The character " + CharacterName(c) + " could not be drawn from " +
-                           file + ": " + entry.GetFailureReason());
+                           Escaped(file) + ": " + entry.GetFailureReason());
   }
   return Status();
 }

@@ -257,7 +257,7 @@ Status ReadCharSetFile(const std::string& path, CharSet* set) {
   };
   std::unique_ptr<FILE, Closer> f(std::fopen(path.c_str(), "rb"));
   const Status too_large = Status::Error(
-      path + ": The file is larger than " + std::to_string(kMaxCharSetFileBytes >> 20) +
+      Escaped(path) + ": The file is larger than " + std::to_string(kMaxCharSetFileBytes >> 20) +
       " MB, more than the text of a set needs; give a file of the sheet's characters.");
   // The size first where the file has one; a stream (a pipe, /dev/zero) is cut off at it.
   struct stat st {};
@@ -272,13 +272,13 @@ Status ReadCharSetFile(const std::string& path, CharSet* set) {
       total += n;
       if (total > kMaxCharSetFileBytes) return too_large;
       if (Status s = reader.Feed(std::string_view(buffer, n), false); !s.ok())
-        return Status::Error(path + ": " + s.message());
+        return Status::Error(Escaped(path) + ": " + s.message());
     }
   }
   if (!f || std::ferror(f.get()))
-    return Status::Error("Cannot read " + path + ": " + std::strerror(errno) + ".");
+    return Status::Error("Cannot read " + Escaped(path) + ": " + std::strerror(errno) + ".");
   Status s = reader.Feed({}, true);
   if (s.ok()) s = reader.Finish(set);
-  if (!s.ok()) return Status::Error(path + ": " + s.message());
+  if (!s.ok()) return Status::Error(Escaped(path) + ": " + s.message());
   return Status();
 }

@@ -5,12 +5,15 @@
 namespace {
 
 // A value in quotes: XML escapes the characters markup gives meaning to; the text form has no
-// escapes, so a name holding a quote cannot be written in it, and neither form can hold a
-// control character.
+// escapes, so a name holding a quote cannot be written in it. A name is refused, never
+// altered, when it holds what XML 1.0 cannot carry or a line could not show: bytes that are
+// not UTF-8, control characters (C0, DEL, C1, the line separators) and U+FFFE, U+FFFF.
 bool Quote(const std::string& value, DescriptorFormat format, std::string* out) {
+  if (Escaped(value) != value || value.find("\xEF\xBF\xBE") != std::string::npos ||
+      value.find("\xEF\xBF\xBF") != std::string::npos)
+    return false;
   out->assign(1, '"');
   for (const char c : value) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     if (format == DescriptorFormat::Text) {
       if (c == '"') return false;
       *out += c;
@@ -63,9 +66,9 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
   std::string face, file;
   const char* fix = format == DescriptorFormat::Text ? "; rename it or write the XML form." : "; rename it.";
   if (!Quote(metrics.family, format, &face))
-    return Status::Error("The face name " + metrics.family + " cannot be written in the descriptor.");
+    return Status::Error("The face name " + Quoted(metrics.family) + " cannot be written in the descriptor.");
   if (!Quote(page_file, format, &file))
-    return Status::Error("The sheet's name " + page_file + " cannot be written in the descriptor" + fix);
+    return Status::Error("The sheet's name " + Quoted(page_file) + " cannot be written in the descriptor" + fix);
   const bool xml = format == DescriptorFormat::Xml;
   const int inner = 2, item = 4;
   if (xml) fputs("<?xml version=\"1.0\"?>\n<font>\n", f);
