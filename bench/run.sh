@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmark and prints its summary: first the peak memory, the wall time and the
 # processor time of every export case, each run once by glyphgrid-export under
-# /usr/bin/time -v, then the timings.
+# /usr/bin/time -v, then the timings, then bench/outputs.sh's tables.
 # Usage: bench/run.sh [BUILD_DIR] [Google Benchmark flags...]
 set -euo pipefail
 
@@ -37,3 +37,7 @@ while IFS=$'\t' read -r face style size mode; do
 done < <("$bench" --list-cases)
 
 "$bench" --peak-memory="$peak" "$@"
+
+# Then what grows with the work: the descriptor's cost by the number of characters, and both
+# PNG kinds beside the PCX.
+bash "$(dirname "$0")/outputs.sh" "$build"

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev
   python3-pil netpbm pngcheck xfonts-utils
+  fonts-wqy-microhei optipng
   clang libclang-rt-14-dev
   mandoc groff-base desktop-file-utils appstream bash-completion
   dpkg-dev fakeroot lintian file

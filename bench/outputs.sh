@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The costs that grow with the work, as whole glyphgrid-export processes (processor time, user
+# and system, the median of several runs under /usr/bin/time):
+#   - what a BMFont descriptor (its pair kerning, its advances) adds to the export, for the
+#     default 95 characters of DejaVu Sans and 500, 2000 and 8000 ideographs of a CJK face;
+#   - both PNG kinds beside the PCX at size 72, their size beside optipng -o2's of them.
+# Usage: bench/outputs.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+
+build=$(realpath "${1:-build}")
+runs=${2:-7}
+exporter="$build/src/cli/glyphgrid-export"
+cjk=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc  # fonts-wqy-microhei: every ideograph
+for f in "$exporter" /usr/bin/time "$cjk"; do
+  [ -e "$f" ] || { echo "bench/outputs.sh: $f is missing (make build; scripts/setup.sh)" >&2; exit 1; }
+done
+export FONTCONFIG_FILE="$build/bench/fonts.conf"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The median processor time in ms of runs of the exporter with the arguments given, from the
+# kernel's accounting of each finished run (microseconds; /usr/bin/time rounds to 10 ms).
+cpu_ms() {
+  /usr/bin/python3 - "$runs" "$exporter" "$@" <<'PY'
+import resource, statistics, subprocess, sys
+runs, command = int(sys.argv[1]), sys.argv[2:]
+times, before = [], 0.0
+for _ in range(runs):
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    times.append((r.ru_utime + r.ru_stime) * 1000 - before)
+    before = (r.ru_utime + r.ru_stime) * 1000
+print(f"{statistics.median(times):.1f}")
+PY
+}
+
+"$exporter" -s 1 "$work/warm-up.pcx"  # fontconfig's cache, outside the measurements
+echo
+echo "Descriptor cost, median processor time of $runs runs (ms); added = with / without - 1."
+printf '%-34s %10s %10s %8s\n' "export" "without" "with" "added"
+kerning_case() {  # label, target (fraction), exporter arguments before the output
+  local label=$1 target=$2
+  shift 2
+  local without with
+  without=$(cpu_ms "$@" "$work/k.pcx")
+  with=$(cpu_ms "$@" --descriptor "$work/k.fnt" "$work/k.pcx")
+  awk -v l="$label" -v a="$without" -v b="$with" -v t="$target" 'BEGIN {
+    added = b / a - 1
+    flag = t != "" && added > t ? sprintf(" (target <= %d%%)", t * 100) : ""
+    printf "%-34s %10.1f %10.1f %7.1f%%%s\n", l, a, b, added * 100, flag }'
+}
+kerning_case "DejaVu Sans 12, 95 characters" 0.20 -f "DejaVu Sans"
+for n in 500 2000 8000; do
+  last=$(printf '0x%X' $((0x4E00 + n - 1)))
+  kerning_case "WenQuanYi Micro Hei 2, $n CJK" "$([ "$n" = 8000 ] && echo 0.10)" \
+    --font-file "$cjk" -s 2 --chars "0x4E00-$last"
+done
+
+echo
+echo "PNG beside PCX, DejaVu Sans Bold 72: size (KB), median processor time (ms), and the size"
+echo "optipng -o2 makes of each PNG (targets: alpha within 1.2 x the indexed PNG's size and"
+echo "time, each PNG within 1.5 x optipng's size)."
+printf '%-12s %-8s %10s %10s %10s %8s\n' "mode" "sheet" "KB" "cpu ms" "optipng KB" "x opt"
+for mode in monochrome antialiased; do
+  declare -A kb=() ms=()
+  for kind in pcx png alpha; do
+    out="$work/sheet.$([ "$kind" = pcx ] && echo pcx || echo png)"
+    args=(-f "DejaVu Sans" -y Bold -s 72 -m "$mode")
+    [ "$kind" = alpha ] && args+=(--alpha)
+    ms[$kind]=$(cpu_ms "${args[@]}" "$out")
+    kb[$kind]=$(awk -v b="$(stat -c %s "$out")" 'BEGIN { printf "%.0f", b / 1024 }')
+    opt="-" ratio="" flag=""
+    if [ "$kind" != pcx ] && command -v optipng >/dev/null; then
+      optipng -quiet -o2 -out "$work/opt.png" "$out"
+      opt=$(awk -v b="$(stat -c %s "$work/opt.png")" 'BEGIN { printf "%.0f", b / 1024 }')
+      ratio=$(awk -v a="${kb[$kind]}" -v b="$opt" 'BEGIN { printf "%.2f", a / b }')
+      awk -v r="$ratio" 'BEGIN { exit !(r > 1.5) }' && flag=" (> 1.5 x)"
+      rm -f "$work/opt.png"
+    fi
+    if [ "$kind" = alpha ]; then
+      awk -v a="${kb[alpha]}" -v b="${kb[png]}" -v c="${ms[alpha]}" -v d="${ms[png]}" \
+        'BEGIN { exit !(a > 1.2 * b || c > 1.2 * d) }' && flag+=" (alpha > 1.2 x indexed)"
+    fi
+    printf '%-12s %-8s %10s %10s %10s %8s%s\n' "$mode" "$kind" "${kb[$kind]}" "${ms[$kind]}" \
+      "$opt" "$ratio" "$flag"
+  done
+done
+command -v optipng >/dev/null || echo "(optipng is not installed: no reference sizes)"
