@@ -108,7 +108,7 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
        "glyphgrid-export: --descriptor names the sheet's file: write the sheet to a file, not "
        "to standard output."},
       {"--descriptor-format json --descriptor x.fnt x.pcx",
-       "glyphgrid-export: unknown descriptor format \"json\": use text or xml."},
+       "glyphgrid-export: unknown descriptor format \"json\": use text, xml or binary."},
       {"--c-header x.h --symbol 9lives x.pcx",
        "glyphgrid-export: --symbol: \"9lives\" is not a C identifier; use letters, digits and "
        "_, not a digit first."},
@@ -202,20 +202,25 @@ TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
   const std::string sheet = dir / "sheet.pcx";
   ASSERT_EQ(Export("-f 'Glyphgrid Fixture' -s 8 '" + sheet + "'").code, 0);
   const std::string before = ReadFile(sheet);
+  std::filesystem::create_directories(dir / "fonts");
   struct Case {
     std::string sheet;
     std::string options;
     std::string message;
   };
   const Case cases[] = {
-      {sheet, "--descriptor '" + (dir / "no/such/sheet.fnt") + "'",
-       "glyphgrid-export: Error opening " + (dir / "no/such/sheet.fnt") +
-           ": No such file or directory\n"},
+      {sheet, "--descriptor '" + (dir / "fonts") + "'",
+       "glyphgrid-export: Error opening " + (dir / "fonts") + ": Is a directory\n"},
       {sheet, "--c-header '" + (dir / "no/such.h") + "'",
        "glyphgrid-export: Error opening " + (dir / "no/such.h") + ": No such file or directory\n"},
       {dir / "sheet\"1.pcx", "--descriptor '" + (dir / "sheet.fnt") + "' --descriptor-format text",
        "glyphgrid-export: The sheet's name \"sheet\\\"1.pcx\" cannot be written in the descriptor; "
        "rename it or write the XML form.\n"},
+      // Engines look for pages in the descriptor's folder and below it, never above.
+      {sheet, "--descriptor '" + (dir / "fonts/sheet.fnt") + "'",
+       "glyphgrid-export: The sheet " + sheet + " is not in the descriptor's folder or one "
+           "below it, where engines look for its pages; write the sheet into " +
+           (dir / "fonts") + ".\n"},
       {sheet, "--c-header '" + dir.path() + "/./sheet.pcx'",
        "glyphgrid-export: Error writing " + dir.path() + "/./sheet.pcx: the same file as " +
            sheet + "; give each output a file of its own\n"},
@@ -225,7 +230,7 @@ TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
     EXPECT_EQ(r.code, 1) << c.options;
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(ReadFile(sheet), before);
-    EXPECT_EQ(dir.Count(), 1u) << c.options;
+    EXPECT_EQ(dir.Count(), 2u) << c.options;  // the sheet and the folder
   }
 }
 
@@ -378,7 +383,7 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
        0, false},
       {"-f 'DejaVu Sans' -y Bold -s 20 -m antialiased", "img/sheet.pcx", "sheet.XML",
        "img/sheet.pcx", "DejaVu Sans", 1, true},
-      {"-s 16 --descriptor-format xml", "sheet.pcx", "fonts/sheet.fnt", "../sheet.pcx",
+      {"-s 16 --descriptor-format xml", "fonts/sheet.pcx", "fonts/./sheet.fnt", "sheet.pcx",
        "Liberation Serif", 0, true},
   };
   for (const Case& c : cases) {
@@ -416,6 +421,11 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
     EXPECT_EQ(common.Int("scaleW"), sheet.width);
     EXPECT_EQ(common.Int("scaleH"), sheet.height);
     EXPECT_EQ(common.Int("pages"), 1);
+    // A grey sheet: the glyphs in the colour channels, alpha one.
+    EXPECT_EQ(common.Int("packed"), 0);
+    EXPECT_EQ(common.Int("alphaChnl"), 4);
+    EXPECT_EQ(common.Int("redChnl") | common.Int("greenChnl") | common.Int("blueChnl"), 0);
+    EXPECT_EQ(info.Int("unicode"), 1);
     EXPECT_EQ(page.tag, "page");
     EXPECT_EQ(page.values.at("file"), c.page);
     EXPECT_EQ(chars.tag, "chars");
@@ -458,6 +468,45 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
     if (c.kerning) {
       EXPECT_LT((kerning[{'A', 'V'}]), 0);
     }
+  }
+}
+
+// The three forms hold the same fields, read back by a reader written from BMFont's
+// documentation that also holds the text and XML forms to BMFont's order of keys; the binary
+// form writes names the text form cannot. An alpha sheet says its glyphs are in alpha.
+TEST(ExporterTest, DescriptorFormsReadBackFieldForField) {
+  struct Case {
+    std::string args;
+    std::string sheet;
+    std::vector<std::string> forms;  // descriptor names, by ending or with their option
+    std::string common;  // the common line's channel fields as the reader prints them
+  };
+  const Case cases[] = {
+      {"-f 'DejaVu Sans' -y Bold -s 3 -m antialiased", "sheet.png",
+       {"d.fnt", "d.xml", "d.bin --descriptor-format binary"},
+       "packed=0 alphaChnl=4 redChnl=0 greenChnl=0 blueChnl=0\n"},
+      {"-f 'Liberation Serif' -y Italic --px 16 --alpha", "img/it&\"s.png",
+       {"d.xml", "d.bin --descriptor-format binary"},
+       "packed=0 alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "img");
+    std::string first;
+    for (const std::string& form : c.forms) {
+      const std::string name = form.substr(0, form.find(' ')), option = form.substr(name.size());
+      const Result r = Export(c.args + " --descriptor '" + (dir / name) + "'" + option + " '" +
+                              (dir / c.sheet) + "'");
+      ASSERT_EQ(r.code, 0) << r.err;
+      const std::string fields = RunChecker("bmfont.py", "'" + (dir / name) + "'");
+      ASSERT_EQ(fields.rfind("FAILED", 0), std::string::npos) << form << ": " << fields;
+      if (first.empty()) first = fields;
+      EXPECT_EQ(fields, first) << form;
+    }
+    EXPECT_NE(first.find(c.common), std::string::npos) << first;
+    EXPECT_NE(first.find("\npage id=0 file=" + c.sheet + "\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("\nkerning first=65 second=86 amount=-"), std::string::npos);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "bmfont.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -59,10 +61,114 @@ class Line {
   std::string text_;
 };
 
+// The channel fields of common, BMFont's values: 0 the glyph, 4 one.
+struct Channels {
+  int alpha, red, green, blue;
+};
+Channels ChannelsOf(PageChannels channels) {
+  return channels == PageChannels::Alpha ? Channels{0, 4, 4, 4} : Channels{4, 0, 0, 0};
+}
+
+// Little-endian fields of the binary form.
+class Block {
+ public:
+  void U8(uint32_t v) { bytes_.push_back(static_cast<uint8_t>(v)); }
+  void U16(uint32_t v) { U8(v), U8(v >> 8); }
+  void U32(uint32_t v) { U16(v), U16(v >> 16); }
+  void Text(const std::string& s) { bytes_.insert(bytes_.end(), s.begin(), s.end()), U8(0); }
+  // The block with its type and length before it.
+  void Write(int type, FILE* f) const {
+    const auto n = static_cast<uint32_t>(bytes_.size());
+    const uint8_t head[5] = {static_cast<uint8_t>(type), static_cast<uint8_t>(n),
+                             static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                             static_cast<uint8_t>(n >> 24)};
+    fwrite(head, 1, sizeof head, f);
+    fwrite(bytes_.data(), 1, bytes_.size(), f);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// The binary form, version 3: the blocks info, common, pages, chars and, with pairs, kerning.
+void WriteBinary(const SheetLayout& layout, const FontMetrics& metrics,
+                 const std::string& page_file, PageChannels channels, FILE* f) {
+  fwrite("BMF\3", 1, 4, f);
+  Block info;
+  info.U16(static_cast<uint32_t>(layout.line_height));
+  // smooth, unicode, italic, bold from bit 7 down
+  info.U8((layout.antialias ? 0x80 : 0) | 0x40 | (metrics.italic ? 0x20 : 0) |
+          (metrics.bold ? 0x10 : 0));
+  info.U8(0);    // charSet, unused with unicode
+  info.U16(100);  // stretchH
+  info.U8(layout.antialias ? 1 : 0);
+  for (int i = 0; i < 4; ++i) info.U8(0);  // padding up, right, down, left
+  info.U8(1), info.U8(1);  // spacing
+  info.U8(0);  // outline
+  info.Text(metrics.family);
+  info.Write(1, f);
+
+  const Channels c = ChannelsOf(channels);
+  Block common;
+  common.U16(static_cast<uint32_t>(layout.line_height));
+  common.U16(static_cast<uint32_t>(layout.base));
+  common.U16(static_cast<uint32_t>(layout.sheet.width));
+  common.U16(static_cast<uint32_t>(layout.sheet.height));
+  common.U16(1);  // pages
+  common.U8(0);   // not packed
+  common.U8(static_cast<uint32_t>(c.alpha)), common.U8(static_cast<uint32_t>(c.red));
+  common.U8(static_cast<uint32_t>(c.green)), common.U8(static_cast<uint32_t>(c.blue));
+  common.Write(2, f);
+
+  Block pages;
+  pages.Text(page_file);
+  pages.Write(3, f);
+
+  Block chars;
+  for (const GlyphBox& g : layout.glyphs) {
+    chars.U32(g.code);
+    chars.U16(static_cast<uint32_t>(g.x)), chars.U16(static_cast<uint32_t>(g.y));
+    chars.U16(static_cast<uint32_t>(g.width)), chars.U16(static_cast<uint32_t>(g.height));
+    chars.U16(0), chars.U16(0);  // xoffset, yoffset
+    chars.U16(static_cast<uint32_t>(g.advance));
+    chars.U8(0), chars.U8(15);  // page, chnl
+  }
+  chars.Write(4, f);
+
+  if (layout.kerning.empty()) return;
+  Block kerning;
+  for (const KerningAmount& k : layout.kerning) {
+    kerning.U32(k.first), kerning.U32(k.second);
+    kerning.U16(static_cast<uint32_t>(k.amount));
+  }
+  kerning.Write(5, f);
+}
+
 }  // namespace
 
+Status DescriptorPageName(const std::string& sheet, const std::string& descriptor,
+                          std::string* page_file) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(descriptor, error).parent_path(), error);
+  const fs::path named = fs::absolute(sheet, error);
+  const fs::path target = fs::weakly_canonical(named.parent_path(), error) / named.filename();
+  const fs::path relative = target.lexically_relative(folder);
+  if (relative.empty() || *relative.begin() == "..")
+    return Status::Error("The sheet " + sheet + " is not in the descriptor's folder or one below "
+                         "it, where engines look for its pages; write the sheet into " +
+                         folder.string() + ".");
+  *page_file = relative.generic_string();
+  return Status();
+}
+
 Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
-                       const std::string& page_file, DescriptorFormat format, FILE* f) {
+                       const std::string& page_file, DescriptorFormat format,
+                       PageChannels channels, FILE* f) {
+  if (format == DescriptorFormat::Binary) {
+    WriteBinary(layout, metrics, page_file, channels, f);
+    return Status();
+  }
   std::string face, file;
   const char* fix = format == DescriptorFormat::Text ? "; rename it or write the XML form." : "; rename it.";
   if (!Quote(metrics.family, format, &face))
@@ -71,16 +177,21 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
     return Status::Error("The sheet's name " + Quoted(page_file) + " cannot be written in the descriptor" + fix);
   const bool xml = format == DescriptorFormat::Xml;
   const int inner = 2, item = 4;
+  const Channels c = ChannelsOf(channels);
   if (xml) fputs("<?xml version=\"1.0\"?>\n<font>\n", f);
   Line("info", format, inner)
       .Add("face", face)
       .Add("size", layout.line_height)
       .Add("bold", metrics.bold ? 1 : 0)
       .Add("italic", metrics.italic ? 1 : 0)
+      .Add("charset", "\"\"")
       .Add("unicode", 1)
+      .Add("stretchH", 100)
+      .Add("smooth", layout.antialias ? 1 : 0)
       .Add("aa", layout.antialias ? 1 : 0)
       .Add("padding", "0,0,0,0")
       .Add("spacing", "1,1")
+      .Add("outline", 0)
       .Write(f);
   Line("common", format, inner)
       .Add("lineHeight", layout.line_height)
@@ -88,6 +199,11 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
       .Add("scaleW", layout.sheet.width)
       .Add("scaleH", layout.sheet.height)
       .Add("pages", 1)
+      .Add("packed", 0)
+      .Add("alphaChnl", c.alpha)
+      .Add("redChnl", c.red)
+      .Add("greenChnl", c.green)
+      .Add("blueChnl", c.blue)
       .Write(f);
   if (xml) fputs("  <pages>\n", f);
   Line("page", format, xml ? item : 0).Add("id", 0).Add("file", file).Write(f);

@@ -1,5 +1,6 @@
-// BMFont descriptor: the sheet's glyph rectangles, advances and kerning in the text or XML form
-// that game engines read (Phaser, libGDX, cocos2d, MonoGame, Godot, pixi).
+// BMFont descriptor: the sheet's glyph rectangles, advances and kerning in the text, XML or
+// binary form that game engines read (Phaser, libGDX, cocos2d, MonoGame, Godot, pixi, LÖVE,
+// raylib).
 #pragma once
 
 #include <cstdio>
@@ -8,7 +9,19 @@
 #include "layout.h"
 #include "status.h"
 
-enum class DescriptorFormat { Text, Xml };
+enum class DescriptorFormat { Text, Xml, Binary };
+
+// What the page's channels hold, as common's channel fields tell engines: a grey sheet has its
+// glyphs in the colour channels and an opaque alpha; an alpha sheet its glyphs in alpha and
+// ones in the colour channels.
+enum class PageChannels { Grey, Alpha };
+
+// The sheet's name as the descriptor's folder sees it. Only the folders are resolved: the sheet
+// keeps the name it was given, whether or not it is a link to a file that exists yet. An error
+// naming the descriptor's folder when the sheet lies outside it and the folders below it, where
+// engines look for pages (LÖVE refuses a page that begins with ../).
+Status DescriptorPageName(const std::string& sheet, const std::string& descriptor,
+                          std::string* page_file);
 
 // The forms as --descriptor-format names them, the default first.
 struct DescriptorFlavour {
@@ -18,11 +31,14 @@ struct DescriptorFlavour {
 inline constexpr DescriptorFlavour kDescriptorFlavours[] = {
     {"text", DescriptorFormat::Text},
     {"xml", DescriptorFormat::Xml},
+    {"binary", DescriptorFormat::Binary},
 };
 
 // Writes the descriptor of the sheet laid out as layout to f; page_file is the sheet's name as
-// the descriptor's folder sees it. An error, with nothing written, when the text form cannot
-// hold a name (it has no escape for a quote or a line break). Write errors are left in f.
-// The info's size is the line height: the font's cell, as its description asks for it.
+// the descriptor's folder sees it. The keys are BMFont's own, in its order. An error, with
+// nothing written, when the text form cannot hold a name (it has no escape for a quote or a
+// line break). Write errors are left in f. The info's size is the line height: the font's cell,
+// as its description asks for it.
 Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
-                       const std::string& page_file, DescriptorFormat format, FILE* f);
+                       const std::string& page_file, DescriptorFormat format,
+                       PageChannels channels, FILE* f);

@@ -22,7 +22,8 @@ Status WritePng(const SheetData& d, FILE* f) {
 Status WriteBmFont(const SheetData& d, FILE* f) {
   const DescriptorFormat format = d.options.descriptor_format.value_or(
       IsXmlName(d.path) ? DescriptorFormat::Xml : DescriptorFormat::Text);
-  return WriteDescriptor(d.layout, d.metrics, d.page_file, format, f);
+  return WriteDescriptor(d.layout, d.metrics, d.page_file, format,
+                         d.options.alpha ? PageChannels::Alpha : PageChannels::Grey, f);
 }
 
 // The prefix of a header's names: --symbol's, else made from its file's name.
@@ -68,7 +69,7 @@ const FormatInfo kFormats[] = {
      .label = "BMFont Files (*.fnt)",
      .help = "      --descriptor FILE  also a BMFont descriptor; XML when FILE ends in .xml\n"
              "      --descriptor-format FORMAT\n"
-             "                         text (default) or xml\n",
+             "                         text (default), xml or binary (BMFont's version 3)\n",
      .write = WriteBmFont,
      .needs = kNeedsMetrics | kNeedsKerning | kNamesSheet,
      .modifier = "descriptor-format",

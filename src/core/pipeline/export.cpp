@@ -1,6 +1,5 @@
 #include "export.h"
 
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -12,18 +11,6 @@
 #include "sheetfile.h"
 
 namespace {
-
-// The sheet's name as the folder of path sees it. Only the folders are resolved: the sheet
-// keeps the name it was given, whether or not it is a link to a file that exists yet.
-std::string PageFile(const std::string& sheet, const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path folder = fs::weakly_canonical(fs::absolute(path, error).parent_path(), error);
-  const fs::path named = fs::absolute(sheet, error);
-  const fs::path target = fs::weakly_canonical(named.parent_path(), error) / named.filename();
-  const fs::path relative = target.lexically_relative(folder);
-  return (relative.empty() ? fs::path(sheet).filename() : relative).generic_string();
-}
 
 // Whether a file is written whose format the option modifier shapes; several may share one.
 bool WritesModifier(const ExportOutputs& outputs, const char* modifier) {
@@ -116,16 +103,21 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
   SheetLayout layout;
   if (Status s = LayoutSheet(glyphs, metrics, &layout); !s.ok()) return s;
   const OutputFile* sheet = outputs.sheet();
+  // The sheet's name as each file that names it sees it, or why it cannot: before any file.
+  std::vector<std::string> page_files(outputs.files.size());
+  for (size_t i = 0; i < outputs.files.size(); ++i)
+    if (sheet && (outputs.files[i].format->needs & kNamesSheet))
+      if (Status s = DescriptorPageName(sheet->path, outputs.files[i].path, &page_files[i]);
+          !s.ok())
+        return s;
   std::vector<std::unique_ptr<SheetFile>> files;
   std::vector<SheetFile*> order;
-  for (const OutputFile& output : outputs.files) {
+  for (size_t i = 0; i < outputs.files.size(); ++i) {
+    const OutputFile& output = outputs.files[i];
     files.push_back(std::make_unique<SheetFile>());
     SheetFile& file = *files.back();
     if (Status s = file.Open(output.path); !s.ok()) return s;
-    const SheetData data{glyphs, layout, metrics, outputs.options, output.path,
-                         sheet && (output.format->needs & kNamesSheet)
-                             ? PageFile(sheet->path, output.path)
-                             : std::string()};
+    const SheetData data{glyphs, layout, metrics, outputs.options, output.path, page_files[i]};
     if (Status s = output.format->write(data, file.stream()); !s.ok()) return s;
     order.push_back(&file);
   }
