@@ -9,8 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth xdotool x11-utils
-  libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev
-  python3-pil netpbm pngcheck xfonts-utils
+  libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev libstb-dev
+  python3-pil netpbm pngcheck xfonts-utils love
   fonts-wqy-microhei optipng
   clang libclang-rt-14-dev
   mandoc groff-base desktop-file-utils appstream bash-completion
