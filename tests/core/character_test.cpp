@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
 #include "fixture_fonts.h"
 
 using testing_fonts::kFixtureFace;
@@ -128,6 +133,81 @@ TEST(CCharacterTest, OutlineFontCaptureHasTheCellHeight) {
   EXPECT_EQ(m.GetH(), space.GetH());
   EXPECT_GT(m.GetW(), 40);
   EXPECT_LT(m.GetW(), 2 * 120);
+}
+
+// The whole-ink capture holds every pixel of the rendering, wherever it lies from the pen:
+// left of it ('%', the italic j), above and below the cell ('(' and ')'), beyond twice the
+// advance ('\''). Monochrome keeps the rendering bit for bit at its place; Antialiased counts
+// the same ink in blocks on the pen's grid of 8.
+TEST(CCharacterTest, TheWholeInkCaptureKeepsEveryPixelAtItsPlace) {
+  struct Case {
+    const char* face;
+    int height;
+    bool italic;
+    const char* chars;
+  };
+  const Case cases[] = {
+      {kFixtureFace, 80, false, "%()'A0! "},
+      {"Liberation Serif", -160, true, "jyf/"},
+      {"DejaVu Sans", 200, false, "Wg"},
+  };
+  for (const Case& c : cases) {
+    auto font = MakeFont(c.face, c.height, 400, c.italic);
+    ASSERT_TRUE(font->IsValid());
+    for (const char* ch = c.chars; *ch; ++ch) {
+      SCOPED_TRACE(std::string(c.face) + " '" + *ch + "'");
+      CDC dc;
+      dc.SelectObject(font.get());
+      gdi::CharBits bits;
+      ASSERT_TRUE(dc.GetCharBits(static_cast<char32_t>(*ch), &bits));
+      CCharacter mono, aa;
+      mono.GetInk(font.get(), static_cast<char32_t>(*ch), 0);
+      aa.GetInk(font.get(), static_cast<char32_t>(*ch), 1);
+      ASSERT_EQ(mono.GetFailure(), CCharacter::Failure::None);
+      // The rendering's ink, and its box from the pen.
+      int ink = 0, left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+      for (int y = 0; bits.bits && y < bits.height; ++y)
+        for (int x = 0; x < bits.width; ++x)
+          if ((bits.bits[y * bits.stride + x / 8] >> (7 - x % 8)) & 1) {
+            ++ink;
+            left = std::min(left, bits.x + x), right = std::max(right, bits.x + x + 1);
+            top = std::min(top, bits.y + y), bottom = std::max(bottom, bits.y + y + 1);
+          }
+      if (ink == 0) {
+        EXPECT_EQ(mono.GetW() | mono.GetH() | aa.GetW() | aa.GetH(), 0);
+        continue;
+      }
+      EXPECT_EQ(mono.GetLeft(), left);
+      EXPECT_EQ(mono.GetTop(), top);
+      ASSERT_EQ(mono.GetW(), right - left);
+      ASSERT_EQ(mono.GetH(), bottom - top);
+      for (int y = 0; y < bits.height; ++y)
+        for (int x = 0; x < bits.width; ++x) {
+          const int bx = bits.x + x - left, by = bits.y + y - top;
+          if (bx < 0 || by < 0 || bx >= mono.GetW() || by >= mono.GetH()) continue;
+          ASSERT_EQ(mono.GetPixel(bx, by), (bits.bits[y * bits.stride + x / 8] >> (7 - x % 8)) & 1)
+              << x << "," << y;
+        }
+      if (*ch == 'j' || *ch == '%') {
+        EXPECT_LT(mono.GetLeft(), 0);
+      }
+
+      // Antialiased: the same box rounded out to the pen's grid of 8, the same ink counted.
+      auto down = [](int v) { return v >= 0 ? v / 8 * 8 : -((-v + 7) / 8 * 8); };
+      auto up = [](int v) { return v >= 0 ? (v + 7) / 8 * 8 : -(-v / 8 * 8); };
+      EXPECT_EQ(aa.GetLeft(), down(left));
+      EXPECT_EQ(aa.GetTop(), down(top));
+      EXPECT_EQ(aa.GetLeft() + aa.GetW(), up(right));
+      EXPECT_EQ(aa.GetTop() + aa.GetH(), up(bottom));
+      std::vector<uint8_t> scratch(static_cast<size_t>(aa.GetW() / 8));
+      int counted = 0;
+      for (int by = 0; by < aa.GetH() / 8; ++by) {
+        const uint8_t* row = aa.GetBlockCounts(by, aa.GetW() / 8, scratch.data());
+        for (int bx = 0; bx < aa.GetW() / 8; ++bx) counted += row[bx];
+      }
+      EXPECT_EQ(counted, ink);
+    }
+  }
 }
 
 }  // namespace

@@ -44,6 +44,30 @@ int32_t RightmostInk(const gdi::CharBits& g, int32_t row0, int32_t row1, int32_t
   return best * 8 + 7 - std::countr_zero(ink);
 }
 
+// The smallest rectangle of a rendering that holds all its ink, in its own columns and rows;
+// empty (right <= left) without ink.
+struct InkBox {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+InkBox InkBoxOf(const gdi::CharBits& g) {
+  InkBox box{g.width, g.height, 0, 0};
+  if (!g.bits) return {};
+  const int32_t bytes = (g.width + 7) / 8;
+  for (int32_t r = 0; r < g.height; ++r) {
+    const uint8_t* row = g.bits + static_cast<size_t>(r) * g.stride;
+    int32_t first = 0;
+    while (first < bytes && row[first] == 0) ++first;
+    if (first == bytes) continue;
+    const int32_t last = LastNonZeroByte(row, first, bytes - 1);
+    box.left = std::min(box.left, first * 8 + std::countl_zero(row[first]));
+    box.right = std::max(box.right, last * 8 + 8 - std::countr_zero(row[last]));
+    box.top = std::min(box.top, r);
+    box.bottom = r + 1;
+  }
+  box.right = std::min(box.right, g.width);
+  return box.right > box.left ? box : InkBox{};
+}
+
 }  // namespace
 
 CCharacter::CCharacter() : w(0), h(0), bw(0), p(nullptr) {}
@@ -62,6 +86,7 @@ void CCharacter::Empty() {
   h = 0;
   bw = 0;
   ink_top = ink_bottom = 0;
+  origin_x = origin_y = 0;
   delete[] counts;
   counts = nullptr;
 }
@@ -181,7 +206,11 @@ void CCharacter::Get(CFont* font, char c, int antialias) {
 
 void CCharacter::Get(CFont* font, char32_t c, int antialias) { Capture(font, c, c > 32, antialias); }
 
-void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias) {
+void CCharacter::GetInk(CFont* font, char32_t c, int antialias) {
+  Capture(font, c, false, antialias, true);
+}
+
+void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink) {
   Empty();
   failure = Failure::None;
   reason = nullptr;
@@ -208,6 +237,16 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias) {
     Destroy();
     failure = d.ink.failure ? Failure::NotDrawn : Failure::NoMemory;
     reason = d.ink.failure;
+    return;
+  }
+  if (whole_ink) {
+    // The rows of blocks are at most 32767 pixels wide, as the other captures' bitmaps.
+    if (d.ink.width > 0x7FFF - 7 || d.ink.height > 0x7FFF - 7) {
+      Destroy();
+      failure = Failure::TooWide;
+    } else if (!PlaceInk(d, antialias)) {
+      failure = Failure::NoMemory;
+    }
     return;
   }
   if (width == 0 || height == 0) {
@@ -263,6 +302,28 @@ bool CCharacter::PlaceBlocks(const Drawing& d) {
   w = d.width;
   h = d.height;
   return true;
+}
+
+bool CCharacter::PlaceInk(const Drawing& d, int antialias) {
+  Destroy();
+  const InkBox box = InkBoxOf(d.ink);
+  if (box.right <= box.left) return true;
+  const int32_t m = antialias ? 8 : 1;
+  auto down = [m](int32_t v) { return v >= 0 ? v / m * m : -((-v + m - 1) / m * m); };
+  auto up = [m](int32_t v) { return (v + m - 1) / m * m; };
+  // The rendering moved so that the box's top-left, rounded down to the grid, is (0, 0); the
+  // blank columns and rows around the ink fall outside and are clipped.
+  const int32_t x = down(d.ink.x + box.left), y = down(d.ink.y + box.top);
+  Drawing e = d;
+  e.ink.x -= x;
+  e.ink.y -= y;
+  const int32_t width = up(d.ink.x + box.right - x);
+  e.Clip(width, up(d.ink.y + box.bottom - y));
+  e.Trim(false, width, antialias);
+  const bool placed = antialias ? PlaceBlocks(e) : PlaceRows(e);
+  origin_x = x;
+  origin_y = y;
+  return placed;
 }
 
 bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits) {

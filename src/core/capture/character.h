@@ -22,6 +22,16 @@ class CCharacter : public CObject {
   void Get(CFont* font, char c, int antialias);
   void Get(CFont* font, char32_t c, int antialias);
 
+  // Replaces the record by the whole ink of code point c, for layouts that place each glyph
+  // by its ink box: column 0 is the ink's left edge and row 0 its top edge, GetLeft() and
+  // GetTop() their place from the pen at the cell's top-left, the record as wide and tall as
+  // the ink reaches, however far left of the pen or beyond the advance. With antialias the
+  // edges are rounded out to multiples of 8 from the pen, so that the 8 x 8 blocks fall on the
+  // pen's grid. A character without ink leaves an empty record.
+  void GetInk(CFont* font, char32_t c, int antialias);
+  int32_t GetLeft() const { return origin_x; }
+  int32_t GetTop() const { return origin_y; }
+
   // Replaces the record by a copy of the given rows (width w, height h, bw bytes a row);
   // for building tables without a font. False, and an empty record, without memory.
   bool Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits);
@@ -51,7 +61,7 @@ class CCharacter : public CObject {
   const uint8_t* GetBlockCounts(int32_t by, int32_t n, uint8_t* scratch) const;
 
  private:
-  void Capture(CFont* font, char32_t c, bool trim, int antialias);
+  void Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink = false);
   void Destroy();
   // Empties the record but keeps its block for the next capture.
   void Empty();
@@ -64,6 +74,8 @@ class CCharacter : public CObject {
   // without memory.
   bool PlaceRows(const Drawing& d);
   bool PlaceBlocks(const Drawing& d);
+  // The whole ink of the drawing, its origin at the ink's top-left; false without memory.
+  bool PlaceInk(const Drawing& d, int antialias);
 
   int32_t w;
   int32_t h;
@@ -73,6 +85,8 @@ class CCharacter : public CObject {
   const char* reason = nullptr;
   int32_t ink_top = 0;
   int32_t ink_bottom = 0;
+  int32_t origin_x = 0;  // GetInk: column 0's place from the pen, row 0's from the cell's top
+  int32_t origin_y = 0;
   size_t capacity = 0;     // bytes in p's block
   size_t dirty_begin = 0;  // the bytes of the block that may be other than 0
   size_t dirty_end = 0;
