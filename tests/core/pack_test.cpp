@@ -1,0 +1,127 @@
+#include "pack.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Boxes of the sizes a font's glyphs have: a few wide, many narrow, some empty.
+std::vector<PackSize> GlyphLikeBoxes(int count, int scale) {
+  std::vector<PackSize> boxes;
+  uint32_t seed = 12345;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1103515245 + 12345;
+    const int w = static_cast<int>(seed >> 16) % (scale + 1);
+    const int h = static_cast<int>(seed >> 8) % (scale + 1);
+    boxes.push_back(i % 17 == 0 ? PackSize{} : PackSize{w + 1, h / 2 + scale / 2});
+  }
+  return boxes;
+}
+
+// Every padded rectangle lies on its page, and no two on a page come closer than the spacing.
+void ExpectSoundPages(const std::vector<PackSize>& boxes, const PackPadding& pad,
+                      const PackSpacing& spacing, PackSize largest, const PackedPages& packed) {
+  ASSERT_EQ(packed.places.size(), boxes.size());
+  ASSERT_FALSE(packed.pages.empty());
+  for (const PackSize& page : packed.pages) {
+    EXPECT_TRUE(IsPowerOfTwo(page.width) && IsPowerOfTwo(page.height));
+    EXPECT_LE(page.width, largest.width);
+    EXPECT_LE(page.height, largest.height);
+  }
+  struct Rect {
+    int page, x0, y0, x1, y1;
+  };
+  std::vector<Rect> rects;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const PackPlace& p = packed.places[i];
+    if (boxes[i].width == 0 || boxes[i].height == 0) {
+      EXPECT_EQ(p.page | p.x | p.y, 0);
+      continue;
+    }
+    ASSERT_GE(p.page, 0);
+    ASSERT_LT(static_cast<size_t>(p.page), packed.pages.size());
+    const Rect r{p.page, p.x, p.y, p.x + pad.left + boxes[i].width + pad.right,
+                 p.y + pad.top + boxes[i].height + pad.bottom};
+    EXPECT_GE(r.x0, 0);
+    EXPECT_GE(r.y0, 0);
+    EXPECT_LE(r.x1, packed.pages[static_cast<size_t>(p.page)].width);
+    EXPECT_LE(r.y1, packed.pages[static_cast<size_t>(p.page)].height);
+    rects.push_back(r);
+  }
+  for (size_t a = 0; a < rects.size(); ++a)
+    for (size_t b = a + 1; b < rects.size(); ++b) {
+      const Rect &r = rects[a], &s = rects[b];
+      if (r.page != s.page) continue;
+      const bool apart = r.x1 + spacing.horizontal <= s.x0 || s.x1 + spacing.horizontal <= r.x0 ||
+                         r.y1 + spacing.vertical <= s.y0 || s.y1 + spacing.vertical <= r.y0;
+      ASSERT_TRUE(apart) << "rectangles " << a << " and " << b;
+    }
+}
+
+TEST(PackBoxes, RectanglesStayOnPowerOfTwoPagesApartByTheSpacing) {
+  struct Case {
+    int count, scale;
+    PackPadding pad;
+    PackSpacing spacing;
+    PackSize largest;
+    size_t pages;  // how many pages the boxes take
+  };
+  const Case cases[] = {
+      {95, 16, {}, {}, {4096, 4096}, 1},
+      {191, 32, {1, 1, 1, 1}, {1, 1}, {4096, 4096}, 1},
+      {191, 64, {2, 0, 3, 1}, {4, 2}, {512, 256}, 4},
+      {300, 40, {1, 2, 3, 4}, {0, 0}, {256, 1024}, 2},
+      {1, 5, {}, {}, {1, 1}, 1},  // an empty box alone: one page of 1 x 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " boxes of up to " + std::to_string(c.scale));
+    const std::vector<PackSize> boxes = GlyphLikeBoxes(c.count, c.scale);
+    PackedPages packed;
+    ASSERT_TRUE(PackBoxes(boxes, c.pad, c.spacing, c.largest, &packed).ok());
+    ExpectSoundPages(boxes, c.pad, c.spacing, c.largest, packed);
+    EXPECT_EQ(packed.pages.size(), c.pages);
+    // The same boxes, the same pages.
+    PackedPages again;
+    ASSERT_TRUE(PackBoxes(boxes, c.pad, c.spacing, c.largest, &again).ok());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_EQ(again.places[i].page, packed.places[i].page);
+      EXPECT_EQ(again.places[i].x, packed.places[i].x);
+      EXPECT_EQ(again.places[i].y, packed.places[i].y);
+    }
+  }
+}
+
+// A page is the smallest power of two its boxes fit in, not the largest allowed.
+TEST(PackBoxes, PagesShrinkToTheSmallestPowerOfTwoThatHoldsThem) {
+  struct Case {
+    std::vector<PackSize> boxes;
+    PackPadding pad;
+    int32_t width, height;
+  };
+  const Case cases[] = {
+      {{{5, 7}}, {}, 8, 8},
+      {{{5, 7}}, {1, 1, 1, 1}, 8, 16},  // 7 x 9
+      {{{8, 8}, {8, 8}}, {}, 16, 8},
+      {{{100, 3}}, {}, 128, 4},
+      {{{64, 64}, {64, 64}, {64, 64}, {64, 64}}, {}, 128, 128},
+  };
+  for (const Case& c : cases) {
+    PackedPages packed;
+    ASSERT_TRUE(PackBoxes(c.boxes, c.pad, {}, {4096, 4096}, &packed).ok());
+    ASSERT_EQ(packed.pages.size(), 1u);
+    EXPECT_EQ(packed.pages[0].width, c.width);
+    EXPECT_EQ(packed.pages[0].height, c.height);
+  }
+}
+
+TEST(PackBoxes, ABoxLargerThanAPageIsRefused) {
+  PackedPages packed;
+  const Status s = PackBoxes({{10, 10}, {60, 20}}, {1, 2, 1, 3}, {}, {64, 64}, &packed);
+  EXPECT_EQ(s.message(), "A glyph of 60 x 20 pixels with its padding is larger than a page of "
+                         "64 x 64; choose larger pages.");
+  EXPECT_TRUE(PackBoxes({{10, 10}, {59, 20}}, {1, 2, 1, 3}, {}, {64, 64}, &packed).ok());
+}
+
+}  // namespace
