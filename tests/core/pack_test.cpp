@@ -124,4 +124,51 @@ TEST(PackBoxes, ABoxLargerThanAPageIsRefused) {
   EXPECT_TRUE(PackBoxes({{10, 10}, {59, 20}}, {1, 2, 1, 3}, {}, {64, 64}, &packed).ok());
 }
 
+TEST(PackOptions, TextsAreReadOrRefusedWithWhatToWrite) {
+  const std::string padding_fix = " is no padding: give top, right, bottom and left as T,R,B,L "
+                                  "(or one number for all four), each from 0 to 255.";
+  const std::string spacing_fix = " is no spacing: give the horizontal and vertical spacing as "
+                                  "H,V (or one number for both), each from 0 to 255.";
+  const std::string page_fix = " is no page size: give W or WxH, powers of two up to 32768, "
+                               "such as 1024 or 2048x1024.";
+  struct Case {
+    std::string text;
+    std::string padding, spacing, page;  // what each reader makes of it: values or its message
+  };
+  const Case cases[] = {
+      {"1,2,3,4", "1 2 3 4", "\"1,2,3,4\"" + spacing_fix, "\"1,2,3,4\"" + page_fix},
+      {"2", "2 2 2 2", "2 2", "2 2"},
+      {"0,255", "\"0,255\"" + padding_fix, "0 255", "\"0,255\"" + page_fix},
+      {"256", "\"256\"" + padding_fix, "\"256\"" + spacing_fix, "256 256"},
+      {"1024x512", "\"1024x512\"" + padding_fix, "\"1024x512\"" + spacing_fix, "1024 512"},
+      {"32768", "\"32768\"" + padding_fix, "\"32768\"" + spacing_fix, "32768 32768"},
+      {"65536", "\"65536\"" + padding_fix, "\"65536\"" + spacing_fix, "\"65536\"" + page_fix},
+      {"1000", "\"1000\"" + padding_fix, "\"1000\"" + spacing_fix, "\"1000\"" + page_fix},
+      {"1,,2,3", "\"1,,2,3\"" + padding_fix, "\"1,,2,3\"" + spacing_fix, "\"1,,2,3\"" + page_fix},
+      {"-1", "\"-1\"" + padding_fix, "\"-1\"" + spacing_fix, "\"-1\"" + page_fix},
+      {"", "\"\"" + padding_fix, "\"\"" + spacing_fix, "\"\"" + page_fix},
+      {"0", "0 0 0 0", "0 0", "\"0\"" + page_fix},
+      {"64x", "\"64x\"" + padding_fix, "\"64x\"" + spacing_fix, "\"64x\"" + page_fix},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PackPadding p;
+    Status s = ReadPadding(c.text, &p);
+    EXPECT_EQ(s.ok() ? std::to_string(p.top) + " " + std::to_string(p.right) + " " +
+                           std::to_string(p.bottom) + " " + std::to_string(p.left)
+                     : s.message(),
+              c.padding);
+    PackSpacing sp;
+    s = ReadSpacing(c.text, &sp);
+    EXPECT_EQ(s.ok() ? std::to_string(sp.horizontal) + " " + std::to_string(sp.vertical)
+                     : s.message(),
+              c.spacing);
+    PackSize size;
+    s = ReadPageSize(c.text, &size);
+    EXPECT_EQ(s.ok() ? std::to_string(size.width) + " " + std::to_string(size.height)
+                     : s.message(),
+              c.page);
+  }
+}
+
 }  // namespace

@@ -10,6 +10,27 @@ bool IsPowerOfTwo(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 namespace {
 
+// The numbers of text between separators, each of decimal digits alone and at most limit;
+// false for anything else, an empty item among them.
+bool ReadNumbers(const std::string& text, char separator, int64_t limit,
+                 std::vector<int32_t>* numbers) {
+  numbers->clear();
+  size_t at = 0;
+  while (true) {
+    const size_t end = std::min(text.find(separator, at), text.size());
+    if (end == at || end - at > 9) return false;
+    int64_t value = 0;
+    for (size_t i = at; i < end; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = value * 10 + (text[i] - '0');
+    }
+    if (value > limit) return false;
+    numbers->push_back(static_cast<int32_t>(value));
+    if (end == text.size()) return true;
+    at = end + 1;
+  }
+}
+
 // Packs rects onto a page of width x height whose right and bottom edges need no spacing:
 // the packer's target is larger by the spacing that each rectangle carries on those sides.
 // Returns whether all were placed; rects[i].was_packed says which were.
@@ -42,6 +63,35 @@ std::vector<PackSize> CandidatePages(PackSize largest, int64_t area, int32_t wid
 }
 
 }  // namespace
+
+Status ReadPadding(const std::string& text, PackPadding* padding) {
+  std::vector<int32_t> n;
+  if (!ReadNumbers(text, ',', kMaxPackGap, &n) || (n.size() != 1 && n.size() != 4))
+    return Status::Error("\"" + text + "\" is no padding: give top, right, bottom and left "
+                         "as T,R,B,L (or one number for all four), each from 0 to 255.");
+  *padding = n.size() == 1 ? PackPadding{n[0], n[0], n[0], n[0]}
+                           : PackPadding{n[0], n[1], n[2], n[3]};
+  return Status();
+}
+
+Status ReadSpacing(const std::string& text, PackSpacing* spacing) {
+  std::vector<int32_t> n;
+  if (!ReadNumbers(text, ',', kMaxPackGap, &n) || (n.size() != 1 && n.size() != 2))
+    return Status::Error("\"" + text + "\" is no spacing: give the horizontal and vertical "
+                         "spacing as H,V (or one number for both), each from 0 to 255.");
+  *spacing = n.size() == 1 ? PackSpacing{n[0], n[0]} : PackSpacing{n[0], n[1]};
+  return Status();
+}
+
+Status ReadPageSize(const std::string& text, PackSize* size) {
+  std::vector<int32_t> n;
+  if (!ReadNumbers(text, 'x', kMaxPageSize, &n) || n.size() > 2 || !IsPowerOfTwo(n[0]) ||
+      !IsPowerOfTwo(n.back()))
+    return Status::Error("\"" + text + "\" is no page size: give W or WxH, powers of two "
+                         "up to 32768, such as 1024 or 2048x1024.");
+  *size = {n[0], n.back()};
+  return Status();
+}
 
 Status PackBoxes(const std::vector<PackSize>& boxes, const PackPadding& padding,
                  const PackSpacing& spacing, PackSize largest, PackedPages* packed) {

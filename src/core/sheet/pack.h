@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "status.h"
@@ -35,6 +36,18 @@ struct PackedPages {
   std::vector<PackPlace> places;  // one per box; a box of no size sits at (0, 0) of page 0
   std::vector<PackSize> pages;    // at least one
 };
+
+// The most padding or spacing a side takes: BMFont's binary form holds each in a byte.
+inline constexpr int32_t kMaxPackGap = 255;
+// The largest page each way: BMFont's binary form holds a page's size in 16 bits.
+inline constexpr int32_t kMaxPageSize = 32768;
+
+// Readers of the texts the packed layout is asked for with, each an error saying what to write
+// instead. Padding: "T,R,B,L" (BMFont's order: up, right, down, left), or one number for all
+// four. Spacing: "H,V", or one number for both. A page: "W" (square) or "WxH", powers of two.
+Status ReadPadding(const std::string& text, PackPadding* padding);
+Status ReadSpacing(const std::string& text, PackSpacing* spacing);
+Status ReadPageSize(const std::string& text, PackSize* size);
 
 // Whether n is a power of two (1, 2, 4, ...).
 bool IsPowerOfTwo(int64_t n);
