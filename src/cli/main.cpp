@@ -54,7 +54,13 @@ constexpr char kUsageHead[] =
     "      --chars SET        the characters instead of 32-126: code points and ranges,\n"
     "                         decimal or 0x hex, such as 32-126,160-255,0x20AC; 16 a row\n"
     "      --chars-file FILE  the characters instead of 32-126: every distinct character\n"
-    "                         of a UTF-8 text, in order, line ends left out\n";
+    "                         of a UTF-8 text, in order, line ends left out\n"
+    "      --layout LAYOUT    grid (default), or packed: each glyph's ink box on\n"
+    "                         power-of-two pages, for engines (needs --descriptor)\n"
+    "      --padding T,R,B,L  packed: pixels around each glyph (or one number for all)\n"
+    "      --spacing H,V      packed: pixels between glyphs (or one number for both)\n"
+    "      --texture W[xH]    packed: the largest page, powers of two (default 4096);\n"
+    "                         further pages NAME_0.png, NAME_1.png, ... when one is full\n";
 constexpr char kUsageTail[] =
     "      --list-faces       print the installed font families, one a line\n"
     "  -h, --help             show this help\n"
@@ -102,7 +108,8 @@ int FlushedStdout() {
 
 enum {
   kMinColorOpt = 256, kMaxColorOpt, kListFacesOpt, kVersionOpt, kCharsOpt, kCharsFileOpt,
-  kFormatOpt, kFontFileOpt, kFaceIndexOpt, kHintingOpt, kPxOpt, kBitsOpt,
+  kFormatOpt, kFontFileOpt, kFaceIndexOpt, kHintingOpt, kPxOpt, kBitsOpt, kLayoutOpt,
+  kPaddingOpt, kSpacingOpt, kTextureOpt, kNoAlphaOpt,
   kSideFileOpt = 512,   // + the format's row: the option naming a side file
   kModifierOpt = 768,   // + the format's row: the option that shapes the format
 };
@@ -122,6 +129,10 @@ const std::vector<option>& Options() {
         {"list-faces", no_argument, nullptr, kListFacesOpt},
         {"chars", required_argument, nullptr, kCharsOpt},
         {"chars-file", required_argument, nullptr, kCharsFileOpt},
+        {"layout", required_argument, nullptr, kLayoutOpt},
+        {"padding", required_argument, nullptr, kPaddingOpt},
+        {"spacing", required_argument, nullptr, kSpacingOpt},
+        {"texture", required_argument, nullptr, kTextureOpt},
         {"format", required_argument, nullptr, kFormatOpt},
     };
     const std::span<const FormatInfo> formats = Formats();
@@ -134,6 +145,11 @@ const std::vector<option>& Options() {
           }))
         o.push_back({f.modifier, f.modifier_takes_value ? required_argument : no_argument,
                      nullptr, kModifierOpt + row});
+      if (f.modifier && std::string_view(f.modifier) == "alpha" &&
+          std::none_of(o.begin(), o.end(), [](const option& known) {
+            return std::strcmp(known.name, "no-alpha") == 0;
+          }))
+        o.push_back({"no-alpha", no_argument, nullptr, kNoAlphaOpt});
     }
     o.insert(o.end(), {
         {"bits", required_argument, nullptr, kBitsOpt},
@@ -315,6 +331,26 @@ int ParseArguments(int argc, char** argv, Request* request) {
         options.bits = *bits;
         break;
       }
+      case kLayoutOpt: {
+        std::optional<LayoutKind> kind;
+        if (!Choose(optarg, {{"grid", LayoutKind::Grid}, {"packed", LayoutKind::Packed}}, &kind))
+          return UsageError(std::string("unknown layout \"") + optarg + "\": use grid or packed.");
+        request->outputs.layout.kind = *kind;
+        break;
+      }
+      case kPaddingOpt:
+        if (Status s = ReadPadding(optarg, &request->outputs.layout.padding); !s.ok())
+          return UsageError("--padding: " + s.message());
+        break;
+      case kSpacingOpt:
+        if (Status s = ReadSpacing(optarg, &request->outputs.layout.spacing); !s.ok())
+          return UsageError("--spacing: " + s.message());
+        break;
+      case kTextureOpt:
+        if (Status s = ReadPageSize(optarg, &request->outputs.layout.largest_page); !s.ok())
+          return UsageError("--texture: " + s.message());
+        break;
+      case kNoAlphaOpt: request->outputs.options.indexed = true; break;
       case kFormatOpt: {
         const FormatInfo* format = FindFormat(optarg);
         if (!format || format->role != FormatRole::Sheet)
@@ -356,10 +392,15 @@ int ParseArguments(int argc, char** argv, Request* request) {
     format = named;
   }
   ExportOutputs& outputs = request->outputs;
-  outputs.files.push_back({format ? format : DefaultSheetFormat(), sheet});
+  // Beside a descriptor a sheet whose name says no format is PNG, the format engines read.
+  const bool descriptor = !request->side_files[static_cast<size_t>(
+                              FindFormat("descriptor") - Formats().data())].empty();
+  if (!format) format = descriptor ? FindFormat("png") : DefaultSheetFormat();
+  outputs.files.push_back({format, sheet});
   for (size_t row = 0; row < Formats().size(); ++row)
     if (!request->side_files[row].empty()) outputs.files.push_back({&Formats()[row], request->side_files[row]});
   if (Status s = CheckOutputs(outputs); !s.ok()) return UsageError(s.message());
+  if (Status s = CheckEngineOutputs(outputs); !s.ok()) return UsageError(s.message());
 
   // The maximum is checked before the minimum, as the dialog does.
   if (Status s = ReadColorField(request->maxcolor, &settings.rendering.maxcolor); !s.ok())
@@ -387,6 +428,13 @@ int Run(const Request& request) {
   CharSet missing;
   if (Status s = RunExport(request.settings, request.outputs, &chars, &missing); !s.ok())
     return Fail(kExitFailed, s.Explained());
+  // Many engines refuse textures larger than 4096 pixels; the grid grows past that at size 30.
+  SheetGeometry grid;
+  if (request.outputs.Find("descriptor") && request.outputs.layout.kind == LayoutKind::Grid &&
+      MeasureSheet(chars, &grid).ok() && (grid.width > 4096 || grid.height > 4096))
+    std::fprintf(stderr, "%s: warning: the sheet is %d x %d pixels, larger than the 4096 many "
+                 "engines take; --layout packed puts the glyphs on pages of at most 4096.\n",
+                 kProgram, grid.width, grid.height);
   // Only for a set asked for, so that the default export says what it always has.
   if (!request.charset_option.empty() && !missing.empty())
     std::fprintf(stderr, "%s: warning: the face lacks %zu of the %zu characters, drawn as its "

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "export.h"
+#include "fontdesc.h"
 #include "scratch_dir.h"
+#include "png_reference.h"
 #include "sheet_reference.h"
 
 using testing_files::ReadFile;
@@ -86,6 +88,29 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
        "glyphgrid-export: --px: \"12px\" is no height: use a whole number of pixels from 1 to "
        "32767, or a negative one for the height of the characters."},
       {"--px 16 -s 3 x.pcx", "glyphgrid-export: use either --size or --px, not both."},
+      {"--descriptor x.fnt x.pcx",
+       "glyphgrid-export: --descriptor: engines read BMFont pages as PNG; name the sheet .png "
+       "or add --format png."},
+      {"--descriptor x.fnt --format pcx x",
+       "glyphgrid-export: --descriptor: engines read BMFont pages as PNG; name the sheet .png "
+       "or add --format png."},
+      {"--descriptor x.fnt --alpha --no-alpha x.png",
+       "glyphgrid-export: use either --alpha or --no-alpha, not both."},
+      {"--layout packed x.png",
+       "glyphgrid-export: --layout packed needs --descriptor: only the descriptor tells where "
+       "each glyph is."},
+      {"--layout packed --descriptor x.fnt --c-header x.h x.png",
+       "glyphgrid-export: --c-header needs the grid layout: leave out --layout packed."},
+      {"--layout rows x.png", "glyphgrid-export: unknown layout \"rows\": use grid or packed."},
+      {"--padding 1 --descriptor x.fnt x.png", "glyphgrid-export: --padding needs --layout packed."},
+      {"--spacing 1 x.png", "glyphgrid-export: --spacing needs --layout packed."},
+      {"--texture 1024 x.png", "glyphgrid-export: --texture needs --layout packed."},
+      {"--layout packed --texture 1000 --descriptor x.fnt x.png",
+       "glyphgrid-export: --texture: \"1000\" is no page size: give W or WxH, powers of two up "
+       "to 32768, such as 1024 or 2048x1024."},
+      {"--padding 1,2 x.png",
+       "glyphgrid-export: --padding: \"1,2\" is no padding: give top, right, bottom and left "
+       "as T,R,B,L (or one number for all four), each from 0 to 255."},
       {"--bogus x.pcx", "glyphgrid-export: unknown option --bogus."},
       {"x.pcx -f", "glyphgrid-export: option -f needs a value."},
       {"--m x x.pcx",
@@ -199,7 +224,7 @@ TEST(ExporterTest, WriteFailuresExitOneAndLeaveNothing) {
 // sheet it describes as it was, and no temporary file behind.
 TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
   ScratchDir dir;
-  const std::string sheet = dir / "sheet.pcx";
+  const std::string sheet = dir / "sheet.png";
   ASSERT_EQ(Export("-f 'Glyphgrid Fixture' -s 8 '" + sheet + "'").code, 0);
   const std::string before = ReadFile(sheet);
   std::filesystem::create_directories(dir / "fonts");
@@ -213,16 +238,16 @@ TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
        "glyphgrid-export: Error opening " + (dir / "fonts") + ": Is a directory\n"},
       {sheet, "--c-header '" + (dir / "no/such.h") + "'",
        "glyphgrid-export: Error opening " + (dir / "no/such.h") + ": No such file or directory\n"},
-      {dir / "sheet\"1.pcx", "--descriptor '" + (dir / "sheet.fnt") + "' --descriptor-format text",
-       "glyphgrid-export: The sheet's name \"sheet\\\"1.pcx\" cannot be written in the descriptor; "
+      {dir / "sheet\"1.png", "--descriptor '" + (dir / "sheet.fnt") + "' --descriptor-format text",
+       "glyphgrid-export: The sheet's name \"sheet\\\"1.png\" cannot be written in the descriptor; "
        "rename it or write the XML form.\n"},
       // Engines look for pages in the descriptor's folder and below it, never above.
       {sheet, "--descriptor '" + (dir / "fonts/sheet.fnt") + "'",
-       "glyphgrid-export: The sheet " + sheet + " is not in the descriptor's folder or one "
-           "below it, where engines look for its pages; write the sheet into " +
-           (dir / "fonts") + ".\n"},
-      {sheet, "--c-header '" + dir.path() + "/./sheet.pcx'",
-       "glyphgrid-export: Error writing " + dir.path() + "/./sheet.pcx: the same file as " +
+       "glyphgrid-export: The sheet \"" + sheet + "\" is not in the descriptor's folder or one "
+           "below it, where engines look for its pages; write the sheet into \"" +
+           (dir / "fonts") + "\".\n"},
+      {sheet, "--c-header '" + dir.path() + "/./sheet.png'",
+       "glyphgrid-export: Error writing " + dir.path() + "/./sheet.png: the same file as " +
            sheet + "; give each output a file of its own\n"},
   };
   for (const Case& c : cases) {
@@ -379,11 +404,11 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
     bool kerning;  // the face has pair kerning
   };
   const Case cases[] = {
-      {"-f 'Glyphgrid Fixture' -s 8", "sheet.pcx", "sheet.fnt", "sheet.pcx", "Glyphgrid Fixture",
+      {"-f 'Glyphgrid Fixture' -s 8", "sheet.png", "sheet.fnt", "sheet.png", "Glyphgrid Fixture",
        0, false},
-      {"-f 'DejaVu Sans' -y Bold -s 20 -m antialiased", "img/sheet.pcx", "sheet.XML",
-       "img/sheet.pcx", "DejaVu Sans", 1, true},
-      {"-s 16 --descriptor-format xml", "fonts/sheet.pcx", "fonts/./sheet.fnt", "sheet.pcx",
+      {"-f 'DejaVu Sans' -y Bold -s 20 -m antialiased", "img/sheet.png", "sheet.XML",
+       "img/sheet.png", "DejaVu Sans", 1, true},
+      {"-s 16 --descriptor-format xml", "fonts/sheet.png", "fonts/./sheet.fnt", "sheet.png",
        "Liberation Serif", 0, true},
   };
   for (const Case& c : cases) {
@@ -391,12 +416,13 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
     ScratchDir dir;
     std::filesystem::create_directories(dir / "img");
     std::filesystem::create_directories(dir / "fonts");
-    const Result r = Export(c.args + " --descriptor '" + (dir / c.descriptor) + "' '" +
+    // The grey sheet, whose pixels are the PCX's.
+    const Result r = Export(c.args + " --no-alpha --descriptor '" + (dir / c.descriptor) + "' '" +
                             (dir / c.sheet) + "'");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string file = ReadFile(dir / c.sheet), text = ReadFile(dir / c.descriptor);
     sheet_reference::Image sheet;
-    ASSERT_EQ(sheet_reference::DecodePcx(reinterpret_cast<const uint8_t*>(file.data()),
+    ASSERT_EQ(sheet_reference::DecodePng(reinterpret_cast<const uint8_t*>(file.data()),
                                          file.size(), &sheet),
               "");
     const bool xml = c.descriptor.find("XML") != std::string::npos || c.args.find("xml") != std::string::npos;
@@ -482,10 +508,10 @@ TEST(ExporterTest, DescriptorFormsReadBackFieldForField) {
     std::string common;  // the common line's channel fields as the reader prints them
   };
   const Case cases[] = {
-      {"-f 'DejaVu Sans' -y Bold -s 3 -m antialiased", "sheet.png",
+      {"-f 'DejaVu Sans' -y Bold -s 3 -m antialiased --no-alpha", "sheet.png",
        {"d.fnt", "d.xml", "d.bin --descriptor-format binary"},
        "packed=0 alphaChnl=4 redChnl=0 greenChnl=0 blueChnl=0\n"},
-      {"-f 'Liberation Serif' -y Italic --px 16 --alpha", "img/it&\"s.png",
+      {"-f 'Liberation Serif' -y Italic --px 16", "img/it&\"s.png",
        {"d.xml", "d.bin --descriptor-format binary"},
        "packed=0 alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4\n"},
   };
@@ -508,6 +534,149 @@ TEST(ExporterTest, DescriptorFormsReadBackFieldForField) {
     EXPECT_NE(first.find("\npage id=0 file=" + c.sheet + "\n"), std::string::npos) << first;
     EXPECT_NE(first.find("\nkerning first=65 second=86 amount=-"), std::string::npos);
   }
+}
+
+// The alpha of every pixel of a PNG page, as Pillow decodes it for any PNG colour type.
+std::string PageAlpha(const std::string& png, int* width, int* height) {
+  ScratchDir dir;
+  const std::string cmd = std::string(GLYPHGRID_PYTHON) +
+                          " -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1])"
+                          ".convert(\"RGBA\"); print(*i.size); sys.stdout.flush(); "
+                          "sys.stdout.buffer.write(i.getchannel(\"A\").tobytes())' '" + png +
+                          "' >" + (dir / "alpha");
+  if (std::system(cmd.c_str()) != 0) return "";
+  std::string data = ReadFile(dir / "alpha");
+  std::istringstream head(data.substr(0, data.find('\n')));
+  head >> *width >> *height;
+  return data.substr(data.find('\n') + 1);
+}
+
+// The packed layout holds each glyph's whole ink as FreeType draws it, italic overhangs left
+// of the pen and beyond the advance included, at the descriptor's rectangle and offsets, the
+// padding around it clear, on power-of-two pages no larger than asked for, several when one
+// is full.
+TEST(ExporterTest, PackedPagesHoldEachGlyphsWholeInkWhereTheDescriptorSays) {
+  const std::string italic = "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf";
+  struct Case {
+    std::string face, style;
+    gdi::FontSource source;
+    long px;
+    std::string options;
+    int largest;
+    size_t pages;
+  };
+  const Case cases[] = {
+      {"", "Regular", {italic}, 16, "--padding 1,1,1,1", 4096, 1},
+      {"DejaVu Sans", "Bold", {}, 20, "--padding 0,2,1,3 --spacing 2,1 --texture 64", 64, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    ScratchDir dir;
+    const std::string font_option = c.source.file.empty() ? "-f '" + c.face + "' -y " + c.style
+                                                          : "--font-file '" + c.source.file + "'";
+    const Result r = Export(font_option + " --px " + std::to_string(c.px) + " --layout packed " +
+                            c.options + " --descriptor '" + (dir / "x.fnt") + "' '" +
+                            (dir / "x.png") + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<Entry> entries = ParseDescriptor(ReadFile(dir / "x.fnt"));
+    ASSERT_GT(entries.size(), 3u);
+    const Entry &info = entries[0], &common = entries[1];
+    const int scale_w = common.Int("scaleW"), scale_h = common.Int("scaleH");
+    EXPECT_EQ(scale_w & (scale_w - 1), 0);
+    EXPECT_EQ(scale_h & (scale_h - 1), 0);
+    EXPECT_LE(std::max(scale_w, scale_h), c.largest);
+    std::vector<std::string> pages;
+    for (const Entry& e : entries)
+      if (e.tag == "page") {
+        EXPECT_EQ(e.values.at("file"),
+                  c.pages == 1 ? "x.png" : "x_" + std::to_string(pages.size()) + ".png");
+        int w = 0, h = 0;
+        pages.push_back(PageAlpha(dir / e.values.at("file"), &w, &h));
+        EXPECT_EQ(w, scale_w);
+        EXPECT_EQ(h, scale_h);
+        ASSERT_EQ(pages.back().size(), static_cast<size_t>(w) * h);
+      }
+    EXPECT_EQ(pages.size(), c.pages);
+    EXPECT_EQ(common.Int("pages"), static_cast<int>(c.pages));
+    int pad[4] = {};
+    std::sscanf(info.values.at("padding").c_str(), "%d,%d,%d,%d", &pad[0], &pad[1], &pad[2], &pad[3]);
+
+    CFont font;
+    ASSERT_TRUE(CreateFontFromTexts(c.face, c.style, "", 0, c.source, &font, c.px).ok());
+    CDC dc;
+    dc.SelectObject(&font);
+    bool overhangs = false;
+    for (const Entry& ch : entries) {
+      if (ch.tag != "char") continue;
+      const auto code = static_cast<char32_t>(ch.Int("id"));
+      SCOPED_TRACE(ch.Int("id"));
+      gdi::CharBits bits;
+      ASSERT_TRUE(dc.GetCharBits(code, &bits));
+      auto ink = [&](int x, int y) {  // FreeType's pixel at x, y from the pen at the line's top
+        x -= bits.x, y -= bits.y;
+        return bits.bits && x >= 0 && y >= 0 && x < bits.width && y < bits.height &&
+               ((bits.bits[y * bits.stride + x / 8] >> (7 - x % 8)) & 1);
+      };
+      int total = 0;
+      for (int y = 0; y < bits.height; ++y)
+        for (int x = 0; x < bits.width; ++x) total += ink(bits.x + x, bits.y + y);
+      const int w = ch.Int("width"), h = ch.Int("height");
+      if (total == 0) {
+        EXPECT_EQ(w | h, 0);
+        continue;
+      }
+      const std::string& page = pages.at(static_cast<size_t>(ch.Int("page")));
+      int found = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int px = ch.Int("x") + x, py = ch.Int("y") + y;
+          ASSERT_LT(px, scale_w);
+          ASSERT_LT(py, scale_h);
+          const bool drawn = page[static_cast<size_t>(py) * scale_w + px] != 0;
+          const bool padding = y < pad[0] || x >= w - pad[1] || y >= h - pad[2] || x < pad[3];
+          ASSERT_EQ(drawn, !padding && ink(ch.Int("xoffset") + x, ch.Int("yoffset") + y))
+              << x << "," << y;
+          found += drawn;
+        }
+      EXPECT_EQ(found, total);
+      overhangs |= ch.Int("xoffset") + pad[3] < 0;
+    }
+    EXPECT_TRUE(overhangs);  // the italic j and /, DejaVu's j
+  }
+}
+
+// A descriptor's sheet is the alpha PNG unless --no-alpha says otherwise, whatever its name
+// says of no format; a grid wider or taller than engines take is written with a warning.
+TEST(ExporterTest, DescriptorsGoWithAlphaPngPagesAndWarnOfLargeGrids) {
+  ScratchDir dir;
+  struct Case {
+    std::string args, sheet;
+    int alpha_channel;  // common's alphaChnl: 0 the glyphs, 4 opaque
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"-s 2", "a.png", 0, ""},
+      {"-s 2 --format png", "noending", 0, ""},
+      {"-s 2", "noending", 0, ""},
+      {"-s 2 --no-alpha", "b.png", 4, ""},
+      {"-s 30", "big.png", 0,
+       "glyphgrid-export: warning: the sheet is 4353 x 1825 pixels, larger than the 4096 many "
+       "engines take; --layout packed puts the glyphs on pages of at most 4096.\n"},
+      {"-s 30 --layout packed", "packed.png", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " " + c.sheet);
+    const Result r = Export(c.args + " --descriptor '" + (dir / "d.fnt") + "' '" + (dir / c.sheet) + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, c.warning);
+    EXPECT_EQ(ParseDescriptor(ReadFile(dir / "d.fnt"))[1].Int("alphaChnl"), c.alpha_channel);
+    EXPECT_EQ(ReadFile(dir / c.sheet).substr(1, 3), "PNG");
+  }
+  // Without a descriptor nothing changes: no warning, and a name without an ending is PCX.
+  const Result plain = Export("-s 30 '" + (dir / "big") + "'");
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(ReadFile(dir / "big")[0], '\x0a');
 }
 
 // A pixel height gives cells exactly that tall in both modes, heights between the size's steps
@@ -565,13 +734,13 @@ TEST(ExporterTest, TheDescriptorNamesTheSheetAsGiven) {
 
 TEST(ExporterTest, CHeaderCompilesAndHoldsTheSheet) {
   ScratchDir dir;
-  const Result r = Export("-f 'DejaVu Sans' -s 5 -m antialiased --c-header '" +
+  const Result r = Export("-f 'DejaVu Sans' -s 5 -m antialiased --no-alpha --c-header '" +
                           (dir / "5-px font.h") + "' --descriptor '" + (dir / "sheet.fnt") +
-                          "' '" + (dir / "sheet.pcx") + "'");
+                          "' '" + (dir / "sheet.png") + "'");
   ASSERT_EQ(r.code, 0) << r.err;
-  const std::string file = ReadFile(dir / "sheet.pcx");
+  const std::string file = ReadFile(dir / "sheet.png");
   sheet_reference::Image sheet;
-  ASSERT_EQ(sheet_reference::DecodePcx(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+  ASSERT_EQ(sheet_reference::DecodePng(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
                                        &sheet),
             "");
   // Included twice, as headers are; prints the sizes, the glyphs and then the pixels.

@@ -537,13 +537,13 @@ TEST(Interrupted, ASignalWhilePublishingWaitsForTheWholeSet) {
   const std::vector<std::string> args = {"-f", "Glyphgrid Fixture", "-s", "40", "--descriptor"};
   ScratchDir expected;
   ASSERT_EQ(RunExporter(std::string(kLarger) + " --descriptor " + Quote(expected / "sheet.fnt") +
-                        " " + Quote(expected / "sheet.pcx"))
+                        " " + Quote(expected / "sheet.png"))
                 .code,
             0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    const std::string sheet = dir / "sheet.pcx", descriptor = dir / "sheet.fnt";
+    const std::string sheet = dir / "sheet.png", descriptor = dir / "sheet.fnt";
     ASSERT_EQ(RunExporter(std::string(kSmall) + " --descriptor " + Quote(descriptor) + " " +
                           Quote(sheet))
                   .code,
@@ -564,9 +564,9 @@ TEST(Interrupted, ASignalWhilePublishingWaitsForTheWholeSet) {
       GTEST_SKIP() << "no ptrace here";
     ASSERT_TRUE(t.stopped) << ReadFile(dir / "stderr");
     EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == c.signal) << t.status;
-    EXPECT_TRUE(ReadFile(sheet) == ReadFile(expected / "sheet.pcx"));
+    EXPECT_TRUE(ReadFile(sheet) == ReadFile(expected / "sheet.png"));
     EXPECT_EQ(ReadFile(descriptor), ReadFile(expected / "sheet.fnt"));
-    std::set<std::string> names{"sheet.pcx", "sheet.fnt", "stderr"};
+    std::set<std::string> names{"sheet.png", "sheet.fnt", "stderr"};
     if (c.in_place) names.insert("other.pcx");
     EXPECT_EQ(Listing(dir.path()), names);
   }
@@ -577,9 +577,9 @@ TEST(Interrupted, ASignalWhilePublishingWaitsForTheWholeSet) {
 // their temporary names, as the README says.
 TEST(Interrupted, SIGKILLBetweenTheRenamesLeavesTheOtherVersionBeside) {
   ScratchDir dir, expected;
-  const std::string sheet = dir / "sheet.pcx", descriptor = dir / "sheet.fnt";
+  const std::string sheet = dir / "sheet.png", descriptor = dir / "sheet.fnt";
   const auto outputs = [](const ScratchDir& d) {
-    return " --descriptor " + Quote(d / "sheet.fnt") + " " + Quote(d / "sheet.pcx");
+    return " --descriptor " + Quote(d / "sheet.fnt") + " " + Quote(d / "sheet.png");
   };
   ASSERT_EQ(RunExporter(kSmall + outputs(dir)).code, 0);
   ASSERT_EQ(RunExporter(kLarger + outputs(expected)).code, 0);
@@ -596,7 +596,7 @@ TEST(Interrupted, SIGKILLBetweenTheRenamesLeavesTheOtherVersionBeside) {
     GTEST_SKIP() << "no ptrace here";
   ASSERT_TRUE(t.stopped);
   EXPECT_TRUE(WIFSIGNALED(t.status) && WTERMSIG(t.status) == SIGKILL);
-  EXPECT_TRUE(ReadFile(sheet) == ReadFile(expected / "sheet.pcx"));
+  EXPECT_TRUE(ReadFile(sheet) == ReadFile(expected / "sheet.png"));
   EXPECT_EQ(ReadFile(descriptor), old_descriptor);
   std::vector<std::string> beside;
   for (const std::string& name : Listing(dir.path()))

@@ -65,13 +65,15 @@ int Field(const std::string& line, const std::string& key) {
   return at == std::string::npos ? -99999 : std::stoi(line.substr(at + key.size() + 2));
 }
 
-// Exports the 95 characters with args, a PCX sheet and its text descriptor into dir, and reads
-// them back.
+// Exports the 95 characters with args, a PCX sheet and (in a run with its PNG, the format
+// descriptors go with) its text descriptor into dir, and reads them back.
 void ExportSheet(const ScratchDir& dir, const std::string& args, Sheet* sheet) {
   sheet->antialias = args.find("antialiased") != std::string::npos;
   const std::string ramp = sheet->antialias ? " --min-color 1 --max-color 65" : "";
-  const testing_exporter::Result r = testing_exporter::Run(
-      args + ramp + " --descriptor " + Quote(dir / "d.fnt") + " " + Quote(dir / "sheet.pcx"));
+  testing_exporter::Result r = testing_exporter::Run(
+      args + ramp + " --descriptor " + Quote(dir / "d.fnt") + " " + Quote(dir / "sheet.png"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = testing_exporter::Run(args + ramp + " " + Quote(dir / "sheet.pcx"));
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string file = ReadFile(dir / "sheet.pcx");
   ASSERT_EQ(sheet_reference::DecodePcx(reinterpret_cast<const uint8_t*>(file.data()), file.size(),

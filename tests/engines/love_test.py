@@ -20,9 +20,16 @@ MARGIN = 8  # room around the line for ink beyond the pen and the line
 
 # (what the exporter is given besides the descriptor and the sheet, the text drawn)
 CASES = [
-    (["-f", "DejaVu Sans", "--px", "16", "--alpha"], "AVAWAY Tofu, jolly 7/4"),
-    (["-f", "Liberation Serif", "-s", "2", "-m", "antialiased", "--alpha"],
-     "Wolf VAT. affix"),
+    (["-f", "DejaVu Sans", "--px", "16"], "AVAWAY Tofu, jolly 7/4"),
+    (["-f", "Liberation Serif", "-s", "2", "-m", "antialiased"], "Wolf VAT. affix"),
+    # Italic overhangs left of the pen and past the advance, on a packed page with padding.
+    (["--font-file", LIBERATION + "/LiberationSerif-Italic.ttf", "--px", "16", "--layout",
+      "packed", "--padding", "1,1,1,1"], "fjord jay/ff Wolf AV"),
+    (["--font-file", LIBERATION + "/LiberationSerif-Italic.ttf", "--px", "40", "-m",
+      "antialiased", "--layout", "packed", "--padding", "2", "--spacing", "1"], "fly Java/"),
+    # Several pages, each drawn from its own file.
+    (["-f", "DejaVu Sans", "-y", "Bold", "--px", "24", "--layout", "packed", "--texture", "64",
+      "--spacing", "2,1"], "Kerning: AVA To Wy"),
 ]
 
 
@@ -71,6 +78,8 @@ def run_case(options, text, work):
            if abs(drawn[(y * width + x) * 4 + 3] - expected[y][x]) > 1]
     if not any(any(row) for row in expected):
         return "the expected line has no ink"
+    if "--texture" in options and len(pages) < 2:
+        return f"{len(pages)} page, where several were meant"
     if bad:
         x, y, got, want = bad[0]
         return f"{len(bad)} pixels differ, the first at ({x}, {y}): LÖVE {got}, laid out {want}"

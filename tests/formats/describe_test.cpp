@@ -42,27 +42,30 @@ FontMetrics Metrics(int antialias, const std::string& family = "Fixture Sans") {
 }
 
 std::string Descriptor(int antialias, DescriptorFormat format, const std::string& family,
-                       Status* status) {
+                       Status* status, PageChannels channels = PageChannels::Grey) {
   const GlyphTable table = TwoGlyphs(antialias);
   const FontMetrics metrics = Metrics(antialias, family);
   SheetLayout layout;
   EXPECT_TRUE(LayoutSheet(table, metrics, &layout).ok());
   return Text(Written([&](FILE* f) {
-    *status = WriteDescriptor(layout, metrics, "sheet.png", format, f);
+    *status = WriteDescriptor(layout, metrics, {"sheet.png"}, format, channels, f);
   }));
 }
 
-// Both modes give the same descriptor: Antialiased lengths are eight times the capture's.
+// Both modes give the same descriptor: Antialiased lengths are eight times the capture's. The
+// keys are BMFont's in its order; common says which channels hold the glyphs.
 TEST(Descriptor, TextAtTheSheetsScaleInBothModes) {
   for (int antialias : {0, 1}) {
     SCOPED_TRACE(antialias);
     Status s;
     const std::string text = Descriptor(antialias, DescriptorFormat::Text, "Fixture Sans", &s);
     ASSERT_TRUE(s.ok()) << s.message();
-    EXPECT_EQ(text, std::string("info face=\"Fixture Sans\" size=10 bold=0 italic=0 unicode=1 aa=") +
-                        (antialias ? "1" : "0") +
-                        " padding=0,0,0,0 spacing=1,1\n"
-                        "common lineHeight=10 base=8 scaleW=257 scaleH=17 pages=1\n"
+    const std::string aa = antialias ? "1" : "0";
+    EXPECT_EQ(text, "info face=\"Fixture Sans\" size=10 bold=0 italic=0 charset=\"\" unicode=1 "
+                    "stretchH=100 smooth=" + aa + " aa=" + aa +
+                        " padding=0,0,0,0 spacing=1,1 outline=0\n"
+                        "common lineHeight=10 base=8 scaleW=257 scaleH=17 pages=1 packed=0 "
+                        "alphaChnl=4 redChnl=0 greenChnl=0 blueChnl=0\n"
                         "page id=0 file=\"sheet.png\"\n"
                         "chars count=2\n"
                         "char id=65 x=1 y=1 width=5 height=10 xoffset=0 yoffset=0 xadvance=6 page=0 chnl=15\n"
@@ -128,6 +131,23 @@ TEST(Descriptor, EveryXmlDescriptorParsesOrIsRefused) {
     ASSERT_EQ(std::system(command.c_str()), 0) << xml;
     EXPECT_EQ(testing_files::ReadFile(face), c.family);
   }
+}
+
+// An alpha page holds its glyphs in alpha and ones in the colour channels, in every form.
+TEST(Descriptor, AnAlphaPageSaysSoInCommon) {
+  Status s;
+  EXPECT_NE(Descriptor(0, DescriptorFormat::Text, "F", &s, PageChannels::Alpha)
+                .find(" pages=1 packed=0 alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4\n"),
+            std::string::npos);
+  EXPECT_NE(Descriptor(1, DescriptorFormat::Xml, "F", &s, PageChannels::Alpha)
+                .find(" packed=\"0\" alphaChnl=\"0\" redChnl=\"4\" greenChnl=\"4\" blueChnl=\"4\"/>\n"),
+            std::string::npos);
+  // Binary: the last five bytes of the 15-byte common block, after its type 2 and length 15.
+  const std::string binary = Descriptor(0, DescriptorFormat::Binary, "F", &s, PageChannels::Alpha);
+  const size_t common = binary.find(std::string("\x02\x0f\x00\x00\x00", 5));
+  ASSERT_NE(common, std::string::npos);
+  EXPECT_EQ(binary.substr(common + 5 + 10, 5), std::string("\x00\x00\x04\x04\x04", 5));
+  EXPECT_EQ(binary.substr(0, 4), "BMF\x03");
 }
 
 std::string Header(const CharSet& set) {

@@ -63,7 +63,9 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
   const int failed = RunWorkload(count, wanted, copy_font, [&](int i, int thread) {
     // ASCII through the 8-bit form, which trims exactly as the code point form does there.
     const char32_t c = set[static_cast<size_t>(i)];
-    if (c < 0x80)
+    if (rendering.whole_ink)
+      chars[i].GetInk(fonts[thread], c, antialias);
+    else if (c < 0x80)
       chars[i].Get(fonts[thread], static_cast<char>(c), antialias);
     else
       chars[i].Get(fonts[thread], c, antialias);

@@ -11,7 +11,10 @@ FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning) {
   dc.CreateCompatibleDC(nullptr);
   CFont* old = dc.SelectObject(font);
   TEXTMETRIC tm{};
-  if (dc.GetTextMetrics(&tm)) m.ascent = tm.tmAscent;
+  if (dc.GetTextMetrics(&tm)) {
+    m.ascent = tm.tmAscent;
+    m.cell_height = tm.tmHeight;
+  }
   m.advances.reserve(set.size());
   for (const char32_t c : set) m.advances.push_back(dc.GetTextExtent(&c, 1).cx);
   if (old) dc.SelectObject(old);

@@ -14,6 +14,7 @@ struct FontMetrics {
   bool bold = false;  // as asked for
   bool italic = false;
   int32_t ascent = 0;
+  int32_t cell_height = 0;  // the font's cell: ascent and descent
   std::vector<int32_t> advances;  // one per character, in whole capture pixels
   std::vector<gdi::KerningPair> kerning;  // 1/64 capture pixels; only when asked for
 };

@@ -11,6 +11,9 @@ struct Rendering {
   // The Antialiased ramp's ends, each 1 to 254; a reversed range gives a descending ramp.
   int16_t mincolor = 1;
   int16_t maxcolor = 254;
+  // Each capture the glyph's whole ink box at its place from the pen (CCharacter::GetInk), as
+  // the packed layout places glyphs; else the grid's cell-high capture from the pen.
+  bool whole_ink = false;
 
   // Capture pixels a sheet pixel spans, across and down.
   int scale() const { return antialias ? 8 : 1; }

@@ -90,9 +90,26 @@ class Block {
   std::vector<uint8_t> bytes_;
 };
 
+// A glyph's rectangle as BMFont gives it: the glyph grown by the padding, the offsets moved
+// out with it. A glyph without ink has no rectangle, nor padding.
+struct CharRect {
+  int32_t x, y, width, height, xoffset, yoffset;
+};
+CharRect RectOf(const GlyphBox& g, const PackPadding& padding) {
+  const PackPadding p = g.width > 0 && g.height > 0 ? padding : PackPadding{};
+  return {g.x - p.left,  g.y - p.top, g.width + p.left + p.right, g.height + p.top + p.bottom,
+          g.xoffset - p.left, g.yoffset - p.top};
+}
+
+std::string PaddingText(const PackPadding& p) {
+  return std::to_string(p.top) + "," + std::to_string(p.right) + "," + std::to_string(p.bottom) +
+         "," + std::to_string(p.left);
+}
+
 // The binary form, version 3: the blocks info, common, pages, chars and, with pairs, kerning.
+// Its page names must all be as long as the first, which the caller has checked.
 void WriteBinary(const SheetLayout& layout, const FontMetrics& metrics,
-                 const std::string& page_file, PageChannels channels, FILE* f) {
+                 const std::vector<std::string>& page_files, PageChannels channels, FILE* f) {
   fwrite("BMF\3", 1, 4, f);
   Block info;
   info.U16(static_cast<uint32_t>(layout.line_height));
@@ -102,8 +119,10 @@ void WriteBinary(const SheetLayout& layout, const FontMetrics& metrics,
   info.U8(0);    // charSet, unused with unicode
   info.U16(100);  // stretchH
   info.U8(layout.antialias ? 1 : 0);
-  for (int i = 0; i < 4; ++i) info.U8(0);  // padding up, right, down, left
-  info.U8(1), info.U8(1);  // spacing
+  const PackPadding& p = layout.padding;
+  for (const int32_t side : {p.top, p.right, p.bottom, p.left}) info.U8(static_cast<uint32_t>(side));
+  info.U8(static_cast<uint32_t>(layout.spacing.horizontal));
+  info.U8(static_cast<uint32_t>(layout.spacing.vertical));
   info.U8(0);  // outline
   info.Text(metrics.family);
   info.Write(1, f);
@@ -114,24 +133,25 @@ void WriteBinary(const SheetLayout& layout, const FontMetrics& metrics,
   common.U16(static_cast<uint32_t>(layout.base));
   common.U16(static_cast<uint32_t>(layout.sheet.width));
   common.U16(static_cast<uint32_t>(layout.sheet.height));
-  common.U16(1);  // pages
+  common.U16(static_cast<uint32_t>(page_files.size()));
   common.U8(0);   // not packed
   common.U8(static_cast<uint32_t>(c.alpha)), common.U8(static_cast<uint32_t>(c.red));
   common.U8(static_cast<uint32_t>(c.green)), common.U8(static_cast<uint32_t>(c.blue));
   common.Write(2, f);
 
   Block pages;
-  pages.Text(page_file);
+  for (const std::string& page : page_files) pages.Text(page);
   pages.Write(3, f);
 
   Block chars;
   for (const GlyphBox& g : layout.glyphs) {
+    const CharRect r = RectOf(g, layout.padding);
     chars.U32(g.code);
-    chars.U16(static_cast<uint32_t>(g.x)), chars.U16(static_cast<uint32_t>(g.y));
-    chars.U16(static_cast<uint32_t>(g.width)), chars.U16(static_cast<uint32_t>(g.height));
-    chars.U16(0), chars.U16(0);  // xoffset, yoffset
+    chars.U16(static_cast<uint32_t>(r.x)), chars.U16(static_cast<uint32_t>(r.y));
+    chars.U16(static_cast<uint32_t>(r.width)), chars.U16(static_cast<uint32_t>(r.height));
+    chars.U16(static_cast<uint32_t>(r.xoffset)), chars.U16(static_cast<uint32_t>(r.yoffset));
     chars.U16(static_cast<uint32_t>(g.advance));
-    chars.U8(0), chars.U8(15);  // page, chnl
+    chars.U8(static_cast<uint32_t>(g.page)), chars.U8(15);  // chnl: all channels
   }
   chars.Write(4, f);
 
@@ -155,26 +175,34 @@ Status DescriptorPageName(const std::string& sheet, const std::string& descripto
   const fs::path target = fs::weakly_canonical(named.parent_path(), error) / named.filename();
   const fs::path relative = target.lexically_relative(folder);
   if (relative.empty() || *relative.begin() == "..")
-    return Status::Error("The sheet " + sheet + " is not in the descriptor's folder or one below "
-                         "it, where engines look for its pages; write the sheet into " +
-                         folder.string() + ".");
+    return Status::Error("The sheet " + Quoted(sheet) + " is not in the descriptor's folder or "
+                         "one below it, where engines look for its pages; write the sheet into " +
+                         Quoted(folder.string()) + ".");
   *page_file = relative.generic_string();
   return Status();
 }
 
 Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
-                       const std::string& page_file, DescriptorFormat format,
+                       const std::vector<std::string>& page_files, DescriptorFormat format,
                        PageChannels channels, FILE* f) {
   if (format == DescriptorFormat::Binary) {
-    WriteBinary(layout, metrics, page_file, channels, f);
+    for (const std::string& page : page_files)
+      if (page.size() != page_files[0].size())
+        return Status::Error("The binary descriptor needs page names of one length, and " +
+                             Quoted(page) + " is not as long as " + Quoted(page_files[0]) +
+                             "; write the text or XML form.");
+    WriteBinary(layout, metrics, page_files, channels, f);
     return Status();
   }
-  std::string face, file;
+  std::string face;
+  std::vector<std::string> files(page_files.size());
   const char* fix = format == DescriptorFormat::Text ? "; rename it or write the XML form." : "; rename it.";
   if (!Quote(metrics.family, format, &face))
     return Status::Error("The face name " + Quoted(metrics.family) + " cannot be written in the descriptor.");
-  if (!Quote(page_file, format, &file))
-    return Status::Error("The sheet's name " + Quoted(page_file) + " cannot be written in the descriptor" + fix);
+  for (size_t i = 0; i < page_files.size(); ++i)
+    if (!Quote(page_files[i], format, &files[i]))
+      return Status::Error("The sheet's name " + Quoted(page_files[i]) +
+                           " cannot be written in the descriptor" + fix);
   const bool xml = format == DescriptorFormat::Xml;
   const int inner = 2, item = 4;
   const Channels c = ChannelsOf(channels);
@@ -189,8 +217,9 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
       .Add("stretchH", 100)
       .Add("smooth", layout.antialias ? 1 : 0)
       .Add("aa", layout.antialias ? 1 : 0)
-      .Add("padding", "0,0,0,0")
-      .Add("spacing", "1,1")
+      .Add("padding", PaddingText(layout.padding))
+      .Add("spacing", std::to_string(layout.spacing.horizontal) + "," +
+                          std::to_string(layout.spacing.vertical))
       .Add("outline", 0)
       .Write(f);
   Line("common", format, inner)
@@ -198,7 +227,7 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
       .Add("base", layout.base)
       .Add("scaleW", layout.sheet.width)
       .Add("scaleH", layout.sheet.height)
-      .Add("pages", 1)
+      .Add("pages", static_cast<int64_t>(files.size()))
       .Add("packed", 0)
       .Add("alphaChnl", c.alpha)
       .Add("redChnl", c.red)
@@ -206,22 +235,25 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
       .Add("blueChnl", c.blue)
       .Write(f);
   if (xml) fputs("  <pages>\n", f);
-  Line("page", format, xml ? item : 0).Add("id", 0).Add("file", file).Write(f);
+  for (size_t i = 0; i < files.size(); ++i)
+    Line("page", format, xml ? item : 0).Add("id", static_cast<int64_t>(i)).Add("file", files[i]).Write(f);
   if (xml) fputs("  </pages>\n", f);
   Line("chars", format, inner).Add("count", static_cast<int64_t>(layout.glyphs.size())).Write(f, true);
-  for (const GlyphBox& g : layout.glyphs)
+  for (const GlyphBox& g : layout.glyphs) {
+    const CharRect r = RectOf(g, layout.padding);
     Line("char", format, xml ? item : 0)
         .Add("id", static_cast<int64_t>(g.code))
-        .Add("x", g.x)
-        .Add("y", g.y)
-        .Add("width", g.width)
-        .Add("height", g.height)
-        .Add("xoffset", 0)
-        .Add("yoffset", 0)
+        .Add("x", r.x)
+        .Add("y", r.y)
+        .Add("width", r.width)
+        .Add("height", r.height)
+        .Add("xoffset", r.xoffset)
+        .Add("yoffset", r.yoffset)
         .Add("xadvance", g.advance)
-        .Add("page", 0)
+        .Add("page", g.page)
         .Add("chnl", 15)
         .Write(f);
+  }
   if (xml) fputs("  </chars>\n", f);
   if (!layout.kerning.empty()) {
     Line("kernings", format, inner)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "layout.h"
 #include "status.h"
@@ -34,11 +35,12 @@ inline constexpr DescriptorFlavour kDescriptorFlavours[] = {
     {"binary", DescriptorFormat::Binary},
 };
 
-// Writes the descriptor of the sheet laid out as layout to f; page_file is the sheet's name as
-// the descriptor's folder sees it. The keys are BMFont's own, in its order. An error, with
-// nothing written, when the text form cannot hold a name (it has no escape for a quote or a
-// line break). Write errors are left in f. The info's size is the line height: the font's cell,
-// as its description asks for it.
+// Writes the descriptor of the sheet laid out as layout to f; page_files are the names of its
+// pages as the descriptor's folder sees them, one for each of the layout's pages. The keys are
+// BMFont's own, in its order. An error, with nothing written, when the text form cannot hold a
+// name (it has no escape for a quote or a line break), or the binary form page names of
+// several lengths. Write errors are left in f. The info's size is the line height: the font's
+// cell, as its description asks for it.
 Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
-                       const std::string& page_file, DescriptorFormat format,
+                       const std::vector<std::string>& page_files, DescriptorFormat format,
                        PageChannels channels, FILE* f);

@@ -22,7 +22,7 @@ Status WritePng(const SheetData& d, FILE* f) {
 Status WriteBmFont(const SheetData& d, FILE* f) {
   const DescriptorFormat format = d.options.descriptor_format.value_or(
       IsXmlName(d.path) ? DescriptorFormat::Xml : DescriptorFormat::Text);
-  return WriteDescriptor(d.layout, d.metrics, d.page_file, format,
+  return WriteDescriptor(d.layout, d.metrics, d.page_files, format,
                          d.options.alpha ? PageChannels::Alpha : PageChannels::Grey, f);
 }
 
@@ -57,7 +57,9 @@ const FormatInfo kFormats[] = {
      .role = FormatRole::Sheet,
      .endings = {".png"},
      .label = "PNG Files (*.png)",
-     .help = "      --alpha            PNG in white with the ink as alpha, for tinting\n",
+     .help = "      --alpha            PNG in white with the ink as alpha, for tinting (the\n"
+             "                         default beside a descriptor)\n"
+             "      --no-alpha         PNG of grey indices even beside a descriptor\n",
      .write = WritePng,
      .needs = kTakesAlpha,
      .modifier = "alpha",

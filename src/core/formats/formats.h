@@ -19,6 +19,7 @@
 // What an export may say of its outputs beyond their names.
 struct FormatOptions {
   bool alpha = false;  // a PNG sheet in white with the ink as alpha
+  bool indexed = false;  // a PNG sheet of grey indices even beside a descriptor
   std::optional<DescriptorFormat> descriptor_format;  // unset: by the descriptor's ending
   std::string symbol;  // the C header's and GFX font's prefix of names; empty: from the file's name
   int bits = 0;  // the grey depth of a format that takes one (1, 2, 4 or 8); 0: its default
@@ -31,7 +32,7 @@ struct SheetData {
   const FontMetrics& metrics;
   const FormatOptions& options;
   std::string path;       // the file written, as given
-  std::string page_file;  // the sheet's name as the folder of path sees it
+  std::vector<std::string> page_files;  // the sheet's pages as the folder of path sees them
 };
 
 using FormatWriter = Status (*)(const SheetData& data, FILE* f);

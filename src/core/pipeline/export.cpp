@@ -101,27 +101,85 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
   // Refuse an oversized sheet before any file is touched; the layout is the one geometry
   // every output reads.
   SheetLayout layout;
-  if (Status s = LayoutSheet(glyphs, metrics, &layout); !s.ok()) return s;
+  if (Status s = LayoutSheet(glyphs, metrics, outputs.layout, &layout); !s.ok()) return s;
   const OutputFile* sheet = outputs.sheet();
-  // The sheet's name as each file that names it sees it, or why it cannot: before any file.
-  std::vector<std::string> page_files(outputs.files.size());
+  const size_t pages = layout.pages.size();
+  // The pages' names as each file that names them sees them, or why it cannot: before any file.
+  std::vector<std::vector<std::string>> page_files(outputs.files.size());
   for (size_t i = 0; i < outputs.files.size(); ++i)
     if (sheet && (outputs.files[i].format->needs & kNamesSheet))
-      if (Status s = DescriptorPageName(sheet->path, outputs.files[i].path, &page_files[i]);
-          !s.ok())
-        return s;
+      for (size_t p = 0; p < pages; ++p) {
+        std::string name;
+        if (Status s = DescriptorPageName(PagePath(sheet->path, p, pages), outputs.files[i].path,
+                                          &name);
+            !s.ok())
+          return s;
+        page_files[i].push_back(name);
+      }
+  // Engines take a descriptor's sheet with the ink as alpha unless asked otherwise.
+  FormatOptions options = outputs.options;
+  options.alpha = options.alpha || (outputs.Find("descriptor") && !options.indexed);
   std::vector<std::unique_ptr<SheetFile>> files;
   std::vector<SheetFile*> order;
-  for (size_t i = 0; i < outputs.files.size(); ++i) {
-    const OutputFile& output = outputs.files[i];
+  auto write = [&](const OutputFile& output, const std::string& path, const SheetLayout& l,
+                   const std::vector<std::string>& names) {
     files.push_back(std::make_unique<SheetFile>());
     SheetFile& file = *files.back();
-    if (Status s = file.Open(output.path); !s.ok()) return s;
-    const SheetData data{glyphs, layout, metrics, outputs.options, output.path, page_files[i]};
+    if (Status s = file.Open(path); !s.ok()) return s;
+    const SheetData data{glyphs, l, metrics, options, path, names};
     if (Status s = output.format->write(data, file.stream()); !s.ok()) return s;
     order.push_back(&file);
+    return Status();
+  };
+  for (size_t i = 0; i < outputs.files.size(); ++i) {
+    const OutputFile& output = outputs.files[i];
+    const bool paged = &output == sheet && pages > 1;
+    for (size_t p = 0; p < (paged ? pages : 1); ++p)
+      if (Status s = write(output, paged ? PagePath(output.path, p, pages) : output.path,
+                           paged ? PageLayout(layout, static_cast<int>(p)) : layout,
+                           page_files[i]);
+          !s.ok())
+        return s;
   }
   return CommitAll(order.data(), order.size());
+}
+
+Status CheckEngineOutputs(const ExportOutputs& outputs) {
+  const OutputFile* sheet = outputs.sheet();
+  const bool descriptor = outputs.Find("descriptor") != nullptr;
+  const bool packed = outputs.layout.kind == LayoutKind::Packed;
+  if (descriptor && sheet && !(sheet->format->needs & kTakesAlpha))
+    return Status::Error("--descriptor: engines read BMFont pages as PNG; name the sheet .png or "
+                         "add --format png.");
+  if (outputs.options.alpha && outputs.options.indexed)
+    return Status::Error("use either --alpha or --no-alpha, not both.");
+  if (packed && !descriptor)
+    return Status::Error("--layout packed needs --descriptor: only the descriptor tells where "
+                         "each glyph is.");
+  if (packed && outputs.Find("c-header"))
+    return Status::Error("--c-header needs the grid layout: leave out --layout packed.");
+  if (!packed) {
+    const LayoutOptions grid;
+    const PackPadding& p = outputs.layout.padding;
+    if (p.top || p.right || p.bottom || p.left)
+      return Status::Error("--padding needs --layout packed.");
+    if (outputs.layout.spacing.horizontal || outputs.layout.spacing.vertical)
+      return Status::Error("--spacing needs --layout packed.");
+    if (outputs.layout.largest_page.width != grid.largest_page.width ||
+        outputs.layout.largest_page.height != grid.largest_page.height)
+      return Status::Error("--texture needs --layout packed.");
+  }
+  return Status();
+}
+
+std::string PagePath(const std::string& path, size_t i, size_t n) {
+  if (n <= 1) return path;
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const size_t stem = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
+                          ? dot
+                          : path.size();
+  return path.substr(0, stem) + "_" + std::to_string(i) + path.substr(stem);
 }
 
 namespace {
@@ -129,6 +187,7 @@ namespace {
 Status Export(const ExportSettings& settings, const ExportOutputs& outputs, GlyphTable* glyphs,
               CharSet* missing) {
   if (Status s = CheckOutputs(outputs); !s.ok()) return s;
+  if (Status s = CheckEngineOutputs(outputs); !s.ok()) return s;
   // A place that cannot be written is refused before anything is rendered.
   if (outputs.check_places_first) {
     std::vector<std::string> paths;
@@ -137,6 +196,7 @@ Status Export(const ExportSettings& settings, const ExportOutputs& outputs, Glyp
   }
   Rendering rendering = settings.rendering;
   rendering.antialias = rendering.antialias > 0 ? 1 : 0;
+  rendering.whole_ink = outputs.layout.kind == LayoutKind::Packed;
   const int count = static_cast<int>(settings.charset.size());
   Status captured;
   FontMetrics metrics;
@@ -149,7 +209,7 @@ Status Export(const ExportSettings& settings, const ExportOutputs& outputs, Glyp
     // Every glyph is as tall as the font's cell: the rows are known before the capture.
     CDC dc;
     dc.SelectObject(&font);
-    if (TEXTMETRIC tm; dc.GetTextMetrics(&tm))
+    if (TEXTMETRIC tm; !rendering.whole_ink && dc.GetTextMetrics(&tm))
       if (Status s = CheckSheetRows(count, tm.tmHeight, rendering.antialias); !s.ok()) return s;
     if (missing) *missing = MissingGlyphs(&font, settings.charset);
     glyphs->Reset(settings.charset);

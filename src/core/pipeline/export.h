@@ -12,6 +12,7 @@
 #include "formats.h"
 #include "gdi.h"
 #include "glyphtable.h"
+#include "layout.h"
 #include "rendering.h"
 #include "status.h"
 
@@ -40,6 +41,7 @@ struct ExportOutputs {
   // Whether a place that cannot be written is refused before the capture; the dialog, which
   // reports a file it could not open only after capturing, as it always has, turns it off.
   bool check_places_first = true;
+  LayoutOptions layout;  // where the glyphs go on the sheet
 
   // The sheet alone, in format (PCX when null).
   static ExportOutputs Sheet(std::string path, const FormatInfo* format = nullptr);
@@ -55,6 +57,15 @@ struct ExportOutputs {
 // written, a side file with no name of its own or naming a sheet on standard output. The
 // messages are the exporter's, naming its options.
 Status CheckOutputs(const ExportOutputs& outputs);
+
+// The checks of what engines need, before any work: a descriptor's sheet is PNG, and the
+// packed layout goes with a descriptor and no C header, its padding and spacing with it. The
+// messages are the exporter's, naming its options.
+Status CheckEngineOutputs(const ExportOutputs& outputs);
+
+// The name of page i of n of the sheet named path: path itself for one page, else with "_i"
+// before its ending (sheet.png: sheet_0.png, sheet_1.png, ...).
+std::string PagePath(const std::string& path, size_t i, size_t n);
 
 // Writes every output from the captured table, each to a file of its own, and puts them in
 // place only when all are complete: all or none. metrics (MeasureFont, with kerning for a

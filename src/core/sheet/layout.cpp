@@ -74,31 +74,100 @@ int32_t AtSheetScale(int64_t capture_pixels, int antialias) {
                    : static_cast<int32_t>(capture_pixels);
 }
 
-Status LayoutSheet(const GlyphTable& chars, const FontMetrics& metrics, SheetLayout* layout) {
-  SheetLayout l;
-  if (Status s = MeasureSheet(chars, &l.sheet); !s.ok()) return s;
+namespace {
+
+// What both layouts take from the metrics: the base, each glyph's code and advance, the pairs.
+void PlaceMetrics(const GlyphTable& chars, const FontMetrics& metrics, SheetLayout* l) {
   const int antialias = chars.rendering().antialias;
   const int32_t scale = chars.rendering().scale();
-  const int count = chars.size();
-  l.antialias = antialias;
-  l.base = AtSheetScale(metrics.ascent, antialias);
-  l.glyphs.resize(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    GlyphBox& g = l.glyphs[static_cast<size_t>(i)];
-    g.code = chars.set()[static_cast<size_t>(i)];
-    g.x = (i % kSheetColumns) * l.sheet.cell_width + 1;
-    g.y = (i / kSheetColumns) * l.sheet.cell_height + 1;
-    g.width = chars[i].GetW() / scale;
-    g.height = chars[i].GetH() / scale;
-    if (static_cast<size_t>(i) < metrics.advances.size())
-      g.advance = AtSheetScale(metrics.advances[static_cast<size_t>(i)], antialias);
-    l.line_height = std::max(l.line_height, g.height);
+  l->antialias = antialias;
+  l->base = AtSheetScale(metrics.ascent, antialias);
+  l->glyphs.resize(static_cast<size_t>(chars.size()));
+  for (size_t i = 0; i < l->glyphs.size(); ++i) {
+    GlyphBox& g = l->glyphs[i];
+    g.code = chars.set()[i];
+    if (i < metrics.advances.size()) g.advance = AtSheetScale(metrics.advances[i], antialias);
   }
   for (const gdi::KerningPair& k : metrics.kerning) {
     const auto amount = static_cast<int32_t>(
         std::lround(static_cast<double>(k.amount) / 64 / scale));
-    if (amount != 0) l.kerning.push_back({k.left, k.right, amount});
+    if (amount != 0) l->kerning.push_back({k.left, k.right, amount});
   }
+}
+
+Status LayoutPacked(const GlyphTable& chars, const FontMetrics& metrics,
+                    const LayoutOptions& options, SheetLayout* layout) {
+  SheetLayout l;
+  const int32_t scale = chars.rendering().scale();
+  PlaceMetrics(chars, metrics, &l);
+  l.kind = LayoutKind::Packed;
+  l.padding = options.padding;
+  l.spacing = options.spacing;
+  l.line_height = AtSheetScale(metrics.cell_height, l.antialias);
+  std::vector<PackSize> boxes;
+  boxes.reserve(l.glyphs.size());
+  for (const CCharacter& c : chars) boxes.push_back({c.GetW() / scale, c.GetH() / scale});
+  PackedPages packed;
+  if (Status s = PackBoxes(boxes, options.padding, options.spacing, options.largest_page, &packed);
+      !s.ok())
+    return s;
+  for (size_t i = 0; i < l.glyphs.size(); ++i) {
+    GlyphBox& g = l.glyphs[i];
+    const CCharacter& c = chars[static_cast<int>(i)];
+    g.width = boxes[i].width;
+    g.height = boxes[i].height;
+    if (g.width == 0 || g.height == 0) continue;  // no ink: no rectangle, at 0, 0 of page 0
+    g.page = packed.places[i].page;
+    g.x = packed.places[i].x + options.padding.left;
+    g.y = packed.places[i].y + options.padding.top;
+    // Whole blocks in Antialiased: the capture's origin lies on the pen's grid of 8.
+    g.xoffset = c.GetLeft() / scale;
+    g.yoffset = c.GetTop() / scale;
+  }
+  // One size for every page, the largest: the descriptor's scaleW and scaleH speak for all.
+  PackSize size{0, 0};
+  for (const PackSize& page : packed.pages)
+    size = {std::max(size.width, page.width), std::max(size.height, page.height)};
+  l.pages.assign(packed.pages.size(), size);
+  l.sheet.width = l.pages[0].width;
+  l.sheet.height = l.pages[0].height;
+  l.sheet.count = chars.size();
   *layout = std::move(l);
   return Status();
+}
+
+}  // namespace
+
+Status LayoutSheet(const GlyphTable& chars, const FontMetrics& metrics, SheetLayout* layout) {
+  SheetLayout l;
+  if (Status s = MeasureSheet(chars, &l.sheet); !s.ok()) return s;
+  const int32_t scale = chars.rendering().scale();
+  PlaceMetrics(chars, metrics, &l);
+  for (int i = 0; i < chars.size(); ++i) {
+    GlyphBox& g = l.glyphs[static_cast<size_t>(i)];
+    g.x = (i % kSheetColumns) * l.sheet.cell_width + 1;
+    g.y = (i / kSheetColumns) * l.sheet.cell_height + 1;
+    g.width = chars[i].GetW() / scale;
+    g.height = chars[i].GetH() / scale;
+    l.line_height = std::max(l.line_height, g.height);
+  }
+  l.pages = {{l.sheet.width, l.sheet.height}};
+  *layout = std::move(l);
+  return Status();
+}
+
+Status LayoutSheet(const GlyphTable& glyphs, const FontMetrics& metrics,
+                   const LayoutOptions& options, SheetLayout* layout) {
+  if (options.kind == LayoutKind::Grid) return LayoutSheet(glyphs, metrics, layout);
+  return LayoutPacked(glyphs, metrics, options, layout);
+}
+
+SheetLayout PageLayout(const SheetLayout& layout, int page) {
+  SheetLayout p = layout;
+  if (layout.pages.size() <= 1) return p;
+  p.sheet.width = layout.pages[static_cast<size_t>(page)].width;
+  p.sheet.height = layout.pages[static_cast<size_t>(page)].height;
+  for (GlyphBox& g : p.glyphs)
+    if (g.page != page) g.height = 0;
+  return p;
 }

@@ -8,6 +8,7 @@
 
 #include "fontmetrics.h"
 #include "glyphtable.h"
+#include "pack.h"
 #include "status.h"
 
 inline constexpr int kSheetColumns = 16;
@@ -35,11 +36,16 @@ Status CheckSheetRows(int count, int32_t cell_height, int antialias);
 
 struct GlyphBox {
   char32_t code = 0;
-  int32_t x = 0;  // top-left pixel of the glyph on the sheet
+  int32_t x = 0;  // top-left pixel of the glyph on its page
   int32_t y = 0;
   int32_t width = 0;  // the capture's, at the sheet's scale
   int32_t height = 0;
   int32_t advance = 0;
+  int32_t page = 0;
+  // The glyph's top-left from the pen at the top of the line: 0, 0 on the grid, whose captures
+  // start there; the ink box's place in the packed layout.
+  int32_t xoffset = 0;
+  int32_t yoffset = 0;
 };
 
 struct KerningAmount {
@@ -48,8 +54,24 @@ struct KerningAmount {
   int32_t amount = 0;
 };
 
+// Where glyphs go: the spec's grid, or each glyph's ink box packed onto power-of-two pages
+// with BMFont's padding and spacing, for engines.
+enum class LayoutKind { Grid, Packed };
+
+struct LayoutOptions {
+  LayoutKind kind = LayoutKind::Grid;
+  PackPadding padding;  // packed only
+  PackSpacing spacing;
+  PackSize largest_page = {4096, 4096};
+};
+
 struct SheetLayout {
+  LayoutKind kind = LayoutKind::Grid;
+  // The grid's geometry; for the packed layout the first page's size alone (width, height).
   SheetGeometry sheet;
+  std::vector<PackSize> pages;  // every page's size, the first the sheet's
+  PackPadding padding;  // around each glyph inside its rectangle, as the descriptor gives it
+  PackSpacing spacing = {1, 1};  // between the rectangles: the grid's lines
   int32_t line_height = 0;  // a glyph's height on the sheet: the font's cell
   int32_t base = 0;         // the ascent on the sheet
   int antialias = 0;
@@ -63,3 +85,12 @@ int32_t AtSheetScale(int64_t capture_pixels, int antialias);
 // Lays the table out on the grid with the font's metrics (empty metrics leave advances, base
 // and kerning 0); an error when the sheet is too large, layout then left alone.
 Status LayoutSheet(const GlyphTable& glyphs, const FontMetrics& metrics, SheetLayout* layout);
+// The same in the layout options ask for. The packed layout takes a table of whole-ink
+// captures (Rendering::whole_ink) and the font's cell from the metrics; an error when a glyph
+// does not fit a page.
+Status LayoutSheet(const GlyphTable& glyphs, const FontMetrics& metrics,
+                   const LayoutOptions& options, SheetLayout* layout);
+
+// The layout of one page, for the writers of a page's pixels: the page's size as the sheet's,
+// the glyphs of other pages left without rows. layout itself for a layout of one page.
+SheetLayout PageLayout(const SheetLayout& layout, int page);
