@@ -57,10 +57,10 @@ TEST(OutOfMemory, EveryFailedAllocationEndsTheExportWholeOrWithNothingChanged) {
   ExportSettings settings;
   settings.face = "Glyphgrid Fixture";
   settings.size = "1";
-  ExportOutputs outputs = ExportOutputs::Sheet(dir / "sheet.pcx");
+  ExportOutputs outputs = ExportOutputs::Sheet(dir / "sheet.png", FindFormat("png"));
   outputs.files.push_back({FindFormat("descriptor"), dir / "sheet.fnt"});
   outputs.files.push_back({FindFormat("c-header"), dir / "sheet.h"});
-  const std::set<std::string> names = {"sheet.pcx", "sheet.fnt", "sheet.h"};
+  const std::set<std::string> names = {"sheet.png", "sheet.fnt", "sheet.h"};
   // What a whole export writes, and how many allocations it makes.
   GlyphTable glyphs;
   ASSERT_TRUE(RunExport(settings, outputs, &glyphs).ok());
@@ -100,7 +100,8 @@ TEST(OutOfMemory, EveryFailedAllocationEndsTheExportWholeOrWithNothingChanged) {
     }
     seen.insert(s.message());
     EXPECT_TRUE(memory_sentences.count(s.message()) || s.message().rfind("There is not enough memory to write", 0) == 0 ||
-                s.message().rfind("There is not enough memory to compose the font sheet", 0) == 0)
+                s.message().rfind("There is not enough memory to compose the font sheet", 0) == 0 ||
+                s.message().rfind("There is not enough memory to encode the PNG file", 0) == 0)
         << s.Explained();
     for (const std::string& name : names) ASSERT_EQ(ReadFile(dir / name), "old " + name);
   }
