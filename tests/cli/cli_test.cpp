@@ -166,9 +166,9 @@ TEST(ExporterTest, EchoedValuesStayOnTheMessagesOneLine) {
       {"\"$(printf 'no\\nsuch')/x.pcx\"", 1,
        "Error opening no\\nsuch/x.pcx: No such file or directory"},
       {"-f 'Glyphgrid Fixture' --descriptor '" + (dir / "d.fnt") + "' '" + dir.path() +
-           "'/\"$(printf 'sheet\\n.pcx')\"",
+           "'/\"$(printf 'sheet\\n.png')\"",
        1,
-       "The sheet's name \"sheet\\n.pcx\" cannot be written in the descriptor; rename it or "
+       "The sheet's name \"sheet\\n.png\" cannot be written in the descriptor; rename it or "
        "write the XML form."},
   };
   for (const Case& c : cases) {
