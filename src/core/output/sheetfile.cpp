@@ -877,7 +877,7 @@ Status CommitAll(SheetFile* const* files, size_t count) {
         const auto same_folder = [&](const SheetFile* f) {
           return f->identity_.folder_dev == id.folder_dev && f->identity_.folder_ino == id.folder_ino;
         };
-        if (order[i]->dir_ >= 0 && order[i]->mode_ != Mode::InPlace &&
+        if ((order[i]->mode_ == Mode::Named || order[i]->mode_ == Mode::Unnamed) &&
             std::none_of(order.begin(), order.begin() + static_cast<long>(i), same_folder))
           order[i]->SyncFolder();
       }
