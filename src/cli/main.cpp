@@ -93,8 +93,10 @@ std::string Usage() {
   return usage + kUsageTail;
 }
 
+// The message on one line whatever it echoes: a control character that no step escaped (a
+// font file's name in FreeType's reason) is escaped here.
 int Fail(int code, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgram, Escaped(message).c_str());
   return code;
 }
 
@@ -334,7 +336,7 @@ int ParseArguments(int argc, char** argv, Request* request) {
       case kLayoutOpt: {
         std::optional<LayoutKind> kind;
         if (!Choose(optarg, {{"grid", LayoutKind::Grid}, {"packed", LayoutKind::Packed}}, &kind))
-          return UsageError(std::string("unknown layout \"") + optarg + "\": use grid or packed.");
+          return UsageError("unknown layout " + Quoted(optarg) + ": use grid or packed.");
         request->outputs.layout.kind = *kind;
         break;
       }

@@ -163,6 +163,12 @@ TEST(ExporterTest, EchoedValuesStayOnTheMessagesOneLine) {
       {"-m \"$(printf 'grey\\033[2J')\" x.pcx", 2,
        "unknown mode \"grey\\x1B[2J\": use monochrome or antialiased."},
       {"\"--$(printf 'bo\\ngus')\" x.pcx", 2, "unknown option --bo\\ngus."},
+      {"--layout \"$(printf 'grid\\nx')\" x.pcx", 2, "unknown layout \"grid\\nx\": use grid or packed."},
+      {"--layout packed --padding \"$(printf '1\\r2')\" x.png", 2,
+       "--padding: \"1\\r2\" is no padding: give top, right, bottom and left as T,R,B,L (or one "
+       "number for all four), each from 0 to 255."},
+      {"--font-file \"$(printf '/no\\nsuch.ttf')\" x.pcx", 1,
+       "Cannot open the font file /no\\nsuch.ttf: No such file or directory."},
       {"\"$(printf 'no\\nsuch')/x.pcx\"", 1,
        "Error opening no\\nsuch/x.pcx: No such file or directory"},
       {"-f 'Glyphgrid Fixture' --descriptor '" + (dir / "d.fnt") + "' '" + dir.path() +

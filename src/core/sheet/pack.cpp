@@ -67,7 +67,7 @@ std::vector<PackSize> CandidatePages(PackSize largest, int64_t area, int32_t wid
 Status ReadPadding(const std::string& text, PackPadding* padding) {
   std::vector<int32_t> n;
   if (!ReadNumbers(text, ',', kMaxPackGap, &n) || (n.size() != 1 && n.size() != 4))
-    return Status::Error("\"" + text + "\" is no padding: give top, right, bottom and left "
+    return Status::Error(Quoted(text) + " is no padding: give top, right, bottom and left "
                          "as T,R,B,L (or one number for all four), each from 0 to 255.");
   *padding = n.size() == 1 ? PackPadding{n[0], n[0], n[0], n[0]}
                            : PackPadding{n[0], n[1], n[2], n[3]};
@@ -77,7 +77,7 @@ Status ReadPadding(const std::string& text, PackPadding* padding) {
 Status ReadSpacing(const std::string& text, PackSpacing* spacing) {
   std::vector<int32_t> n;
   if (!ReadNumbers(text, ',', kMaxPackGap, &n) || (n.size() != 1 && n.size() != 2))
-    return Status::Error("\"" + text + "\" is no spacing: give the horizontal and vertical "
+    return Status::Error(Quoted(text) + " is no spacing: give the horizontal and vertical "
                          "spacing as H,V (or one number for both), each from 0 to 255.");
   *spacing = n.size() == 1 ? PackSpacing{n[0], n[0]} : PackSpacing{n[0], n[1]};
   return Status();
@@ -87,7 +87,7 @@ Status ReadPageSize(const std::string& text, PackSize* size) {
   std::vector<int32_t> n;
   if (!ReadNumbers(text, 'x', kMaxPageSize, &n) || n.size() > 2 || !IsPowerOfTwo(n[0]) ||
       !IsPowerOfTwo(n.back()))
-    return Status::Error("\"" + text + "\" is no page size: give W or WxH, powers of two "
+    return Status::Error(Quoted(text) + " is no page size: give W or WxH, powers of two "
                          "up to 32768, such as 1024 or 2048x1024.");
   *size = {n[0], n.back()};
   return Status();
