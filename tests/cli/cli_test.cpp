@@ -247,6 +247,11 @@ TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
       {dir / "sheet\"1.png", "--descriptor '" + (dir / "sheet.fnt") + "' --descriptor-format text",
        "glyphgrid-export: The sheet's name \"sheet\\\"1.png\" cannot be written in the descriptor; "
        "rename it or write the XML form.\n"},
+      // The binary form's page names are of one length: 10 pages and more are refused.
+      {sheet, "--layout packed --texture 128 --descriptor-format binary --descriptor '" +
+                  (dir / "sheet.fnt") + "'",
+       "glyphgrid-export: The binary descriptor needs page names of one length, and \"sheet_10.png\" "
+       "is not as long as \"sheet_0.png\"; write the text or XML form.\n"},
       // Engines look for pages in the descriptor's folder and below it, never above.
       {sheet, "--descriptor '" + (dir / "fonts/sheet.fnt") + "'",
        "glyphgrid-export: The sheet \"" + sheet + "\" is not in the descriptor's folder or one "
