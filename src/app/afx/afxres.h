@@ -16,6 +16,7 @@ constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
@@ -31,6 +32,7 @@ constexpr DWORD SS_LEFT = 0x00;
 constexpr DWORD SS_CENTER = 0x01;
 constexpr DWORD SS_RIGHT = 0x02;
 constexpr DWORD SS_ICON = 0x03;
+constexpr DWORD SS_BITMAP = 0x0E;  // an image; with scroll bars it scrolls within the control
 constexpr DWORD SS_TYPEMASK = 0x1F;
 constexpr DWORD SS_NOPREFIX = 0x80;
 
@@ -59,7 +61,7 @@ constexpr UINT CB_ADDSTRING = 0x0143;
 
 constexpr int IDC_STATIC = -1;
 
-enum class CtlClass { Static, Button, Edit, ComboBox };
+enum class CtlClass { Static, Button, Edit, ComboBox, Progress };
 
 // One control of a dialog template; position and size in dialog units.
 struct DLGITEMTEMPLATE {

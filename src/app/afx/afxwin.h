@@ -26,6 +26,7 @@ class CWindowDC;
 class CMenu;
 
 using WPARAM = uintptr_t;
+using UINT_PTR = uintptr_t;
 using LRESULT = intptr_t;
 using WORD = uint16_t;
 using LPCSTR = const char*;
@@ -49,7 +50,9 @@ constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_DROPFILES = 0x0233;
+constexpr UINT WM_APP = 0x8000;  // the first message id of the program's own
 
 // System commands; the low four bits of a command id are the system's own.
 constexpr UINT SC_MINIMIZE = 0xF020;
@@ -81,6 +84,9 @@ constexpr UINT MB_ICONMASK = 0xF0;
 // Menus.
 constexpr UINT MF_STRING = 0x000;
 constexpr UINT MF_SEPARATOR = 0x800;
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOW = 5;
 
 constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
@@ -202,6 +208,10 @@ struct AFX_MSGMAP {
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, AFX_THUNK(self->OnPaint(); return 0)},
 #define ON_WM_DROPFILES() \
   {WM_DROPFILES, 0, 0, AFX_THUNK(self->OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0)},
+#define ON_WM_TIMER() \
+  {WM_TIMER, 0, 0, AFX_THUNK(self->OnTimer(static_cast<UINT_PTR>(wParam)); return 0)},
+#define ON_MESSAGE(message, memberFxn) \
+  {message, 0, 0, AFX_THUNK(return self->memberFxn(wParam, lParam))},
 #define ON_WM_QUERYDRAGICON() \
   {WM_QUERYDRAGICON, 0, 0, AFX_THUNK(return reinterpret_cast<LRESULT>(self->OnQueryDragIcon()))},
 
@@ -308,6 +318,17 @@ class CWnd : public CCmdTarget {
 
   // Runs the message through the window's message map, else the default processing.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // Queues the message for the window's thread, from any thread; it is sent there later,
+  // unless the window is gone by then. FALSE without a window.
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  // WM_TIMER with nIDEvent every nElapse milliseconds, until KillTimer or the window goes.
+  UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse);
+  BOOL KillTimer(UINT_PTR nIDEvent);
+  BOOL IsWindowVisible() const;
+  // Shows (SW_SHOW) or hides (SW_HIDE) the window, raising a shown top-level window.
+  BOOL ShowWindow(int nCmdShow);
+  // Destroys the window; the object stays, unbound.
+  virtual BOOL DestroyWindow();
 
  protected:
   friend class CDialog;
@@ -349,6 +370,9 @@ class CDialog : public CWnd {
   // Creates the window from the template, runs it modally and returns what EndDialog was
   // given; -1 when the template is missing.
   virtual int DoModal();
+  // Creates the window from the template as a modeless dialog owned by pParentWnd (else the
+  // main window), shown when the template says WS_VISIBLE; DestroyWindow ends it.
+  BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   void EndDialog(int nResult);
   // The data exchange: controls to members with validation when bSaveAndValidate, else
   // members to controls. FALSE after a value failed; the user has been told.
@@ -385,6 +409,28 @@ class CButton : public CWnd {
 
 // An edit field; the program only enables and disables it.
 class CEdit : public CWnd {};
+
+// An image of 8-bit colour indices with its palette, rows top first.
+struct AFX_BITMAP8 {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // width * height
+  COLORREF palette[256] = {};
+};
+
+// A static control; an SS_BITMAP one shows an image, scrolled within it when it has scroll bars.
+class CStatic : public CWnd {
+ public:
+  // Shows image with each pixel zoom x zoom screen pixels (1 or more); null shows nothing.
+  void SetBitmap(const AFX_BITMAP8* image, int zoom = 1);
+};
+
+// A progress bar.
+class CProgressCtrl : public CWnd {
+ public:
+  void SetRange32(int nLower, int nUpper);
+  void SetPos(int nPos);
+};
 
 // A combo box; the simple kind: an edit field over an always visible list.
 class CComboBox : public CWnd {

@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QShortcut>
 #include <cstdlib>
@@ -72,6 +74,33 @@ int CDialog::DoModal() {
   // The owner becomes the active window again, as it does when a modal dialog ends there.
   if (owner) owner->activateWindow();
   return modal_result_;
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+  const DLGTEMPLATE* tmpl = AfxFindDialogTemplate(nIDTemplate);
+  if (!tmpl || m_hWnd) return FALSE;
+  template_id_ = nIDTemplate;
+  parent_ = pParentWnd;
+  QWidget* owner = parent_ ? parent_->GetSafeHwnd() : nullptr;
+  if (!owner) {
+    CWnd* main = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+    if (main && main != this) owner = main->GetSafeHwnd();
+  }
+  // Owned by the window of the dialog object from now on, and destroyed by DestroyWindow.
+  auto* window = new afx::DialogWindow(this, *tmpl, owner);
+  Attach(window);
+  ended_ = false;
+  if (owner) {
+    QRect placed(QPoint(), window->size());
+    placed.moveCenter(owner->geometry().center());
+    if (tmpl->style & DS_CENTER)
+      window->setGeometry(placed);
+    else
+      window->move(owner->mapToGlobal(window->MapDialogRect(tmpl->x, tmpl->y, 0, 0).topLeft()));
+  }
+  OnInitDialog();
+  if (tmpl->style & WS_VISIBLE) window->show();
+  return TRUE;
 }
 
 void CDialog::EndDialog(int nResult) {
@@ -153,7 +182,7 @@ bool IsRadio(const Control& c) {
 }
 
 bool TakesFocus(CtlClass cls, DWORD style) {
-  if (cls == CtlClass::Static) return false;
+  if (cls == CtlClass::Static || cls == CtlClass::Progress) return false;
   return !(cls == CtlClass::Button && (style & BS_TYPEMASK) == BS_GROUPBOX);
 }
 
@@ -306,6 +335,19 @@ QComboBox* BuildDropList(QWidget* parent, const Notify& notify) {
   return combo;
 }
 
+// An image, in a scrolled area when the control has scroll bars.
+QWidget* BuildBitmapStatic(QWidget* parent, const DLGITEMTEMPLATE& item) {
+  const bool scrolls = item.style & (WS_HSCROLL | WS_VSCROLL);
+  auto* label = new QLabel(scrolls ? nullptr : parent);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  if (!scrolls) return label;
+  auto* area = new QScrollArea(parent);
+  area->setWidget(label);
+  area->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  area->setBackgroundRole(QPalette::Dark);
+  return area;
+}
+
 QLineEdit* BuildEdit(QWidget* parent, const DLGITEMTEMPLATE& item) {
   auto* edit = new QLineEdit(parent);
   edit->setFrame((item.style & WS_BORDER) != 0);
@@ -323,8 +365,11 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item) {
   QWidget* widget = nullptr;
   switch (item.windowClass) {
     case CtlClass::Static:
-      widget = (item.style & SS_TYPEMASK) == SS_ICON ? BuildIconStatic(this, item)
-                                                     : BuildTextStatic(this, item);
+      switch (item.style & SS_TYPEMASK) {
+        case SS_ICON: widget = BuildIconStatic(this, item); break;
+        case SS_BITMAP: widget = BuildBitmapStatic(this, item); break;
+        default: widget = BuildTextStatic(this, item); break;
+      }
       break;
     case CtlClass::Button:
       switch (item.style & BS_TYPEMASK) {
@@ -336,6 +381,9 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item) {
       break;
     case CtlClass::Edit:
       widget = BuildEdit(this, item);
+      break;
+    case CtlClass::Progress:
+      widget = new QProgressBar(this);
       break;
     case CtlClass::ComboBox:
       if ((item.style & CBS_TYPEMASK) == CBS_DROPDOWNLIST)

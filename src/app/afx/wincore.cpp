@@ -4,6 +4,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTimer>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
@@ -234,6 +237,66 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  QWidget* window = m_hWnd;
+  if (!window) return FALSE;
+  // Delivered on the widget's thread; dropped with the widget when it is gone first.
+  QMetaObject::invokeMethod(
+      window, [this, message, wParam, lParam] { SendMessage(message, wParam, lParam); },
+      Qt::QueuedConnection);
+  return TRUE;
+}
+
+namespace {
+QString TimerName(UINT_PTR id) { return QStringLiteral("afx-timer-%1").arg(id); }
+}  // namespace
+
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse) {
+  if (!m_hWnd) return 0;
+  KillTimer(nIDEvent);
+  auto* timer = new QTimer(m_hWnd);
+  timer->setObjectName(TimerName(nIDEvent));
+  QObject::connect(timer, &QTimer::timeout, m_hWnd,
+                   [this, nIDEvent] { SendMessage(WM_TIMER, nIDEvent, 0); });
+  timer->start(static_cast<int>(nElapse));
+  return nIDEvent;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
+  auto* timer = m_hWnd ? m_hWnd->findChild<QTimer*>(TimerName(nIDEvent), Qt::FindDirectChildrenOnly)
+                       : nullptr;
+  if (!timer) return FALSE;
+  delete timer;
+  return TRUE;
+}
+
+BOOL CWnd::IsWindowVisible() const { return m_hWnd && m_hWnd->isVisible(); }
+
+BOOL CWnd::ShowWindow(int nCmdShow) {
+  if (!m_hWnd) return FALSE;
+  const BOOL was = m_hWnd->isVisible();
+  if (nCmdShow == SW_HIDE) {
+    m_hWnd->hide();
+  } else {
+    m_hWnd->show();
+    if (m_hWnd->isWindow()) {
+      m_hWnd->raise();
+      m_hWnd->activateWindow();
+    }
+  }
+  return was;
+}
+
+BOOL CWnd::DestroyWindow() {
+  HWND window = m_hWnd;
+  if (!window) return FALSE;
+  Detach();
+  window->hide();
+  // Later: the window may be in the middle of handling the message that destroys it.
+  window->deleteLater();
+  return TRUE;
+}
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
@@ -373,6 +436,39 @@ int CComboBox::SelectString(int nStartAfter, LPCSTR lpszString) {
   const int i = combo->Find(nStartAfter, QString::fromUtf8(lpszString ? lpszString : ""), false);
   if (i != CB_ERR) combo->Select(i, false);
   return i;
+}
+
+void CStatic::SetBitmap(const AFX_BITMAP8* image, int zoom) {
+  auto* area = dynamic_cast<QScrollArea*>(m_hWnd);
+  auto* label = dynamic_cast<QLabel*>(area ? area->widget() : m_hWnd);
+  if (!label) return;
+  if (!image || image->width <= 0 || image->height <= 0) {
+    label->setPixmap(QPixmap());
+    label->adjustSize();
+    return;
+  }
+  QImage indexed(image->pixels.data(), image->width, image->height, image->width,
+                 QImage::Format_Indexed8);
+  QList<QRgb> colors(256);
+  for (int i = 0; i < 256; ++i) {
+    const COLORREF c = image->palette[i];
+    colors[i] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  }
+  indexed.setColorTable(colors);
+  // Whole screen pixels for each image pixel: no smoothing between them.
+  const int z = std::max(1, zoom);
+  label->setPixmap(QPixmap::fromImage(
+      indexed.scaled(image->width * z, image->height * z, Qt::IgnoreAspectRatio,
+                     Qt::FastTransformation)));
+  label->adjustSize();
+}
+
+void CProgressCtrl::SetRange32(int nLower, int nUpper) {
+  if (auto* bar = dynamic_cast<QProgressBar*>(m_hWnd)) bar->setRange(nLower, nUpper);
+}
+
+void CProgressCtrl::SetPos(int nPos) {
+  if (auto* bar = dynamic_cast<QProgressBar*>(m_hWnd)) bar->setValue(nPos);
 }
 
 // --- Menus -----------------------------------------------------------------------------------
