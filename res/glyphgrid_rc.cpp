@@ -56,6 +56,9 @@ constexpr DLGITEMTEMPLATE kConverterItems[] = {
      kChild | BS_PUSHBUTTON | WS_TABSTOP},
     {CtlClass::Button, "&Options...", IDC_OPTIONS, 255, 205, 50, 14,
      kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    // Beside the preview: the whole sheet, in a window of its own.
+    {CtlClass::Button, "S&heet...", IDC_SHEET, 255, 105, 50, 14,
+     kChild | BS_PUSHBUTTON | WS_TABSTOP},
 };
 
 constexpr DLGINITITEM kConverterInit[] = {
@@ -85,23 +88,37 @@ constexpr DWORD kDropList = kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kOkButton = kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP;
 constexpr DWORD kCancelButton = kChild | BS_PUSHBUTTON | WS_TABSTOP;
 
+constexpr DWORD kOptionEdit = kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+
 constexpr DLGITEMTEMPLATE kOptionsItems[] = {
     {CtlClass::Static, "&Characters:", IDC_STATIC, 7, 9, 45, 8, kChild | SS_LEFT | WS_GROUP},
     {CtlClass::ComboBox, "", IDC_CHARSET, 55, 7, 110, 120, kDropList},
     {CtlClass::Static, "", IDC_CHARCOUNT, 55, 23, 168, 8, kChild | SS_LEFT | SS_NOPREFIX},
-    {CtlClass::Static, "&Hinting:", IDC_STATIC, 7, 39, 45, 8, kChild | SS_LEFT | WS_GROUP},
-    {CtlClass::ComboBox, "", IDC_HINTING, 55, 37, 110, 60, kDropList},
-    {CtlClass::Button, "PNG sheet:", IDC_STATIC, 7, 55, 216, 26, kChild | BS_GROUPBOX},
-    {CtlClass::Button, "A&uto", IDC_PNG_AUTO, 15, 66, 60, 10,
+    {CtlClass::Static, "Height in &pixels:", IDC_STATIC, 7, 39, 60, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_PX, 70, 37, 40, 14, kOptionEdit},
+    {CtlClass::Static, "empty: the size box's", IDC_STATIC, 115, 39, 108, 8,
+     kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Static, "&Hinting:", IDC_STATIC, 7, 59, 45, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_HINTING, 55, 57, 110, 60, kDropList},
+    {CtlClass::Button, "PNG sheet:", IDC_STATIC, 7, 75, 216, 26, kChild | BS_GROUPBOX},
+    {CtlClass::Button, "A&uto", IDC_PNG_AUTO, 15, 86, 60, 10,
      kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-    {CtlClass::Button, "&Grey", IDC_PNG_GREY, 80, 66, 60, 10, kChild | BS_AUTORADIOBUTTON},
-    {CtlClass::Button, "&Alpha", IDC_PNG_ALPHA, 145, 66, 60, 10, kChild | BS_AUTORADIOBUTTON},
-    {CtlClass::Button, "BMFont descriptor:", IDC_STATIC, 7, 86, 216, 26, kChild | BS_GROUPBOX},
-    {CtlClass::Button, "&Text", IDC_DESCRIPTOR_TEXT, 15, 97, 60, 10,
+    {CtlClass::Button, "&Grey", IDC_PNG_GREY, 80, 86, 60, 10, kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Button, "&Alpha", IDC_PNG_ALPHA, 145, 86, 60, 10, kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Button, "BMFont descriptor:", IDC_STATIC, 7, 106, 216, 26, kChild | BS_GROUPBOX},
+    {CtlClass::Button, "&Text", IDC_DESCRIPTOR_TEXT, 15, 117, 60, 10,
      kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-    {CtlClass::Button, "&XML", IDC_DESCRIPTOR_XML, 80, 97, 60, 10, kChild | BS_AUTORADIOBUTTON},
-    {CtlClass::Button, "OK", 1 /* IDOK */, 117, 120, 50, 14, kOkButton},
-    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 173, 120, 50, 14, kCancelButton},
+    {CtlClass::Button, "&XML", IDC_DESCRIPTOR_XML, 80, 117, 60, 10, kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Static, "&Layout:", IDC_STATIC, 7, 141, 45, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_LAYOUT, 55, 139, 110, 40, kDropList},
+    {CtlClass::Static, "Pa&dding:", IDC_STATIC, 7, 159, 35, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_PADDING, 45, 157, 40, 14, kOptionEdit},
+    {CtlClass::Static, "&Spacing:", IDC_STATIC, 90, 159, 33, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_SPACING, 125, 157, 35, 14, kOptionEdit},
+    {CtlClass::Static, "Pag&e:", IDC_STATIC, 165, 159, 22, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_PAGESIZE, 188, 157, 35, 14, kOptionEdit},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 117, 180, 50, 14, kOkButton},
+    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 173, 180, 50, 14, kCancelButton},
 };
 
 // In the order of the choices the program reads.
@@ -116,6 +133,8 @@ constexpr DLGINITITEM kOptionsInit[] = {
     {IDC_HINTING, CB_ADDSTRING, "Native"},
     {IDC_HINTING, CB_ADDSTRING, "Auto"},
     {IDC_HINTING, CB_ADDSTRING, "None"},
+    {IDC_LAYOUT, CB_ADDSTRING, "Grid"},
+    {IDC_LAYOUT, CB_ADDSTRING, "Packed (BMFont)"},
 };
 
 constexpr DLGITEMTEMPLATE kFaceChoiceItems[] = {
@@ -135,6 +154,27 @@ constexpr DLGITEMTEMPLATE kCharTextItems[] = {
     {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 163, 40, 50, 14, kCancelButton},
 };
 
+constexpr DLGITEMTEMPLATE kProgressItems[] = {
+    {CtlClass::Static, "Drawing the characters...", IDC_PROGRESSTEXT, 7, 7, 186, 8,
+     kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Progress, "", IDC_PROGRESSBAR, 7, 20, 186, 12, kChild},
+    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 75, 45, 50, 14,
+     kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
+// The sheet as it will be written, scrolled within its frame; it stays open beside the
+// converter dialog and follows its settings.
+constexpr DLGITEMTEMPLATE kSheetViewItems[] = {
+    {CtlClass::Static, "", IDC_SHEETIMAGE, 7, 7, 306, 208,
+     kChild | SS_BITMAP | WS_HSCROLL | WS_VSCROLL | WS_BORDER},
+    {CtlClass::Static, "", IDC_SHEETINFO, 7, 222, 150, 20, kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Button, "Zoom &in", IDC_ZOOMIN, 160, 226, 45, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    {CtlClass::Button, "Zoom &out", IDC_ZOOMOUT, 210, 226, 45, 14,
+     kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    {CtlClass::Button, "Close", 2 /* IDCANCEL */, 263, 226, 50, 14,
+     kChild | BS_PUSHBUTTON | WS_TABSTOP},
+};
+
 constexpr DWORD kModalBox = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
 
 constexpr DLGTEMPLATE kDialogs[] = {
@@ -145,8 +185,12 @@ constexpr DLGTEMPLATE kDialogs[] = {
     {IDD_GLYPHGRID_DIALOG,
      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
      0, 0, 317, 246, "Glyphgrid converter", 8, "MS Sans Serif", kConverterItems, kConverterInit},
-    {IDD_OPTIONS, kModalBox | DS_CENTER, 0, 0, 230, 141, "Options", 8, "MS Sans Serif",
+    {IDD_OPTIONS, kModalBox | DS_CENTER, 0, 0, 230, 201, "Options", 8, "MS Sans Serif",
      kOptionsItems, kOptionsInit},
+    {IDD_PROGRESS, kModalBox | DS_CENTER, 0, 0, 200, 66, "Exporting", 8, "MS Sans Serif",
+     kProgressItems, {}},
+    {IDD_SHEETVIEW, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 320, 250,
+     "Sheet", 8, "MS Sans Serif", kSheetViewItems, {}},
     {IDD_FACECHOICE, kModalBox | DS_CENTER, 0, 0, 200, 61, "Choose Face", 8, "MS Sans Serif",
      kFaceChoiceItems, {}},
     {IDD_CHARTEXT, kModalBox | DS_CENTER, 0, 0, 220, 61, "Characters From Text", 8,

@@ -1,8 +1,12 @@
 #include "glyphgridd.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "export.h"
 #include "fontdesc.h"
@@ -85,6 +89,9 @@ ON_CBN_EDITCHANGE(IDC_SIZELIST, OnChange)
 ON_BN_CLICKED(IDC_BROWSE, OnBrowse)
 ON_BN_CLICKED(IDC_OPTIONS, OnOptions)
 ON_WM_DROPFILES()
+ON_BN_CLICKED(IDC_SHEET, OnSheet)
+ON_EN_CHANGE(IDC_MINCOLOR, OnColorChange)
+ON_EN_CHANGE(IDC_MAXCOLOR, OnColorChange)
 END_MESSAGE_MAP()
 
 int enumfontproc(LOGFONT* lpelfe, TEXTMETRIC*, int, LPARAM lParam) {
@@ -143,18 +150,44 @@ HCURSOR CGlyphgridDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CGlyphgridDlg::OnQuit() { OnCancel(); }
 
+gdi::FontSource CGlyphgridDlg::Source(const std::string& face) const {
+  gdi::FontSource source;
+  source.face_index = face == m_facefile ? m_faceindex : 0;
+  source.hinting = m_options.hinting;
+  return source;
+}
+
 CFont* CGlyphgridDlg::GetFont(int big, Status* status) {
   CString size, fontname, style;
   m_sizelist.GetWindowText(size);
   m_fontlist.GetWindowText(fontname);
   m_stylelist.GetWindowText(style);
-  gdi::FontSource source;
-  source.face_index = fontname == m_facefile ? m_faceindex : 0;
-  source.hinting = m_options.hinting;
   auto* font = new CFont;
-  const Status made = CreateFontFromTexts(fontname, style, size, big, source, font);
+  const Status made =
+      CreateFontFromTexts(fontname, style, size, big, Source(fontname), font, m_options.px);
   if (status) *status = made;
   return font;
+}
+
+Status CGlyphgridDlg::Request(const Rendering& rendering, ExportSettings* settings) {
+  // The boxes' texts as GetFont reads them.
+  CString face, style, size;
+  m_fontlist.GetWindowText(face);
+  m_stylelist.GetWindowText(style);
+  m_sizelist.GetWindowText(size);
+  settings->face = face;
+  settings->style = style;
+  settings->size = size;
+  settings->px = m_options.px;
+  settings->rendering = rendering;
+  settings->source = Source(face);
+  return m_options.Characters(&settings->charset);
+}
+
+void ShowError(const Status& status) {
+  AfxMessageBox(status.detail().empty() ? status.message()
+                                        : status.message() + "\n" + status.detail(),
+                MB_OK, 0);
 }
 
 Status CGlyphgridDlg::SaveChars(const ExportOutputs& outputs, const FontMetrics& metrics) {
@@ -171,11 +204,21 @@ std::string SaveAsFilter() {
   return filter + "All Files (*.*)|*.*||";
 }
 
+// The endings of the formats for a message: ".pcx, .png, .fnt or .h".
+std::string EndingList() {
+  std::string list;
+  const std::span<const FormatInfo> formats = Formats();
+  for (size_t i = 0; i < formats.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ") + std::string(formats[i].endings[0]);
+  return list;
+}
+
 // What a Save As answer asks for: the typed name's ending where it names a format, else the
 // type chosen (1 for the table's first format). A file that names the sheet (BMFont's
 // NAME.fnt) gets its sheet NAME.png beside it; one that holds the sheet itself (the C header)
-// is written alone.
-ExportOutputs OutputsOfSaveAs(const std::string& path, DWORD type) {
+// is written alone. Under All Files a name whose ending names no format is refused, where a
+// PCX would be written under a name that says otherwise; a name without an ending is a PCX.
+Status OutputsOfSaveAs(const std::string& path, DWORD type, ExportOutputs* outputs_out) {
   const std::span<const FormatInfo> formats = Formats();
   const FormatInfo* chosen = type >= 1 && type <= formats.size() ? &formats[type - 1] : nullptr;
   // The type chosen stands when the name has its ending: formats may share one (.h).
@@ -185,27 +228,102 @@ ExportOutputs OutputsOfSaveAs(const std::string& path, DWORD type) {
         chosen = &f;
         break;
       }
-  if (!chosen || chosen->role == FormatRole::Sheet)
-    return ExportOutputs::Sheet(path, chosen);
+  const std::string name_only = std::filesystem::path(path).filename().string();
+  if (!chosen && name_only.find('.') != std::string::npos && name_only.find('.') != 0)
+    return Status::Error(name_only + ": that ending names no format. End the name in " +
+                         EndingList() + ", or choose a type.");
+  ExportOutputs& outputs = *outputs_out;
+  if (!chosen || chosen->role == FormatRole::Sheet) {
+    outputs = ExportOutputs::Sheet(path, chosen);
+    return Status();
+  }
   const std::string ending = chosen->endings[0];
   const bool ends = EndsWith(path, ending);
   const std::string name = ends ? path.substr(0, path.size() - ending.size()) : path;
-  ExportOutputs outputs;
+  outputs = ExportOutputs();
   if (chosen->needs & kNamesSheet) outputs.files.push_back({FindFormat("png"), name + ".png"});
   outputs.files.push_back({chosen, ends ? path : path + ending});
-  return outputs;
+  return Status();
 }
+
+// The work of f on a thread of its own; when it takes longer than delay milliseconds, a
+// progress box with Cancel until it ends. Returns f's result.
+Status RunWithProgress(CWnd* owner, Progress* progress, int delay,
+                       const std::function<Status()>& f) {
+  std::atomic<bool> finished{false};
+  Status result;
+  std::thread worker([&] {
+    result = f();
+    finished = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+  while (!finished && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!finished) {
+    CProgressDlg box(progress, [&] { return finished.load(); }, owner);
+    box.DoModal();
+  }
+  worker.join();
+  return result;
+}
+
+}  // namespace
+
+// --- Progress --------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CProgressDlg::CProgressDlg(Progress* progress, std::function<bool()> finished, CWnd* pParent)
+    : CDialog(IDD, pParent), progress_(progress), finished_(std::move(finished)) {}
+
+BOOL CProgressDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  bar_.SubclassDlgItem(IDC_PROGRESSBAR, this);
+  SetTimer(1, 30);
+  OnTimer(1);
+  return TRUE;
+}
+
+void CProgressDlg::OnTimer(UINT_PTR) {
+  if (finished_()) {
+    KillTimer(1);
+    EndDialog(progress_->Cancelled() ? IDCANCEL : IDOK);
+    return;
+  }
+  bar_.SetRange32(0, std::max(1, progress_->total.load()));
+  bar_.SetPos(progress_->done.load());
+}
+
+void CProgressDlg::OnCancel() {
+  // The work stops at its next character and removes what it wrote; the box ends with it.
+  progress_->cancel = true;
+  if (CWnd* text = GetDlgItem(IDC_PROGRESSTEXT)) text->SetWindowText("Cancelling...");
+  if (CWnd* button = GetDlgItem(IDCANCEL)) button->EnableWindow(FALSE);
+}
+
+namespace {
 
 }  // namespace
 
 void CGlyphgridDlg::OnExport() {
   if (!UpdateData(TRUE)) return;
+  ExportSettings settings;
+  if (Status s = Request({m_outputmode > 0 ? 1 : 0, m_mincolor, m_maxcolor}, &settings); !s.ok()) {
+    ShowError(s);
+    return;
+  }
 
   CFileDialog dlg(FALSE, "pcx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                   SaveAsFilter().c_str(), this);
   dlg.m_ofn.lpstrTitle = "Export Font";
   if (dlg.DoModal() != IDOK) return;
-  ExportOutputs outputs = OutputsOfSaveAs(dlg.GetPathName(), dlg.m_ofn.nFilterIndex);
+  ExportOutputs outputs;
+  if (Status s = OutputsOfSaveAs(dlg.GetPathName(), dlg.m_ofn.nFilterIndex, &outputs); !s.ok()) {
+    ShowError(s);
+    return;
+  }
   outputs.check_places_first = false;
   // Save As asked only about the name chosen; a BMFont's sheet beside it would be replaced too.
   const OutputFile* sheet = outputs.sheet();
@@ -214,38 +332,85 @@ void CGlyphgridDlg::OnExport() {
                         " already exists.\nDo you want to replace it?",
                     MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
     return;
+  // The options that shape what is written, where it is written.
+  const bool described = outputs.Find("descriptor") != nullptr;
+  if (sheet && (sheet->format->needs & kTakesAlpha)) {
+    outputs.options.alpha = m_options.AlphaSheet(described);
+    outputs.options.indexed = described && !outputs.options.alpha;
+  }
+  if (described) {
+    outputs.options.descriptor_format = m_options.descriptor;
+    if (Status s = m_options.Layout(&outputs.layout); !s.ok()) {
+      ShowError(s);
+      return;
+    }
+  }
 
-  // The boxes' texts as GetFont reads them, the mode and range as the exchange left them.
-  CString face, style, size;
-  m_fontlist.GetWindowText(face);
-  m_stylelist.GetWindowText(style);
-  m_sizelist.GetWindowText(size);
-  ExportSettings settings;
-  settings.face = face;
-  settings.style = style;
-  settings.size = size;
-  settings.rendering = {m_outputmode > 0 ? 1 : 0, m_mincolor, m_maxcolor};
-  settings.charset = m_charset;
-
-  // A file that failed is removed and one it would have replaced is left as it was; the box
-  // shows the sentence without the system's reason.
+  // A file that failed is removed and one it would have replaced is left as it was, as after
+  // a Cancel.
   BeginWaitCursor();
-  const Status status = RunExport(settings, outputs, &chars);
-  if (!status.ok()) AfxMessageBox(status.message(), MB_OK, 0);
+  Progress progress;
+  settings.progress = &progress;
+  const Status status =
+      RunWithProgress(this, &progress, m_progressdelay,
+                      [&] { return RunExport(settings, outputs, &chars); });
+  if (!status.ok() && !progress.Cancelled()) ShowError(status);
   EndWaitCursor();
 }
 
 void CGlyphgridDlg::OnAntialiased() {
   m_maxcolortext.EnableWindow(TRUE);
   m_mincolortext.EnableWindow(TRUE);
+  RefreshSheet();
 }
 
 void CGlyphgridDlg::OnMonochrome() {
   m_maxcolortext.EnableWindow(FALSE);
   m_mincolortext.EnableWindow(FALSE);
+  RefreshSheet();
 }
 
-void CGlyphgridDlg::OnChange() { m_preview.Invalidate(TRUE); }
+void CGlyphgridDlg::OnChange() {
+  m_preview.Invalidate(TRUE);
+  RefreshSheet();
+}
+
+void CGlyphgridDlg::OnColorChange() { RefreshSheet(); }
+
+void CGlyphgridDlg::OnSheet() {
+  if (!m_sheetview) {
+    m_sheetview = std::make_unique<CSheetViewDlg>();
+    m_sheetview->Create(CSheetViewDlg::IDD, this);
+  }
+  m_sheetview->ShowWindow(SW_SHOW);
+  RefreshSheet();
+}
+
+void CGlyphgridDlg::RefreshSheet() {
+  if (!m_sheetview || !m_sheetview->IsWindowVisible()) return;
+  // The mode and the colour fields as they are now, read as the exchange reads them.
+  const bool antialiased = IsDlgButtonChecked(IDC_ANTIALIASED) != 0;
+  Rendering rendering{antialiased ? 1 : 0, kMinColor, kMaxColor};
+  if (antialiased) {
+    CString min, max;
+    m_mincolortext.GetWindowText(min);
+    m_maxcolortext.GetWindowText(max);
+    for (auto [text, value] : {std::pair{&max, &rendering.maxcolor}, std::pair{&min, &rendering.mincolor}})
+      if (Status s = ReadColorField(*text, value); !s.ok()) {
+        m_sheetview->ShowReason(s.message());
+        return;
+      }
+  }
+  ExportSettings settings;
+  LayoutOptions layout;
+  Status s = Request(rendering, &settings);
+  if (s.ok()) s = m_options.Layout(&layout);
+  if (!s.ok()) {
+    m_sheetview->ShowReason(s.message());
+    return;
+  }
+  m_sheetview->Compose(settings, layout);
+}
 
 void CGlyphgridDlg::OnBrowse() {
   CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY,
@@ -270,7 +435,10 @@ void CGlyphgridDlg::ChooseFontFile(const std::string& path) {
     // The reason the font file cannot be used, as the export would give it.
     CFont font;
     const Status s = CreateFontFromTexts(path, "Regular", "12", 0, gdi::FontSource{path}, &font);
-    AfxMessageBox(s.ok() ? path + " is not a font file." : s.message());
+    if (s.ok())
+      AfxMessageBox(path + " is not a font file.");
+    else
+      ShowError(s);
     return;
   }
   int index = 0;
@@ -290,4 +458,132 @@ void CGlyphgridDlg::ChooseFontFile(const std::string& path) {
 void CGlyphgridDlg::OnOptions() {
   COptionsDlg dlg(&m_options, [this] { return std::unique_ptr<CFont>(GetFont(0)); }, this);
   if (dlg.DoModal() == IDOK) OnChange();
+}
+
+// --- Sheet view ------------------------------------------------------------------------------
+
+// One composition: its settings, its own progress and stop, and what it made.
+struct CSheetViewDlg::Job {
+  ExportSettings settings;
+  LayoutOptions layout;
+  Progress progress;
+  GlyphTable glyphs;
+  SheetImage image;
+  Status status;
+  std::atomic<bool> finished{false};
+  std::thread thread;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+BEGIN_MESSAGE_MAP(CSheetViewDlg, CDialog)
+ON_WM_TIMER()
+ON_BN_CLICKED(IDC_ZOOMIN, OnZoomIn)
+ON_BN_CLICKED(IDC_ZOOMOUT, OnZoomOut)
+END_MESSAGE_MAP()
+
+CSheetViewDlg::CSheetViewDlg() : CDialog(IDD) {}
+
+CSheetViewDlg::~CSheetViewDlg() {
+  if (job_) {
+    job_->progress.cancel = true;
+    job_->thread.join();
+  }
+}
+
+BOOL CSheetViewDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  picture_.SubclassDlgItem(IDC_SHEETIMAGE, this);
+  return TRUE;
+}
+
+void CSheetViewDlg::OnCancel() {
+  // Closed, it composes nothing; the converter's Sheet button shows it again.
+  if (job_) job_->progress.cancel = true;
+  next_.reset();
+  ShowWindow(SW_HIDE);
+}
+
+void CSheetViewDlg::Compose(const ExportSettings& settings, const LayoutOptions& layout) {
+  next_ = std::make_unique<Request>(Request{settings, layout});
+  // A composition of earlier settings stops at its next character; its result is dropped.
+  if (job_) {
+    job_->progress.cancel = true;
+    return;
+  }
+  Start();
+}
+
+void CSheetViewDlg::Start() {
+  job_ = std::make_unique<Job>();
+  job_->settings = next_->settings;
+  job_->layout = next_->layout;
+  next_.reset();
+  job_->settings.progress = &job_->progress;
+  Job* job = job_.get();
+  job->thread = std::thread([job] {
+    job->status = ComposeSheetImage(job->settings, job->layout, &job->glyphs, &job->image);
+    job->finished = true;
+  });
+  SetTimer(1, 20);
+}
+
+void CSheetViewDlg::OnTimer(UINT_PTR) {
+  if (!job_) return;
+  if (!job_->finished) {
+    // Long work says how far it is.
+    if (std::chrono::steady_clock::now() - job_->started > std::chrono::milliseconds(500) &&
+        !job_->progress.Cancelled())
+      if (CWnd* info = GetDlgItem(IDC_SHEETINFO))
+        info->SetWindowText(("Composing the sheet: " + std::to_string(job_->progress.done.load()) +
+                             " of " + std::to_string(job_->progress.total.load()) + " characters")
+                                .c_str());
+    return;
+  }
+  job_->thread.join();
+  std::unique_ptr<Job> job = std::move(job_);
+  if (next_) {
+    Start();
+    return;
+  }
+  KillTimer(1);
+  if (job->progress.Cancelled()) return;
+  if (!job->status.ok()) {
+    ShowReason(job->status.message());
+    return;
+  }
+  shown_ = std::move(job->image);
+  ShowImage();
+  if (CWnd* info = GetDlgItem(IDC_SHEETINFO))
+    info->SetWindowText((std::to_string(shown_.width) + " x " + std::to_string(shown_.height) +
+                         " pixels, " +
+                         (shown_.pages > 1 ? std::to_string(shown_.pages) + " pages, " : "") +
+                         std::to_string(job->glyphs.size()) + " characters, zoom " +
+                         std::to_string(zoom_) + "x")
+                            .c_str());
+}
+
+void CSheetViewDlg::ShowReason(const std::string& reason) {
+  shown_ = SheetImage();
+  ShowImage();
+  if (CWnd* info = GetDlgItem(IDC_SHEETINFO)) info->SetWindowText(reason.c_str());
+}
+
+void CSheetViewDlg::ShowImage() {
+  AFX_BITMAP8 bitmap;
+  bitmap.width = shown_.width;
+  bitmap.height = shown_.height;
+  bitmap.pixels = shown_.pixels;
+  // The sheets' grey palette: index k is grey level k.
+  for (int k = 0; k < 256; ++k) bitmap.palette[k] = RGB(k, k, k);
+  picture_.SetBitmap(shown_.pixels.empty() ? nullptr : &bitmap, zoom_);
+}
+
+void CSheetViewDlg::OnZoomIn() {
+  zoom_ = std::min(kMaxZoom, zoom_ + 1);
+  ShowImage();
+}
+
+void CSheetViewDlg::OnZoomOut() {
+  zoom_ = std::max(1, zoom_ - 1);
+  ShowImage();
 }

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "glyphtable.h"
@@ -41,6 +44,73 @@ class CFaceDlg : public CDialog {
   std::vector<std::string> faces_;
 };
 
+// Shows how far an export has come, with Cancel, until finished says it is over. Cancel asks
+// the work to stop and waits for it.
+class CProgressDlg : public CDialog {
+ public:
+  enum { IDD = IDD_PROGRESS };
+  CProgressDlg(Progress* progress, std::function<bool()> finished, CWnd* pParent = nullptr);
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  Progress* progress_;
+  std::function<bool()> finished_;
+  CProgressCtrl bar_;
+};
+
+// The whole sheet as it will be written, beside the converter dialog: composed by the core on
+// a thread of its own for each change of the settings, a result overtaken by a later change
+// dropped, and zoomed by whole pixels.
+class CSheetViewDlg : public CDialog {
+ public:
+  enum { IDD = IDD_SHEETVIEW };
+  CSheetViewDlg();
+  ~CSheetViewDlg() override;
+
+  // Composes the sheet of settings laid out as layout says, stopping the composition of
+  // earlier ones.
+  void Compose(const ExportSettings& settings, const LayoutOptions& layout);
+  // Shows why there is no sheet for the settings, instead of one.
+  void ShowReason(const std::string& reason);
+  // Whether a composition is under way.
+  bool Busy() const { return job_ != nullptr; }
+  int zoom() const { return zoom_; }
+  // The sheet shown, as the core composed it; empty while there is none.
+  const SheetImage& image() const { return shown_; }
+
+  static constexpr int kMaxZoom = 16;
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnZoomIn();
+  afx_msg void OnZoomOut();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  struct Job;
+  void Start();
+  void ShowImage();
+
+  std::unique_ptr<Job> job_;         // the composition running, if any
+  struct Request {
+    ExportSettings settings;
+    LayoutOptions layout;
+  };
+  std::unique_ptr<Request> next_;  // what to compose once it ends
+  SheetImage shown_;
+  int zoom_ = 1;
+  CStatic picture_;
+};
+
 class CGlyphgridDlg : public CDialog {
  public:
   enum { IDD = IDD_GLYPHGRID_DIALOG };
@@ -50,9 +120,11 @@ class CGlyphgridDlg : public CDialog {
   // when big; never null, and the caller deletes it. A size whose height does not fit 16
   // bits gives a font without a face, and the reason in *status when status is given.
   CFont* GetFont(int big, Status* status = nullptr);
+  // The export's request from the boxes' texts, rendering and the options; an error when the
+  // options' characters cannot be had.
+  Status Request(const Rendering& rendering, ExportSettings* settings);
 
   GlyphTable chars{DefaultCharSet()};  // entry i holds the set's character i
-  CharSet m_charset = DefaultCharSet();  // the characters an export captures, in sheet order
   CPreviewButton m_preview;
   CEdit m_mincolortext;
   CEdit m_maxcolortext;
@@ -67,6 +139,8 @@ class CGlyphgridDlg : public CDialog {
   int16_t m_outputmode;  // 0 Monochrome, 1 Antialiased
   HICON m_hIcon;
   DialogOptions m_options;  // the Options dialog's, from the user's settings
+  std::unique_ptr<CSheetViewDlg> m_sheetview;  // made when first asked for
+  int m_progressdelay = 500;  // milliseconds an export runs before it shows its progress
   // The font file last chosen by Browse or a drop, and its face: the face box naming that
   // file draws that face.
   std::string m_facefile;
@@ -93,9 +167,19 @@ class CGlyphgridDlg : public CDialog {
   // Puts a font file into the face box, asking for the face of a collection; a file that is
   // no font is refused with the reason.
   void ChooseFontFile(const std::string& path);
+  afx_msg void OnSheet();
+  afx_msg void OnColorChange();
+  // Composes the sheet view anew, when it is shown, from the settings the controls show now.
+  void RefreshSheet();
+  // The source of the font the face box names: the face chosen for a collection, the hinting.
+  gdi::FontSource Source(const std::string& face) const;
 
   DECLARE_MESSAGE_MAP()
 };
+
+// The message box of an error: its sentence, then on a line of its own the system's reason
+// where there is one.
+void ShowError(const Status& status);
 
 // Adds each font family to the face box (lParam) once, whatever its letter case.
 int enumfontproc(LOGFONT* lpelfe, TEXTMETRIC* lpntme, int FontType, LPARAM lParam);

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "export.h"
+#include "intfield.h"
+#include "pack.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ constexpr std::pair<gdi::Hinting, const char*> kHintingWords[] = {
     {gdi::Hinting::Native, "native"}, {gdi::Hinting::Auto, "auto"}, {gdi::Hinting::None, "none"}};
 constexpr std::pair<PngSheet, const char*> kPngWords[] = {
     {PngSheet::Auto, "auto"}, {PngSheet::Grey, "grey"}, {PngSheet::Alpha, "alpha"}};
+constexpr std::pair<LayoutKind, const char*> kLayoutWords[] = {
+    {LayoutKind::Grid, "grid"}, {LayoutKind::Packed, "packed"}};
 constexpr std::pair<DescriptorFormat, const char*> kDescriptorWords[] = {
     {DescriptorFormat::Text, "text"}, {DescriptorFormat::Xml, "xml"}};
 
@@ -79,9 +83,14 @@ DialogOptions DialogOptions::Load() {
   ReadWord("characters", kCharSetWords, &o.charset);
   o.chars_text = AfxGetApp()->GetProfileString(kSection, "charactersText");
   o.chars_file = AfxGetApp()->GetProfileString(kSection, "charactersFile");
+  o.px = static_cast<int>(AfxGetApp()->GetProfileInt(kSection, "heightInPixels", 0));
   ReadWord("hinting", kHintingWords, &o.hinting);
   ReadWord("pngSheet", kPngWords, &o.png_sheet);
   ReadWord("descriptor", kDescriptorWords, &o.descriptor);
+  ReadWord("layout", kLayoutWords, &o.layout);
+  o.padding = AfxGetApp()->GetProfileString(kSection, "padding");
+  o.spacing = AfxGetApp()->GetProfileString(kSection, "spacing");
+  o.page_size = AfxGetApp()->GetProfileString(kSection, "largestPage");
   return o;
 }
 
@@ -89,9 +98,28 @@ void DialogOptions::Save() const {
   WriteWord("characters", kCharSetWords, charset);
   AfxGetApp()->WriteProfileString(kSection, "charactersText", chars_text.c_str());
   AfxGetApp()->WriteProfileString(kSection, "charactersFile", chars_file.c_str());
+  AfxGetApp()->WriteProfileInt(kSection, "heightInPixels", px);
   WriteWord("hinting", kHintingWords, hinting);
   WriteWord("pngSheet", kPngWords, png_sheet);
   WriteWord("descriptor", kDescriptorWords, descriptor);
+  WriteWord("layout", kLayoutWords, layout);
+  AfxGetApp()->WriteProfileString(kSection, "padding", padding.c_str());
+  AfxGetApp()->WriteProfileString(kSection, "spacing", spacing.c_str());
+  AfxGetApp()->WriteProfileString(kSection, "largestPage", page_size.c_str());
+}
+
+Status DialogOptions::Layout(LayoutOptions* out) const {
+  LayoutOptions o;
+  o.kind = layout;
+  if (!padding.empty())
+    if (Status s = ReadPadding(padding, &o.padding); !s.ok()) return Status::Error("Padding: " + s.message());
+  if (!spacing.empty())
+    if (Status s = ReadSpacing(spacing, &o.spacing); !s.ok()) return Status::Error("Spacing: " + s.message());
+  if (!page_size.empty())
+    if (Status s = ReadPageSize(page_size, &o.largest_page); !s.ok())
+      return Status::Error("Page: " + s.message());
+  *out = o;
+  return Status();
 }
 
 Status DialogOptions::Characters(CharSet* set) const {
@@ -113,6 +141,11 @@ COptionsDlg::COptionsDlg(DialogOptions* options, std::function<std::unique_ptr<C
     : CDialog(IDD, pParent), options_(options), edited_(*options), font_(std::move(font)) {
   m_charset = IndexOf(kCharSetWords, options->charset);
   m_hinting = IndexOf(kHintingWords, options->hinting);
+  m_px = options->px ? std::to_string(options->px) : "";
+  m_layout = IndexOf(kLayoutWords, options->layout);
+  m_padding = options->padding;
+  m_spacing = options->spacing;
+  m_pagesize = options->page_size;
   m_pngsheet = static_cast<int16_t>(IndexOf(kPngWords, options->png_sheet));
   m_descriptor = static_cast<int16_t>(IndexOf(kDescriptorWords, options->descriptor));
 }
@@ -121,9 +154,14 @@ void COptionsDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_CHARSET, m_charsetlist);
   DDX_CBIndex(pDX, IDC_CHARSET, m_charset);
+  DDX_Text(pDX, IDC_PX, m_px);
   DDX_CBIndex(pDX, IDC_HINTING, m_hinting);
   DDX_Radio(pDX, IDC_PNG_AUTO, m_pngsheet);
   DDX_Radio(pDX, IDC_DESCRIPTOR_TEXT, m_descriptor);
+  DDX_CBIndex(pDX, IDC_LAYOUT, m_layout);
+  DDX_Text(pDX, IDC_PADDING, m_padding);
+  DDX_Text(pDX, IDC_SPACING, m_spacing);
+  DDX_Text(pDX, IDC_PAGESIZE, m_pagesize);
 }
 
 BOOL COptionsDlg::OnInitDialog() {
@@ -180,6 +218,26 @@ void COptionsDlg::ShowCount() {
 
 void COptionsDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
+  // Empty, or a number of pixels as the colour fields read numbers; 0 would ask for no height.
+  int16_t px = 0;
+  if (m_px.find_first_not_of(" \t") != std::string::npos &&
+      (!ParseIntegerField(m_px, &px) || px == 0)) {
+    AfxMessageBox("Enter the cell's height in pixels, or leave it empty for the size box's.");
+    if (CWnd* field = GetDlgItem(IDC_PX)) field->SetFocus();
+    return;
+  }
+  DialogOptions laid = edited_;
+  laid.layout = AtIndex(kLayoutWords, m_layout);
+  laid.padding = m_padding;
+  laid.spacing = m_spacing;
+  laid.page_size = m_pagesize;
+  LayoutOptions checked;
+  if (Status s = laid.Layout(&checked); !s.ok()) {
+    AfxMessageBox(s.message());
+    return;
+  }
+  edited_ = laid;
+  edited_.px = px;
   edited_.charset = AtIndex(kCharSetWords, m_charset);
   edited_.hinting = AtIndex(kHintingWords, m_hinting);
   edited_.png_sheet = AtIndex(kPngWords, m_pngsheet);

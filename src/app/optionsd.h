@@ -9,6 +9,7 @@
 #include "bmfont.h"
 #include "charset.h"
 #include "gdi.h"
+#include "layout.h"
 #include "resource.h"
 #include "status.h"
 #include "stdafx.h"
@@ -24,15 +25,28 @@ struct DialogOptions {
   CharSetSource charset = CharSetSource::Ascii;
   std::string chars_text;  // the characters of CharSetSource::Text, as typed
   std::string chars_file;  // the text file of CharSetSource::File, read at each export
+  int px = 0;  // the cell's height in pixels (negative: the characters'); 0: the size box's
   gdi::Hinting hinting = gdi::Hinting::Native;
   PngSheet png_sheet = PngSheet::Auto;
   DescriptorFormat descriptor = DescriptorFormat::Text;
+  // Where the glyphs of a BMFont's sheet go; the other formats keep the grid. The texts are
+  // the exporter's --padding, --spacing and --texture; empty for their defaults.
+  LayoutKind layout = LayoutKind::Grid;
+  std::string padding;
+  std::string spacing;
+  std::string page_size;
 
   // From the user's settings; an entry absent or not understood keeps its default.
   static DialogOptions Load();
   void Save() const;
   // The characters chosen; an error saying why when the text or the file holds none.
   Status Characters(CharSet* set) const;
+  // The layout the options ask for; an error saying what to write for a text that is wrong.
+  Status Layout(LayoutOptions* layout) const;
+  // Whether an alpha sheet is written for a PNG, a BMFont descriptor beside it or not.
+  bool AlphaSheet(bool with_descriptor) const {
+    return png_sheet == PngSheet::Alpha || (png_sheet == PngSheet::Auto && with_descriptor);
+  }
 };
 
 // The characters of a preset (never Text or File).
@@ -49,6 +63,11 @@ class COptionsDlg : public CDialog {
   CComboBox m_charsetlist;
   int m_charset;
   int m_hinting;
+  CString m_px;
+  int m_layout;
+  CString m_padding;
+  CString m_spacing;
+  CString m_pagesize;
   int16_t m_pngsheet;
   int16_t m_descriptor;
 

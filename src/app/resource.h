@@ -7,6 +7,8 @@
 #define IDD_OPTIONS 103
 #define IDD_FACECHOICE 104
 #define IDD_CHARTEXT 105
+#define IDD_PROGRESS 106
+#define IDD_SHEETVIEW 107
 #define IDR_MAINFRAME 128
 
 // System-menu command of the About entry; the system keeps the low four bits for itself.
@@ -24,6 +26,7 @@
 #define IDC_PREVIEW 1014
 #define IDC_BROWSE 1015
 #define IDC_OPTIONS 1016
+#define IDC_SHEET 1017
 
 // The Options dialog.
 #define IDC_CHARSET 1020
@@ -34,6 +37,19 @@
 #define IDC_PNG_ALPHA 1025
 #define IDC_DESCRIPTOR_TEXT 1026
 #define IDC_DESCRIPTOR_XML 1027
+#define IDC_PX 1028
+#define IDC_LAYOUT 1029
+#define IDC_PADDING 1032
+#define IDC_SPACING 1033
+#define IDC_PAGESIZE 1034
+
+// Progress, and the sheet's view.
+#define IDC_PROGRESSTEXT 1040
+#define IDC_PROGRESSBAR 1041
+#define IDC_SHEETIMAGE 1042
+#define IDC_SHEETINFO 1043
+#define IDC_ZOOMIN 1044
+#define IDC_ZOOMOUT 1045
 
 // The face of a collection, and characters from a text.
 #define IDC_FACES 1030

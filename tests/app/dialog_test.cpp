@@ -57,7 +57,7 @@ TEST(DialogOpening, TabVisitsTheEnabledTabStopsInTemplateOrder) {
     const std::vector<QWidget*> expected = {
         EditOf(dlg, IDC_STYLELIST), EditOf(dlg, IDC_SIZELIST), Widget(dlg, IDC_MONOCHROME),
         Widget(dlg, IDC_EXPORT),    Widget(dlg, IDC_QUIT),     Widget(dlg, IDC_BROWSE),
-        Widget(dlg, IDC_OPTIONS),   EditOf(dlg, IDC_FONTLIST)};
+        Widget(dlg, IDC_OPTIONS),   Widget(dlg, IDC_SHEET),    EditOf(dlg, IDC_FONTLIST)};
     std::vector<QWidget*> visited;
     for (size_t i = 0; i < expected.size(); ++i) {
       Press(dlg, Qt::Key_Tab);

@@ -109,7 +109,8 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
 }
 
 // The Save As type chosen, or the typed name's ending where it has one, says what is written;
-// each file is the exporter's for the same settings byte for byte.
+// each file is the exporter's for the same settings byte for byte, a BMFont's sheet the alpha
+// one that engines tint.
 TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
   ExportSettings s;
   s.face = "DejaVu Sans";
@@ -156,6 +157,8 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
       outputs.files.push_back({FindFormat("descriptor"), (folder / "expected" / c.descriptor).string()});
     if (!c.header.empty())
       outputs.files.push_back({FindFormat(c.alone), (folder / "expected" / c.header).string()});
+    outputs.options.alpha = !c.descriptor.empty();
+    if (!c.descriptor.empty()) outputs.options.descriptor_format = DescriptorFormat::Text;
     GlyphTable chars;
     ASSERT_TRUE(RunExport(s, outputs, &chars).ok());
     size_t written = 0;
@@ -173,16 +176,25 @@ TEST_F(Export, SaveAsTypesWriteTheExportersOutputs) {
 
 // The dialog runs the exporter's pipeline for any set: a Latin-1 BMFont export writes the
 // exporter's sheet and descriptor byte for byte, its table sized by the set.
-TEST_F(Export, ALatinOneSetGoesThroughTheExportersPipeline) {
+// Latin-1 chosen in Options, an alpha BMFont from Save As: the exporter's bytes for the same
+// settings (glyphgrid-export -f "DejaVu Sans" -s 3 -m antialiased --chars 32-126,160-255
+// --alpha --descriptor latin1.fnt latin1.png).
+TEST_F(Export, ALatinOneAlphaBMFontIsTheExportersOwn) {
   ExportSettings s;
   s.face = "DejaVu Sans";
   s.size = "3";
   s.rendering.antialias = 1;
   ASSERT_TRUE(ParseCharSet("32-126,160-255", &s.charset).ok());
   CGlyphgridDlg dlg;
-  dlg.m_charset = s.charset;
   RunModal(dlg, [&] {
     Settings(dlg, s);
+    OnNextDialog(dlg, [&](CDialog& options) {
+      auto* chars = dynamic_cast<QComboBox*>(Widget(options, IDC_CHARSET));
+      chars->setCurrentIndex(1);
+      emit chars->activated(1);
+      Press(options, Qt::Key_Return);
+    });
+    Click(dlg, IDC_OPTIONS);
     seams_.saveAsType = 3;
     SaveAs(dir_ / "latin1.fnt");
     Click(dlg, IDC_EXPORT);
@@ -193,6 +205,7 @@ TEST_F(Export, ALatinOneSetGoesThroughTheExportersPipeline) {
   ExportOutputs outputs;
   outputs.files = {{FindFormat("png"), (dir_ / "expected" / "latin1.png").string()},
                    {FindFormat("descriptor"), (dir_ / "expected" / "latin1.fnt").string()}};
+  outputs.options.alpha = true;
   GlyphTable chars;
   ASSERT_TRUE(RunExport(s, outputs, &chars).ok());
   for (const char* name : {"latin1.png", "latin1.fnt"})
@@ -320,7 +333,9 @@ TEST_F(Export, AnUnopenablePathIsReportedAfterTheCaptureAndEndsTheWaitCursor) {
   RunModal(dlg, [&] {
     SaveAs(bad);
     Click(dlg, IDC_EXPORT);
-    ASSERT_EQ(seams_.Messages(), std::vector<std::string>{"Error opening " + bad.string()});
+    // The spec's sentence, then the system's reason on a line of its own.
+    ASSERT_EQ(seams_.Messages(),
+              std::vector<std::string>{"Error opening " + bad.string() + "\nNo such file or directory"});
     EXPECT_EQ(seams_.boxes[0].owner, dlg.GetSafeHwnd());
     ExpectNoWaitCursor();
     // The next export behaves as a first one would.
@@ -438,7 +453,8 @@ TEST_F(Export, AFailedWriteIsReported) {
     SaveAs("/dev/full");
     Click(dlg, IDC_EXPORT);
   });
-  EXPECT_EQ(seams_.Messages(), std::vector<std::string>{"Error writing /dev/full"});
+  EXPECT_EQ(seams_.Messages(),
+            std::vector<std::string>{"Error writing /dev/full\nNo space left on device"});
   ExpectNoWaitCursor();
 }
 

@@ -9,6 +9,22 @@
 #include "afxseams.h"
 #include "afxwin.h"
 
+namespace {
+// Every test starts without the program's settings, whatever the tests before it kept.
+class FreshSettings : public ::testing::EmptyTestEventListener {
+ public:
+  explicit FreshSettings(std::string folder) : folder_(std::move(folder)) {}
+  void OnTestStart(const ::testing::TestInfo&) override {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ignored))
+      std::filesystem::remove_all(entry.path(), ignored);
+  }
+
+ private:
+  std::string folder_;
+};
+}  // namespace
+
 int main(int argc, char** argv) {
 #ifdef GLYPHGRID_APP_FONTS_CONF
   // A font configuration of this executable's own, in place of the shared one.
@@ -21,6 +37,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(config.data())) return 1;
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings(config));
   QApplication qt(argc, argv);
   AfxWinInit(argc, argv);
   afx::SetMessageBoxHandler([](const afx::MessageBoxRequest& request) {

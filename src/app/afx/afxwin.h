@@ -68,6 +68,7 @@ constexpr UINT ID_HELP = 0xE145;
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT CBN_EDITCHANGE = 5;
+constexpr UINT EN_CHANGE = 0x0300;
 
 constexpr int CB_ERR = -1;
 
@@ -84,6 +85,11 @@ constexpr UINT MB_ICONMASK = 0xF0;
 // Menus.
 constexpr UINT MF_STRING = 0x000;
 constexpr UINT MF_SEPARATOR = 0x800;
+
+constexpr COLORREF RGB(int r, int g, int b) {
+  return static_cast<COLORREF>(r & 0xFF) | (static_cast<COLORREF>(g & 0xFF) << 8) |
+         (static_cast<COLORREF>(b & 0xFF) << 16);
+}
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
@@ -203,6 +209,7 @@ struct AFX_MSGMAP {
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
 #define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(CBN_EDITCHANGE, id, memberFxn)
+#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_WM_SYSCOMMAND() \
   {WM_SYSCOMMAND, 0, 0, AFX_THUNK(self->OnSysCommand(static_cast<UINT>(wParam), lParam); return 0)},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, AFX_THUNK(self->OnPaint(); return 0)},
@@ -302,6 +309,8 @@ class CWnd : public CCmdTarget {
 
   // Control nID of this dialog as a window object of the dialog's own, or null.
   CWnd* GetDlgItem(int nID) const;
+  // Whether button nIDButton of this dialog is checked: 1, else 0.
+  UINT IsDlgButtonChecked(int nIDButton) const;
   CWnd* GetParent() const;
 
   void GetWindowText(CString& rString) const;
@@ -325,6 +334,8 @@ class CWnd : public CCmdTarget {
   UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse);
   BOOL KillTimer(UINT_PTR nIDEvent);
   BOOL IsWindowVisible() const;
+  // Gives the window the keyboard focus.
+  void SetFocus();
   // Shows (SW_SHOW) or hides (SW_HIDE) the window, raising a shown top-level window.
   BOOL ShowWindow(int nCmdShow);
   // Destroys the window; the object stays, unbound.

@@ -348,8 +348,10 @@ QWidget* BuildBitmapStatic(QWidget* parent, const DLGITEMTEMPLATE& item) {
   return area;
 }
 
-QLineEdit* BuildEdit(QWidget* parent, const DLGITEMTEMPLATE& item) {
+QLineEdit* BuildEdit(QWidget* parent, const DLGITEMTEMPLATE& item, const Notify& notify) {
   auto* edit = new QLineEdit(parent);
+  // Every change of the text, the program's own too, as the platform reports them.
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [notify] { notify(EN_CHANGE); });
   edit->setFrame((item.style & WS_BORDER) != 0);
   if (!(item.style & ES_AUTOHSCROLL)) edit->setValidator(new FitWidthValidator(edit));
   return edit;
@@ -380,7 +382,7 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item) {
       }
       break;
     case CtlClass::Edit:
-      widget = BuildEdit(this, item);
+      widget = BuildEdit(this, item, notify);
       break;
     case CtlClass::Progress:
       widget = new QProgressBar(this);

@@ -148,6 +148,12 @@ CWnd* CWnd::GetDlgItem(int nID) const {
   return temporary.get();
 }
 
+UINT CWnd::IsDlgButtonChecked(int nIDButton) const {
+  afx::DialogWindow* window = afx::DialogOf(m_hWnd);
+  auto* button = window ? dynamic_cast<QAbstractButton*>(window->ControlWidget(nIDButton)) : nullptr;
+  return button && button->isChecked() ? 1 : 0;
+}
+
 CWnd* CWnd::GetParent() const {
   return m_hWnd ? FromHandlePermanent(m_hWnd->parentWidget()) : nullptr;
 }
@@ -268,6 +274,10 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent) {
   if (!timer) return FALSE;
   delete timer;
   return TRUE;
+}
+
+void CWnd::SetFocus() {
+  if (m_hWnd) m_hWnd->setFocus(Qt::OtherFocusReason);
 }
 
 BOOL CWnd::IsWindowVisible() const { return m_hWnd && m_hWnd->isVisible(); }

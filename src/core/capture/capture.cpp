@@ -34,7 +34,7 @@ Status CaptureFailure(const CCharacter& entry, char32_t c, const char* file) {
 }  // namespace
 
 Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* table,
-                         int threads) {
+                         int threads, Progress* progress) {
   GlyphTable& chars = *table;
   const CharSet& set = chars.set();
   const int count = chars.size();
@@ -60,7 +60,9 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
   // Recaptured even without a face, so the table never keeps an earlier font's glyphs. After
   // the first failure the rest are only emptied: the export is lost, and at the sizes that
   // fail each further capture could take seconds.
+  if (progress) progress->total = count;
   const int failed = RunWorkload(count, wanted, copy_font, [&](int i, int thread) {
+    if (progress && progress->Cancelled()) return false;
     // ASCII through the 8-bit form, which trims exactly as the code point form does there.
     const char32_t c = set[static_cast<size_t>(i)];
     if (rendering.whole_ink)
@@ -69,9 +71,11 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
       chars[i].Get(fonts[thread], static_cast<char>(c), antialias);
     else
       chars[i].Get(fonts[thread], c, antialias);
+    if (progress) progress->done.fetch_add(1, std::memory_order_relaxed);
     return chars[i].GetFailure() == CCharacter::Failure::None;
   });
   for (int i = failed + 1; i < count; ++i) chars[i].Set(0, 0, 0, nullptr);
+  if (progress && progress->Cancelled()) return Status::Error(kCancelled);
   if (!font || !font->IsValid())
     return Status::Error("No installed font could be loaded for this face.");
   return failed < count

@@ -4,6 +4,7 @@
 #include "charset.h"
 #include "gdi.h"
 #include "glyphtable.h"
+#include "progress.h"
 #include "rendering.h"
 #include "status.h"
 
@@ -11,9 +12,11 @@
 // records rendering in the table. An error when a glyph could not be captured (too wide for a
 // bitmap, damaged in the font, or no memory), naming the lowest such character, the entries
 // after it left empty; or when font has no face. threads (1 to kMaxWorkerThreads) draw the
-// glyphs at once; 0 takes the default. The table is the same for any number.
+// glyphs at once; 0 takes the default. The table is the same for any number. progress, when
+// given, counts the characters drawn; a cancel there stops the capture between characters
+// with the error kCancelled.
 Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* table,
-                         int threads = 0);
+                         int threads = 0, Progress* progress = nullptr);
 
 // The codes of the set that the font's face has no glyph for, and draws as its missing glyph.
 CharSet MissingGlyphs(CFont* font, const CharSet& set);

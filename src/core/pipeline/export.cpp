@@ -1,11 +1,14 @@
 #include "export.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "compose.h"
 #include "fontdesc.h"
 #include "layout.h"
 #include "sheetfile.h"
@@ -43,6 +46,34 @@ Status CheckDepth(const ExportOutputs& outputs) {
   }
   if (!taken) return Status::Error("--bits needs " + takers + ".");
   return Status();
+}
+
+// The font of the settings, and every character of the set captured with it into glyphs; the
+// font's metrics too when measure asks for them (with its kerning when kerning does).
+Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool measure,
+               bool kerning, GlyphTable* glyphs, CharSet* missing, FontMetrics* metrics) {
+  Rendering rendering = settings.rendering;
+  rendering.antialias = rendering.antialias > 0 ? 1 : 0;
+  rendering.whole_ink = layout.kind == LayoutKind::Packed;
+  const int count = static_cast<int>(settings.charset.size());
+  Status captured;
+  {
+    CFont font;
+    if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size,
+                                       rendering.antialias, settings.source, &font, settings.px);
+        !s.ok())
+      return s;
+    // Every glyph is as tall as the font's cell: the rows are known before the capture.
+    CDC dc;
+    dc.SelectObject(&font);
+    if (TEXTMETRIC tm; !rendering.whole_ink && dc.GetTextMetrics(&tm))
+      if (Status s = CheckSheetRows(count, tm.tmHeight, rendering.antialias); !s.ok()) return s;
+    if (missing) *missing = MissingGlyphs(&font, settings.charset);
+    glyphs->Reset(settings.charset);
+    captured = CaptureCharacters(&font, rendering, glyphs, 0, settings.progress);
+    if (captured.ok() && measure) *metrics = MeasureFont(&font, settings.charset, kerning);
+  }  // the font is gone before the files are opened
+  return captured;
 }
 
 }  // namespace
@@ -97,7 +128,7 @@ Status CheckOutputs(const ExportOutputs& outputs) {
 }
 
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
-                    const FontMetrics& metrics) {
+                    const FontMetrics& metrics, const Progress* progress) {
   // Refuse an oversized sheet before any file is touched; the layout is the one geometry
   // every output reads.
   SheetLayout layout;
@@ -140,6 +171,8 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
                            page_files[i]);
           !s.ok())
         return s;
+    // The temporaries written so far go with the files when the export stops here.
+    if (progress && progress->Cancelled()) return Status::Error(kCancelled);
   }
   return CommitAll(order.data(), order.size());
 }
@@ -194,31 +227,48 @@ Status Export(const ExportSettings& settings, const ExportOutputs& outputs, Glyp
     for (const OutputFile& file : outputs.files) paths.push_back(file.path);
     if (Status s = CheckOutputs(paths.data(), paths.size()); !s.ok()) return s;
   }
-  Rendering rendering = settings.rendering;
-  rendering.antialias = rendering.antialias > 0 ? 1 : 0;
-  rendering.whole_ink = outputs.layout.kind == LayoutKind::Packed;
-  const int count = static_cast<int>(settings.charset.size());
-  Status captured;
   FontMetrics metrics;
-  {
-    CFont font;
-    if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size,
-                                       rendering.antialias, settings.source, &font, settings.px);
-        !s.ok())
-      return s;
-    // Every glyph is as tall as the font's cell: the rows are known before the capture.
-    CDC dc;
-    dc.SelectObject(&font);
-    if (TEXTMETRIC tm; !rendering.whole_ink && dc.GetTextMetrics(&tm))
-      if (Status s = CheckSheetRows(count, tm.tmHeight, rendering.antialias); !s.ok()) return s;
-    if (missing) *missing = MissingGlyphs(&font, settings.charset);
-    glyphs->Reset(settings.charset);
-    captured = CaptureCharacters(&font, rendering, glyphs);
-    if (captured.ok() && outputs.Needs(kNeedsMetrics))
-      metrics = MeasureFont(&font, settings.charset, outputs.Needs(kNeedsKerning));
-  }  // the font is gone before the files are opened
-  if (!captured.ok()) return captured;
-  return WriteOutputs(outputs, *glyphs, metrics);
+  if (Status s = Capture(settings, outputs.layout, outputs.Needs(kNeedsMetrics),
+                         outputs.Needs(kNeedsKerning), glyphs, missing, &metrics);
+      !s.ok())
+    return s;
+  return WriteOutputs(outputs, *glyphs, metrics, settings.progress);
+}
+
+// The sheet's pixels in memory, from the export's font and capture; the pages of a packed
+// layout one below the other.
+Status Compose(const ExportSettings& settings, const LayoutOptions& options, GlyphTable* glyphs,
+               SheetImage* image) {
+  const bool packed = options.kind == LayoutKind::Packed;
+  FontMetrics metrics;
+  if (Status s = Capture(settings, options, packed, false, glyphs, nullptr, &metrics); !s.ok())
+    return s;
+  SheetLayout layout;
+  if (Status s = LayoutSheet(*glyphs, metrics, options, &layout); !s.ok()) return s;
+  const std::array<uint8_t, 65> ramp =
+      SheetRamp(glyphs->rendering().mincolor, glyphs->rendering().maxcolor);
+  const int pages = std::max<int>(1, static_cast<int>(layout.pages.size()));
+  std::vector<SheetLayout> page_layouts;
+  int32_t width = 0;
+  int64_t height = 0;
+  for (int p = 0; p < pages; ++p) {
+    page_layouts.push_back(pages > 1 ? PageLayout(layout, p) : layout);
+    width = std::max(width, page_layouts.back().sheet.width);
+    height += page_layouts.back().sheet.height;
+  }
+  image->width = width;
+  image->height = static_cast<int32_t>(height);
+  image->pages = pages;
+  image->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kSheetBlank);
+  size_t row = 0;
+  for (const SheetLayout& page : page_layouts) {
+    const SheetComposer composer(*glyphs, page, ramp.data());
+    if (!composer.ok()) return Status::Error(kOutOfMemory);
+    composer.Compose(0, composer.height(), image->pixels.data() + row * static_cast<size_t>(width),
+                     static_cast<size_t>(width));
+    row += static_cast<size_t>(composer.height());
+  }
+  return Status();
 }
 
 }  // namespace
@@ -229,6 +279,15 @@ Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
   // opened are abandoned as the stack unwinds, the old ones kept.
   try {
     return Export(settings, outputs, glyphs, missing);
+  } catch (const std::bad_alloc&) {
+    return Status::Error(kOutOfMemory);
+  }
+}
+
+Status ComposeSheetImage(const ExportSettings& settings, const LayoutOptions& layout,
+                         GlyphTable* glyphs, SheetImage* image) {
+  try {
+    return Compose(settings, layout, glyphs, image);
   } catch (const std::bad_alloc&) {
     return Status::Error(kOutOfMemory);
   }

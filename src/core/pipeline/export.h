@@ -26,6 +26,9 @@ struct ExportSettings {
   Rendering rendering;
   CharSet charset = DefaultCharSet();  // the sheet's characters, in order
   gdi::FontSource source;
+  // Followed and stopped from another thread, when given: a cancel ends the export with the
+  // error kCancelled before any file is put in place, leaving none behind.
+  Progress* progress = nullptr;
 };
 
 // One file of an export: its format's row and its name ("-" is standard output).
@@ -72,7 +75,7 @@ std::string PagePath(const std::string& path, size_t i, size_t n);
 // format that needs it) serve the outputs that describe the sheet. The layout is made once
 // here, and an oversized sheet refused before any file is touched.
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
-                    const FontMetrics& metrics);
+                    const FontMetrics& metrics, const Progress* progress = nullptr);
 
 // The message of an export that ran out of memory where no step had a sentence of its own.
 inline constexpr char kOutOfMemory[] =
@@ -85,3 +88,17 @@ inline constexpr char kOutOfMemory[] =
 // face lacks. Memory that runs out where no step says so gives kOutOfMemory.
 Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
                  GlyphTable* glyphs, CharSet* missing = nullptr);
+
+// The sheet's pixels as the PCX and the indexed PNG hold them, one colour index (grey level)
+// a pixel, rows top first: what the dialog shows before anything is written.
+struct SheetImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  int pages = 0;  // a packed layout's pages, one below the other
+  std::vector<uint8_t> pixels;
+};
+
+// The export's font and capture into glyphs, then the sheet composed in memory instead of
+// written; the same refusals, and settings.progress followed as by RunExport.
+Status ComposeSheetImage(const ExportSettings& settings, const LayoutOptions& layout,
+                         GlyphTable* glyphs, SheetImage* image);

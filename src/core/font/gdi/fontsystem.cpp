@@ -43,6 +43,9 @@ class FontSystem {
     std::call_once(config_once_, [this] { config_ = FcInitLoadConfigAndFonts(); });
     return config_;
   }
+  // Held around FT_New_Face and FT_Done_Face, which FreeType lets one thread at a time call
+  // on a library: the dialog makes fonts for its preview while an export makes its own.
+  std::mutex& faces() { return faces_; }
 
  private:
   FontSystem() {
@@ -55,6 +58,7 @@ class FontSystem {
   FT_Library library_ = nullptr;
   std::once_flag config_once_;
   FcConfig* config_ = nullptr;
+  std::mutex faces_;
 };
 
 struct PatternDeleter {
@@ -141,7 +145,10 @@ struct Font::Impl {
   Hinting hinting = Hinting::Native;
 
   ~Impl() {
-    if (face) FT_Done_Face(face);
+    if (face) {
+      const std::lock_guard<std::mutex> lock(FontSystem::Get().faces());
+      FT_Done_Face(face);
+    }
     if (match) FcPatternDestroy(match);
   }
 
@@ -242,9 +249,13 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
 
   auto impl = std::make_unique<Font::Impl>();
   if (!FontSystem::Get().library()) return nullptr;
-  if (const FT_Error error = FT_New_Face(FontSystem::Get().library(),
-                                         reinterpret_cast<const char*>(file), index, &impl->face);
-      error != 0) {
+  FT_Error error = 0;
+  {
+    const std::lock_guard<std::mutex> lock(FontSystem::Get().faces());
+    error = FT_New_Face(FontSystem::Get().library(), reinterpret_cast<const char*>(file), index,
+                        &impl->face);
+  }
+  if (error != 0) {
     impl->face = nullptr;
     *why = ErrorText(error);
     return nullptr;
@@ -372,6 +383,7 @@ std::shared_ptr<Font> Font::OpenFile(const LOGFONT& lf, int height, const FontSo
   FT_Library library = FontSystem::Get().library();
   if (!library) return refuse("The font file " + file + " cannot be read: FreeType did not start.");
   FT_Face probe = nullptr;  // face index -1 only counts the faces
+  std::unique_lock<std::mutex> face_lock(FontSystem::Get().faces());
   if (const FT_Error e = FT_New_Face(library, file.c_str(), -1, &probe); e != 0) {
     if (FT_ERROR_BASE(e) == FT_Err_Unknown_File_Format)
       return refuse(file + " is not a font file.");
@@ -379,6 +391,7 @@ std::shared_ptr<Font> Font::OpenFile(const LOGFONT& lf, int height, const FontSo
   }
   const FT_Long faces = probe->num_faces;
   FT_Done_Face(probe);
+  face_lock.unlock();
   if (source.face_index < 0 || source.face_index >= faces)
     return refuse(file + " has no face " + std::to_string(source.face_index) +
                   (faces == 1 ? ": it has one face, 0."

@@ -1,0 +1,16 @@
+// How far a long piece of work has come, and a request to stop it, shared with the thread that
+// watches it (a dialog's progress bar). Atomic counters only: no lock, no toolkit.
+#pragma once
+
+#include <atomic>
+
+struct Progress {
+  std::atomic<int> done{0};   // characters captured so far
+  std::atomic<int> total{0};  // characters to capture
+  std::atomic<bool> cancel{false};  // set by the watcher; the work stops at its next check
+
+  bool Cancelled() const { return cancel.load(std::memory_order_relaxed); }
+};
+
+// The text of the error a cancelled piece of work ends with.
+inline constexpr char kCancelled[] = "Cancelled.";
