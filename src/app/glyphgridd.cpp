@@ -204,12 +204,15 @@ std::string SaveAsFilter() {
   return filter + "All Files (*.*)|*.*||";
 }
 
-// The endings of the formats for a message: ".pcx, .png, .fnt or .h".
+// The endings of the formats for a message, each once: ".pcx, .png, .fnt or .h".
 std::string EndingList() {
+  std::vector<std::string> endings;
+  for (const FormatInfo& f : Formats())
+    if (std::find(endings.begin(), endings.end(), f.endings[0]) == endings.end())
+      endings.emplace_back(f.endings[0]);
   std::string list;
-  const std::span<const FormatInfo> formats = Formats();
-  for (size_t i = 0; i < formats.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ") + std::string(formats[i].endings[0]);
+  for (size_t i = 0; i < endings.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == endings.size() ? " or " : ", ") + endings[i];
   return list;
 }
 

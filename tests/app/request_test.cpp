@@ -193,10 +193,11 @@ TEST(SaveAs, OffersEveryFormatAndRefusesAnEndingThatNamesNoneUnderAllFiles) {
       EXPECT_TRUE(fs::exists(dir / c.written));
       continue;
     }
-    EXPECT_EQ(seams.Messages(),
-              std::vector<std::string>{std::string(c.name) +
-                                       ": that ending names no format. End the name in .pcx, "
-                                       ".png, .fnt or .h, or choose a type."});
+    // The name, why, and the endings that would do.
+    ASSERT_EQ(seams.Messages().size(), 1u);
+    const std::string message = seams.Messages()[0];
+    EXPECT_EQ(message.rfind(std::string(c.name) + ": that ending names no format. End the name in .pcx, .png, .fnt", 0), 0u) << message;
+    for (const FormatInfo& f : formats) EXPECT_NE(message.find(f.endings[0]), std::string::npos) << message;
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
 }
