@@ -37,6 +37,8 @@ CASES = [
     ("glyphgrid-export --font-file my\t -",
      ["glyphgrid-export", "--font-file", "my font.ttf", "-"]),
     ("glyphgrid-export -f ~/my\t -", ["glyphgrid-export", "-f", "{home}/my font.ttf", "-"]),
+    ("glyphgrid-export --layo\tpa\t x.png", ["glyphgrid-export", "--layout=packed", "x.png"]),
+    ("glyphgrid-export --no-a\t x.png", ["glyphgrid-export", "--no-alpha", "x.png"]),
     ("glyphgrid-export --descriptor-format x\t -",
      ["glyphgrid-export", "--descriptor-format", "xml", "-"]),
     # Text on the line is compared with the faces, never run: no file "ran" may appear. The
