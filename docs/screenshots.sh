@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the pictures in this folder: the dialog as it opens and after a few changes, under
-# Xvfb, and two sheets the dialog exported, converted to PNG.
+# Takes the pictures in this folder: the dialog as it opens and after a few changes, its
+# Options dialog and sheet view, under Xvfb, and two sheets the dialog exported, converted to
+# PNG.
 #   docs/screenshots.sh [BUILD_DIR]      (default: build)
 # Needs xvfb, xdotool, netpbm and python3-pil (all in scripts/setup.sh).
 set -euo pipefail
@@ -27,6 +28,8 @@ mkdir -p "$work/fb" "$work/run"
 Xvfb "$display" -screen 0 1024x768x24 -fbdir "$work/fb" -nolisten tcp &
 xvfb_pid=$!
 export DISPLAY=$display
+# The program's settings of this run only: the pictures show the defaults.
+export XDG_CONFIG_HOME=$work/config
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 # shot OUT.png: the dialog's area of the screen (it opens at the top-left corner).
@@ -35,6 +38,17 @@ shot() {
   /usr/bin/python3 -c 'import sys; from PIL import Image
 Image.open(sys.argv[1]).crop((0, 0, int(sys.argv[3]), int(sys.argv[4]))).save(sys.argv[2], optimize=True)' \
     "$work/full.png" "$1" "$width" "$height"
+}
+# window_shot TITLE OUT.png: the window of that title, wherever it is on the screen.
+window_shot() {
+  local id
+  id=$(xdotool search --sync --name "^$1\$" | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xwdtopnm "$work/fb/Xvfb_screen0" 2>/dev/null | pnmtopng >"$work/full.png"
+  /usr/bin/python3 -c 'import sys; from PIL import Image
+x, y, w, h = map(int, sys.argv[3:7])
+Image.open(sys.argv[1]).crop((x, y, x + w, y + h)).save(sys.argv[2], optimize=True)' \
+    "$work/full.png" "$2" "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 keys() { xdotool key --delay 50 "$@"; sleep 0.5; }
 type_text() { xdotool type --delay 40 "$1"; sleep 0.3; }
@@ -70,6 +84,16 @@ keys alt+a
 shot "$docs/dialog-antialiased.png"
 export_as sheet-antialiased
 
+# The Options dialog, and the sheet view of these settings, composed while the dialog stays
+# usable.
+keys alt+o
+sleep 1
+window_shot Options "$docs/options.png"
+keys Escape
+keys alt+h
+sleep 3
+window_shot Sheet "$docs/sheet-view.png"
+
 for sheet in sheet-monochrome sheet-antialiased; do
   /usr/bin/python3 -c 'import sys; from PIL import Image
 Image.open(sys.argv[1]).save(sys.argv[2], optimize=True)' "$sheet.pcx" "$docs/$sheet.png"
@@ -81,7 +105,7 @@ done
 /usr/bin/python3 -c 'import sys; from PIL import Image
 sheet = Image.open(sys.argv[1])
 ground = Image.new("RGB", sheet.size, (32, 36, 48))
-ground.paste(Image.new("RGB", sheet.size, (255, 176, 64)), mask=sheet.getchannel("A"))
+ground.paste(Image.new("RGB", sheet.size, (255, 176, 64)), mask=sheet.convert("RGBA").getchannel("A"))
 ground.save(sys.argv[2], optimize=True)' "$work/sheet-alpha.png" "$docs/sheet-alpha.png"
-echo "Wrote $docs/dialog.png, dialog-antialiased.png, sheet-monochrome.png, sheet-antialiased.png," \
-  "sheet-alpha.png"
+echo "Wrote $docs/dialog.png, dialog-antialiased.png, options.png, sheet-view.png," \
+  "sheet-monochrome.png, sheet-antialiased.png, sheet-alpha.png"

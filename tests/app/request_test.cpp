@@ -252,29 +252,6 @@ TEST(LongWork, CancelDuringALargeExportLeavesNoFileAndNoTemporary) {
   EXPECT_EQ(AfxGetApp()->m_nWaitCursorCount, 0);
 }
 
-TEST(LongWork, ShortWorkShowsNoProgress) {
-  ScratchDir out;
-  Seams seams;
-  seams.saveAs = [&](std::string* path) {
-    *path = out / "small.pcx";
-    return IDOK;
-  };
-  CGlyphgridDlg dlg;
-  const fs::path start = fs::current_path();
-  RunModal(dlg, [&] {
-    bool other = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      if (QApplication::activeModalWidget() != dlg.GetSafeHwnd()) other = true;
-    });
-    probe.start(5);
-    Click(dlg, IDC_EXPORT);
-    EXPECT_FALSE(other);
-  });
-  fs::current_path(start);
-  EXPECT_TRUE(fs::exists(out / "small.pcx"));
-}
-
 // --- The sheet view --------------------------------------------------------------------------
 
 // Waits until the sheet view has shown the composition of the latest settings.

@@ -1,4 +1,6 @@
 // Dialogs: the modal run of a CDialog and the window built from its template.
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -400,7 +402,12 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item) {
 
 void DialogWindow::Place(QWidget* widget, const DLGITEMTEMPLATE& item) {
   const DWORD style = item.style;
-  widget->setGeometry(MapDialogRect(item.x, item.y, item.cx, item.cy));
+  QRect rect = MapDialogRect(item.x, item.y, item.cx, item.cy);
+  // A drop-down list's height in the template counts the list dropped down; the field is as
+  // tall as the toolkit draws one.
+  if (auto* list = dynamic_cast<QComboBox*>(widget))
+    rect.setHeight(std::min(rect.height(), list->sizeHint().height()));
+  widget->setGeometry(rect);
   if (style & WS_DISABLED) widget->setEnabled(false);
   if (!(style & WS_VISIBLE)) widget->hide();
   // A control with a focus proxy takes the same policy, so a static's access key reaches it;
