@@ -109,6 +109,8 @@ constexpr DLGITEMTEMPLATE kOptionsItems[] = {
     {CtlClass::Button, "&Text", IDC_DESCRIPTOR_TEXT, 15, 117, 60, 10,
      kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
     {CtlClass::Button, "&XML", IDC_DESCRIPTOR_XML, 80, 117, 60, 10, kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Button, "&Binary", IDC_DESCRIPTOR_BINARY, 145, 117, 60, 10,
+     kChild | BS_AUTORADIOBUTTON},
     {CtlClass::Static, "&Layout:", IDC_STATIC, 7, 141, 45, 8, kChild | SS_LEFT | WS_GROUP},
     {CtlClass::ComboBox, "", IDC_LAYOUT, 55, 139, 110, 40, kDropList},
     {CtlClass::Static, "Pa&dding:", IDC_STATIC, 7, 159, 35, 8, kChild | SS_LEFT | WS_GROUP},

@@ -27,7 +27,8 @@ constexpr std::pair<PngSheet, const char*> kPngWords[] = {
 constexpr std::pair<LayoutKind, const char*> kLayoutWords[] = {
     {LayoutKind::Grid, "grid"}, {LayoutKind::Packed, "packed"}};
 constexpr std::pair<DescriptorFormat, const char*> kDescriptorWords[] = {
-    {DescriptorFormat::Text, "text"}, {DescriptorFormat::Xml, "xml"}};
+    {DescriptorFormat::Text, "text"}, {DescriptorFormat::Xml, "xml"},
+    {DescriptorFormat::Binary, "binary"}};
 
 template <class T, size_t N>
 void ReadWord(const char* entry, const std::pair<T, const char*> (&words)[N], T* value) {

@@ -42,6 +42,7 @@
 #define IDC_PADDING 1032
 #define IDC_SPACING 1033
 #define IDC_PAGESIZE 1034
+#define IDC_DESCRIPTOR_BINARY 1035
 
 // Progress, and the sheet's view.
 #define IDC_PROGRESSTEXT 1040

@@ -294,6 +294,7 @@ TEST(Options, OpenWithAltOStartFromTheDefaultsAndKeepWhatOkSaysBetweenRuns) {
         ChooseCharacters(options, 1);
         DropListOf(options, IDC_HINTING)->setCurrentIndex(2);
         ClickRadio(ButtonOf(options, IDC_PNG_ALPHA));
+        ClickRadio(ButtonOf(options, IDC_DESCRIPTOR_BINARY));
         ClickRadio(ButtonOf(options, IDC_DESCRIPTOR_XML));
         Press(options, Qt::Key_Return);
       });

@@ -118,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                      o.options.alpha = true;
                      o.options.descriptor_format = DescriptorFormat::Xml;
                    }},
+        OptionCase{"BinaryDescriptor",
+                   [](DialogOptions& d) { d.descriptor = DescriptorFormat::Binary; }, 3,
+                   [](ExportSettings&, ExportOutputs& o) {
+                     o.options.alpha = true;
+                     o.options.descriptor_format = DescriptorFormat::Binary;
+                   }},
         OptionCase{"Cyrillic", [](DialogOptions& d) { d.charset = CharSetSource::Cyrillic; }, 2,
                    [](ExportSettings& s, ExportOutputs&) {
                      ASSERT_TRUE(ParseCharSet("32-126,0x400-0x45F", &s.charset).ok());
