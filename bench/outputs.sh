@@ -42,8 +42,9 @@ kerning_case() {  # label, target (fraction), exporter arguments before the outp
   local label=$1 target=$2
   shift 2
   local without with
-  without=$(cpu_ms "$@" "$work/k.pcx")
-  with=$(cpu_ms "$@" --descriptor "$work/k.fnt" "$work/k.pcx")
+  # PNG sheets, the kind a descriptor's page must be.
+  without=$(cpu_ms "$@" "$work/k.png")
+  with=$(cpu_ms "$@" --descriptor "$work/k.fnt" "$work/k.png")
   awk -v l="$label" -v a="$without" -v b="$with" -v t="$target" 'BEGIN {
     added = b / a - 1
     flag = t != "" && added > t ? sprintf(" (target <= %d%%)", t * 100) : ""
