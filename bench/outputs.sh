@@ -18,35 +18,51 @@ export FONTCONFIG_FILE="$build/bench/fonts.conf"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The median processor time in ms of runs of the exporter with the arguments given, from the
-# kernel's accounting of each finished run (microseconds; /usr/bin/time rounds to 10 ms).
+# Processor time in ms of the exporter's runs, from the kernel's accounting of each finished
+# run (microseconds; /usr/bin/time rounds to 10 ms). Given argument lists separated by "--",
+# their runs take turns (A B A B ...), so that a machine whose speed drifts moves all alike:
+# prints the median of each, then the median of the ratios of each to the first, pair by pair.
 cpu_ms() {
   /usr/bin/python3 - "$runs" "$exporter" "$@" <<'PY'
 import resource, statistics, subprocess, sys
-runs, command = int(sys.argv[1]), sys.argv[2:]
-times, before = [], 0.0
-for _ in range(runs):
+runs, exporter, args = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+commands, current = [], []
+for a in args + ["--"]:
+    if a == "--":
+        commands.append([exporter] + current)
+        current = []
+    else:
+        current.append(a)
+used = 0.0
+def run(command):
+    global used
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     r = resource.getrusage(resource.RUSAGE_CHILDREN)
-    times.append((r.ru_utime + r.ru_stime) * 1000 - before)
-    before = (r.ru_utime + r.ru_stime) * 1000
-print(f"{statistics.median(times):.1f}")
+    total = (r.ru_utime + r.ru_stime) * 1000
+    ms, used = total - used, total
+    return ms
+times = [[] for _ in commands]
+for _ in range(runs):
+    for k, command in enumerate(commands):
+        times[k].append(run(command))
+medians = [statistics.median(t) for t in times]
+ratios = [statistics.median(b / a for a, b in zip(times[0], t)) for t in times[1:]]
+print(" ".join([f"{m:.1f}" for m in medians] + [f"{q:.4f}" for q in ratios]))
 PY
 }
 
 "$exporter" -s 1 "$work/warm-up.pcx"  # fontconfig's cache, outside the measurements
 echo
-echo "Descriptor cost, median processor time of $runs runs (ms); added = with / without - 1."
+echo "Descriptor cost, median processor time of $runs runs each (ms), taking turns; added = the"
+echo "median of with / without - 1, pair by pair."
 printf '%-34s %10s %10s %8s\n' "export" "without" "with" "added"
 kerning_case() {  # label, target (fraction), exporter arguments before the output
   local label=$1 target=$2
   shift 2
-  local without with
   # PNG sheets, the kind a descriptor's page must be.
-  without=$(cpu_ms "$@" "$work/k.png")
-  with=$(cpu_ms "$@" --descriptor "$work/k.fnt" "$work/k.png")
-  awk -v l="$label" -v a="$without" -v b="$with" -v t="$target" 'BEGIN {
-    added = b / a - 1
+  read -r without with ratio < <(cpu_ms "$@" "$work/k.png" -- "$@" --descriptor "$work/k.fnt" "$work/k.png")
+  awk -v l="$label" -v a="$without" -v b="$with" -v q="$ratio" -v t="$target" 'BEGIN {
+    added = q - 1
     flag = t != "" && added > t ? sprintf(" (target <= %d%%)", t * 100) : ""
     printf "%-34s %10.1f %10.1f %7.1f%%%s\n", l, a, b, added * 100, flag }'
 }
@@ -63,12 +79,12 @@ echo "optipng -o2 makes of each PNG (targets: alpha within 1.2 x the indexed PNG
 echo "time, each PNG within 1.5 x optipng's size)."
 printf '%-12s %-8s %10s %10s %10s %8s\n' "mode" "sheet" "KB" "cpu ms" "optipng KB" "x opt"
 for mode in monochrome antialiased; do
-  declare -A kb=() ms=()
+  args=(-f "DejaVu Sans" -y Bold -s 72 -m "$mode")
+  read -r ms_png ms_alpha ms_pcx q_alpha _ < <(cpu_ms "${args[@]}" "$work/sheet.png" -- \
+    "${args[@]}" --alpha "$work/alpha.png" -- "${args[@]}" "$work/sheet.pcx")
+  declare -A kb=() ms=([pcx]=$ms_pcx [png]=$ms_png [alpha]=$ms_alpha)
   for kind in pcx png alpha; do
-    out="$work/sheet.$([ "$kind" = pcx ] && echo pcx || echo png)"
-    args=(-f "DejaVu Sans" -y Bold -s 72 -m "$mode")
-    [ "$kind" = alpha ] && args+=(--alpha)
-    ms[$kind]=$(cpu_ms "${args[@]}" "$out")
+    out="$work/$([ "$kind" = pcx ] && echo sheet.pcx || echo "$([ "$kind" = png ] && echo sheet || echo alpha).png")"
     kb[$kind]=$(awk -v b="$(stat -c %s "$out")" 'BEGIN { printf "%.0f", b / 1024 }')
     opt="-" ratio="" flag=""
     if [ "$kind" != pcx ] && command -v optipng >/dev/null; then
@@ -79,8 +95,11 @@ for mode in monochrome antialiased; do
       rm -f "$work/opt.png"
     fi
     if [ "$kind" = alpha ]; then
-      awk -v a="${kb[alpha]}" -v b="${kb[png]}" -v c="${ms[alpha]}" -v d="${ms[png]}" \
-        'BEGIN { exit !(a > 1.2 * b || c > 1.2 * d) }' && flag+=" (alpha > 1.2 x indexed)"
+      # The time against the indexed PNG's, pair by pair.
+      q=$(awk -v q="$q_alpha" 'BEGIN { printf "%.2f", q }')
+      flag+=" (time x indexed $q)"
+      awk -v a="${kb[alpha]}" -v b="${kb[png]}" -v c="$q" \
+        'BEGIN { exit !(a > 1.2 * b || c > 1.2) }' && flag+=" (alpha > 1.2 x indexed)"
     fi
     printf '%-12s %-8s %10s %10s %10s %8s%s\n' "$mode" "$kind" "${kb[$kind]}" "${ms[$kind]}" \
       "$opt" "$ratio" "$flag"
