@@ -169,7 +169,10 @@ constexpr DLGITEMTEMPLATE kProgressItems[] = {
 constexpr DLGITEMTEMPLATE kSheetViewItems[] = {
     {CtlClass::Static, "", IDC_SHEETIMAGE, 7, 7, 306, 208,
      kChild | SS_BITMAP | WS_HSCROLL | WS_VSCROLL | WS_BORDER},
-    {CtlClass::Static, "", IDC_SHEETINFO, 7, 222, 150, 20, kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Static, "", IDC_SHEETINFO, 7, 222, 100, 20, kChild | SS_LEFT | SS_NOPREFIX},
+    // Shown while a long composition goes on.
+    {CtlClass::Button, "&Stop", IDC_STOPSHEET, 110, 226, 45, 14,
+     WS_CHILD | BS_PUSHBUTTON | WS_TABSTOP},
     {CtlClass::Button, "Zoom &in", IDC_ZOOMIN, 160, 226, 45, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
     {CtlClass::Button, "Zoom &out", IDC_ZOOMOUT, 210, 226, 45, 14,
      kChild | BS_PUSHBUTTON | WS_TABSTOP},

@@ -482,6 +482,7 @@ BEGIN_MESSAGE_MAP(CSheetViewDlg, CDialog)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_ZOOMIN, OnZoomIn)
 ON_BN_CLICKED(IDC_ZOOMOUT, OnZoomOut)
+ON_BN_CLICKED(IDC_STOPSHEET, OnStop)
 END_MESSAGE_MAP()
 
 CSheetViewDlg::CSheetViewDlg() : CDialog(IDD) {}
@@ -533,15 +534,19 @@ void CSheetViewDlg::Start() {
 void CSheetViewDlg::OnTimer(UINT_PTR) {
   if (!job_) return;
   if (!job_->finished) {
-    // Long work says how far it is.
-    if (std::chrono::steady_clock::now() - job_->started > std::chrono::milliseconds(500) &&
-        !job_->progress.Cancelled())
+    // Long work says how far it is, and can be stopped.
+    if (std::chrono::steady_clock::now() - job_->started >
+            std::chrono::milliseconds(m_progressdelay) &&
+        !job_->progress.Cancelled()) {
       if (CWnd* info = GetDlgItem(IDC_SHEETINFO))
         info->SetWindowText(("Composing the sheet: " + std::to_string(job_->progress.done.load()) +
                              " of " + std::to_string(job_->progress.total.load()) + " characters")
                                 .c_str());
+      if (CWnd* stop = GetDlgItem(IDC_STOPSHEET)) stop->ShowWindow(SW_SHOW);
+    }
     return;
   }
+  if (CWnd* stop = GetDlgItem(IDC_STOPSHEET)) stop->ShowWindow(SW_HIDE);
   job_->thread.join();
   std::unique_ptr<Job> job = std::move(job_);
   if (next_) {
@@ -579,6 +584,16 @@ void CSheetViewDlg::ShowImage() {
   // The sheets' grey palette: index k is grey level k.
   for (int k = 0; k < 256; ++k) bitmap.palette[k] = RGB(k, k, k);
   picture_.SetBitmap(shown_.pixels.empty() ? nullptr : &bitmap, zoom_);
+}
+
+void CSheetViewDlg::OnStop() {
+  if (!job_) return;
+  job_->progress.cancel = true;
+  next_.reset();
+  shown_ = SheetImage();
+  ShowImage();
+  if (CWnd* info = GetDlgItem(IDC_SHEETINFO))
+    info->SetWindowText("Stopped; a change of the settings composes the sheet again.");
 }
 
 void CSheetViewDlg::OnZoomIn() {

@@ -85,6 +85,7 @@ class CSheetViewDlg : public CDialog {
   const SheetImage& image() const { return shown_; }
 
   static constexpr int kMaxZoom = 16;
+  int m_progressdelay = 500;  // milliseconds a composition runs before it shows its progress
 
  protected:
   BOOL OnInitDialog() override;
@@ -92,6 +93,7 @@ class CSheetViewDlg : public CDialog {
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnZoomIn();
   afx_msg void OnZoomOut();
+  afx_msg void OnStop();
 
   DECLARE_MESSAGE_MAP()
 

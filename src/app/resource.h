@@ -51,6 +51,7 @@
 #define IDC_SHEETINFO 1043
 #define IDC_ZOOMIN 1044
 #define IDC_ZOOMOUT 1045
+#define IDC_STOPSHEET 1046
 
 // The face of a collection, and characters from a text.
 #define IDC_FACES 1030

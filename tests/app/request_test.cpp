@@ -332,4 +332,37 @@ TEST(SheetView, ShowsTheSheetTheExporterWritesWithItsRampAndFollowsTheSettings) 
   });
 }
 
+TEST(SheetView, ALongCompositionShowsHowFarItIsAndStops) {
+  ScratchDir dir;
+  std::string text;
+  for (char32_t c = 0x4E00; c < 0x5E00; ++c) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  WriteFile(dir / "cjk.txt", text);
+  CGlyphgridDlg dlg;
+  dlg.m_options.charset = CharSetSource::File;
+  dlg.m_options.chars_file = dir / "cjk.txt";
+  RunModal(dlg, [&] {
+    Show(dlg, DejaVu("8", 1));
+    dlg.m_sheetview = std::make_unique<CSheetViewDlg>();
+    dlg.m_sheetview->m_progressdelay = 0;  // at once, so that Stop comes early on any machine
+    dlg.m_sheetview->Create(CSheetViewDlg::IDD, &dlg);
+    CSheetViewDlg& view = *dlg.m_sheetview;
+    QWidget* stop = Widget(view, IDC_STOPSHEET);
+    EXPECT_FALSE(stop->isVisible());
+    Click(dlg, IDC_SHEET);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stop->isVisible(); }));
+    auto* info = dynamic_cast<QLabel*>(Widget(view, IDC_SHEETINFO));
+    EXPECT_EQ(info->text().toStdString().rfind("Composing the sheet: ", 0), 0u);
+    EXPECT_NE(info->text().toStdString().find(" of 4096 characters"), std::string::npos);
+    Click(view, IDC_STOPSHEET);
+    ASSERT_TRUE(Settled(view));
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_TRUE(view.image().pixels.empty());
+    EXPECT_EQ(info->text().toStdString().rfind("Stopped", 0), 0u);
+  });
+}
+
 }  // namespace
