@@ -22,6 +22,8 @@ CGlyphgridApp::CGlyphgridApp() : CWinApp(nullptr) {}
 CGlyphgridApp theApp;
 
 BOOL CGlyphgridApp::InitInstance() {
+  // Wayland's shells find the desktop entry, with its name and icon, by this id.
+  SetAppID("io.github.glyphgrid.Glyphgrid");
   CGlyphgridDlg dlg;
   m_pMainWnd = &dlg;
   // Whatever the dialog ended with, nothing is kept and nothing is reported.

@@ -367,6 +367,8 @@ TEST(Application, InitInstanceRunsTheDialogAndDeclines) {
   });
   EXPECT_FALSE(theApp.InitInstance());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // The id of the desktop entry that dist/ installs.
+  EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), "io.github.glyphgrid.Glyphgrid");
 }
 
 // Qt's box as the framework shows it: the buttons of the type asked for, No the default of a

@@ -253,6 +253,9 @@ class CWinApp : public CCmdTarget {
   // The message loop, for applications whose InitInstance keeps running.
   virtual int Run();
 
+  // The id the desktop knows the program by, its desktop entry's name without .desktop; the
+  // window system is told it for the windows made afterwards (Wayland's app id).
+  void SetAppID(LPCSTR lpcszAppID);
   // Icon resource nIDResource, loaded once and kept for the life of the process.
   HICON LoadIcon(UINT nIDResource) const;
   virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);

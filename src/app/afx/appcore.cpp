@@ -119,6 +119,10 @@ void CWinApp::DoWaitCursor(int nCode) {
   }
 }
 
+void CWinApp::SetAppID(LPCSTR lpcszAppID) {
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(lpcszAppID ? lpcszAppID : ""));
+}
+
 BOOL AfxWinInit(int, char**) {
   CWinApp* app = AfxGetApp();
   if (!app || !QCoreApplication::instance()) return FALSE;
