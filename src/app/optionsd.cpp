@@ -119,7 +119,8 @@ Status DialogOptions::Layout(LayoutOptions* out) const {
   if (!page_size.empty())
     if (Status s = ReadPageSize(page_size, &o.largest_page); !s.ok())
       return Status::Error("Page: " + s.message());
-  *out = o;
+  // The grid takes none of them, and the export refuses them beside it.
+  *out = layout == LayoutKind::Packed ? o : LayoutOptions();
   return Status();
 }
 

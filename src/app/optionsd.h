@@ -41,7 +41,8 @@ struct DialogOptions {
   void Save() const;
   // The characters chosen; an error saying why when the text or the file holds none.
   Status Characters(CharSet* set) const;
-  // The layout the options ask for; an error saying what to write for a text that is wrong.
+  // The layout the options ask for, the packed one's texts read (and checked for the grid
+  // too); an error saying what to write for a text that is wrong.
   Status Layout(LayoutOptions* layout) const;
   // Whether an alpha sheet is written for a PNG, a BMFont descriptor beside it or not.
   bool AlphaSheet(bool with_descriptor) const {

@@ -128,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](ExportSettings& s, ExportOutputs&) {
                      ASSERT_TRUE(ParseCharSet("32-126,0x400-0x45F", &s.charset).ok());
                    }},
+        OptionCase{"GridKeepsNoPadding",
+                   [](DialogOptions& d) {
+                     d.padding = "2";
+                     d.spacing = "3";
+                   },
+                   3, [](ExportSettings&, ExportOutputs& o) { o.options.alpha = true; }},
         OptionCase{"NoHinting", [](DialogOptions& d) { d.hinting = gdi::Hinting::None; }, 2,
                    [](ExportSettings& s, ExportOutputs&) { s.source.hinting = gdi::Hinting::None; }},
         OptionCase{"HeightInPixels", [](DialogOptions& d) { d.px = 13; }, 2,
