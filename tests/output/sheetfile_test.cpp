@@ -402,15 +402,17 @@ TEST(SheetFileTest, TargetsARenameCannotReplaceAreRewrittenInPlaceOrRefusedUpFro
 // process waits for it, and gives up with a clear reason when it is held too long.
 TEST(SheetFileTest, ARewriteInPlaceLocksOutOtherWriters) {
   struct Case {
-    int held_ms;  // how long this process holds the file open before committing
+    // Whether this process holds the file until the other writer has given up waiting, or
+    // commits while the other still waits (a moment after letting it start).
+    bool outlast;
     const char* second_error;  // the other writer's, or null
   };
   const Case cases[] = {
-      {300, nullptr},
-      {6000, "another program is writing this file; try again when it has finished"},
+      {false, nullptr},
+      {true, "another program is writing this file; try again when it has finished"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.held_ms);
+    SCOPED_TRACE(c.outlast);
     ScratchDir dir;
     const std::string path = dir / "out.pcx", other = dir / "other.pcx", err = dir / "err";
     WriteFile(path, "old");
@@ -435,11 +437,16 @@ TEST(SheetFileTest, ARewriteInPlaceLocksOutOtherWriters) {
     fputs("first writer", first.stream());
     ASSERT_EQ(write(opened[1], "g", 1), 1);
     close(opened[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(c.held_ms));
+    // No timing decides the outcome: the other writer either has to outwait a holder that waits
+    // for it to end, or is still waiting (or not yet started) when the holder commits.
+    int status = 0;
+    if (c.outlast)
+      waitpid(pid, &status, 0);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(ReadFile(other), "old");  // the second writer has waited
     ASSERT_TRUE(first.Commit().ok());
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!c.outlast) waitpid(pid, &status, 0);
     if (c.second_error) {
       EXPECT_EQ(WEXITSTATUS(status), 1);
       EXPECT_EQ(ReadFile(err), c.second_error);
