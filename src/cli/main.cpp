@@ -35,7 +35,8 @@ constexpr int kExitUsage = 2;
 constexpr char kUsageHead[] =
     "Usage: glyphgrid-export [OPTIONS] OUTPUT.pcx     (\"-\" writes to standard output)\n"
     "Renders the 95 printable ASCII characters of a font, or another set, into a PCX\n"
-    "or PNG font sheet, and if asked a BMFont descriptor and a C header of it.\n"
+    "or PNG font sheet, and if asked a BMFont descriptor, a C header and fonts for\n"
+    "display libraries (Adafruit GFX, smooth .vlw, BDF) of it.\n"
     "\n"
     "  -f, --face NAME        font face (default \"Times New Roman\"); a path that begins\n"
     "                         with / or ~/ is a font file\n"
