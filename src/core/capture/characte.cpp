@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "bitkernels.h"
 #include "character.h"
@@ -87,7 +88,7 @@ void CCharacter::Empty() {
   bw = 0;
   ink_top = ink_bottom = 0;
   origin_x = origin_y = 0;
-  delete[] counts;
+  std::free(counts);
   counts = nullptr;
 }
 
@@ -117,11 +118,66 @@ bool CCharacter::Claim(size_t size, size_t keep_begin, size_t keep_end) {
   return true;
 }
 
+namespace {
+
+// A row of block counts kept as a stream of bytes: 0 to 64 is a block of that count, and a
+// byte above kMaxInk repeats the block before it (byte - kMaxInk) more times. The blocks after
+// the stream's last are 0. A glyph's rows are mostly blank or full blocks, a few bytes a row.
+constexpr uint8_t kMaxInk = 64;
+constexpr int32_t kMaxRepeat = 255 - kMaxInk;
+
+// The row's encoding at out (room for n bytes, which it never exceeds); its length.
+size_t EncodeCounts(const uint8_t* row, int32_t n, uint8_t* out) {
+  if (n > 0) n = LastNonZeroByte(row, -1, n - 1) + 1;
+  uint8_t* o = out;
+  for (int32_t i = 0; i < n;) {
+    const uint8_t v = row[i];
+    const int32_t j = EqualBytesEnd(row, i, n);
+    *o++ = v;
+    for (int32_t more = j - i - 1; more > 0; more -= kMaxRepeat)
+      *o++ = static_cast<uint8_t>(kMaxInk + std::min(more, kMaxRepeat));
+    i = j;
+  }
+  return static_cast<size_t>(o - out);
+}
+
+// The first n blocks of an encoded row, written to out.
+void DecodeCounts(const uint8_t* in, const uint8_t* end, int32_t n, uint8_t* out) {
+  int32_t x = 0;
+  uint8_t v = 0;
+  for (; in < end && x < n; ++in) {
+    if (*in <= kMaxInk) {
+      v = *in;
+      out[x++] = v;
+    } else {
+      const int32_t k = std::min<int32_t>(*in - kMaxInk, n - x);
+      std::memset(out + x, v, static_cast<size_t>(k));
+      x += k;
+    }
+  }
+  if (x < n) std::memset(out + x, 0, static_cast<size_t>(n - x));
+}
+
+// An Antialiased capture's counts block: the offsets of its rows' encodings, one past the
+// last included, from the start of the bytes that follow them.
+template <typename Byte>
+auto CountOffsets(Byte* counts) {
+  using Offset = std::conditional_t<std::is_const_v<Byte>, const uint32_t, uint32_t>;
+  return reinterpret_cast<Offset*>(counts);
+}
+
+}  // namespace
+
 const uint8_t* CCharacter::GetBlockCounts(int32_t by, int32_t n, uint8_t* scratch) const {
   if (counts) {
     const int32_t top = ink_top / 8, bottom = (ink_bottom + 7) / 8;
-    if (by >= top && by < bottom) return counts + static_cast<size_t>(by - top) * (w / 8);
-    std::memset(scratch, 0, static_cast<size_t>(n));
+    if (by >= top && by < bottom) {
+      const uint32_t* offsets = CountOffsets(counts);
+      const uint8_t* bytes = counts + sizeof(uint32_t) * static_cast<size_t>(bottom - top + 1);
+      DecodeCounts(bytes + offsets[by - top], bytes + offsets[by - top + 1], n, scratch);
+    } else {
+      std::memset(scratch, 0, static_cast<size_t>(n));
+    }
     return scratch;
   }
   const int32_t r0 = std::max(by * 8, ink_top), r1 = std::min(by * 8 + 8, ink_bottom);
@@ -286,16 +342,33 @@ bool CCharacter::PlaceBlocks(const Drawing& d) {
   const int32_t rowbytes = RowBytes(d.width), blocks = d.width / 8;
   if (d.inked) {
     const int32_t top = d.y0 / 8, bottom = (d.y1 + 7) / 8;
-    counts = new (std::nothrow) uint8_t[static_cast<size_t>(bottom - top) * blocks];
+    const size_t head = sizeof(uint32_t) * static_cast<size_t>(bottom - top + 1);
+    // Grown as the rows' encodings come, and cut to their size at the end.
+    size_t size = head, room = head + static_cast<size_t>(bottom - top) * 8;
+    counts = static_cast<uint8_t*>(std::malloc(room));
     if (!counts) return false;
     uint8_t rows[8 * RowBytes(0x7FFF)];
+    uint8_t row[0x7FFF / 8];
     for (int32_t by = top; by < bottom; ++by) {
       const int32_t r0 = std::max(d.y0, by * 8), r1 = std::min(d.y1, by * 8 + 8);
       for (int32_t r = r0; r < r1; ++r)
         d.Place(r, rows + static_cast<size_t>(r - r0) * rowbytes, rowbytes);
-      CountBitsPerColumn(rows, rowbytes, r1 - r0, blocks,
-                         counts + static_cast<size_t>(by - top) * blocks);
+      CountBitsPerColumn(rows, rowbytes, r1 - r0, blocks, row);
+      if (room - size < static_cast<size_t>(blocks)) {
+        room = std::max(2 * room, size + static_cast<size_t>(blocks));
+        auto* grown = static_cast<uint8_t*>(std::realloc(counts, room));
+        if (!grown) {
+          std::free(counts);
+          counts = nullptr;
+          return false;
+        }
+        counts = grown;
+      }
+      CountOffsets(counts)[by - top] = static_cast<uint32_t>(size - head);
+      size += EncodeCounts(row, blocks, counts + size);
     }
+    CountOffsets(counts)[bottom - top] = static_cast<uint32_t>(size - head);
+    if (auto* cut = static_cast<uint8_t*>(std::realloc(counts, size))) counts = cut;
     ink_top = d.y0;
     ink_bottom = d.y1;
   }

@@ -91,6 +91,7 @@ class CCharacter : public CObject {
   size_t dirty_begin = 0;  // the bytes of the block that may be other than 0
   size_t dirty_end = 0;
   // Block counts of an Antialiased capture, GetW() / 8 a row, for the block rows from
-  // GetInkTop() / 8 to the one that holds row GetInkBottom() - 1.
+  // GetInkTop() / 8 to the one that holds row GetInkBottom() - 1: each row encoded in runs,
+  // behind the offsets of the rows' encodings.
   uint8_t* counts = nullptr;
 };
