@@ -200,6 +200,18 @@ TEST(ReusedRecords, EachCaptureMatchesTheSteps) {
   }
 }
 
+// Glyphs so large that a row's blank and full stretches run past what one byte of a kept
+// row repeats, and rows that end in ink: the counts read back are those the steps count.
+TEST(LargeGlyphs, LongRunsOfCountsMatchTheSteps) {
+  auto font = MakeFont("DejaVu Sans", 6400, 700, false);
+  ASSERT_TRUE(font->IsValid());
+  CCharacter record;
+  for (const char c : {'_', '-', 'H', 'j'}) {
+    record.Get(font.get(), c, 1);
+    ASSERT_EQ(CompareCapture(record, CaptureByTheSteps(font.get(), c, 1), 1), "") << "'" << c << "'";
+  }
+}
+
 // --- Random tables -------------------------------------------------------------------------
 
 // Rows of a glyph from one of several patterns: noise, solid and blank stretches longer than
