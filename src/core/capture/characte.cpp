@@ -120,11 +120,9 @@ bool CCharacter::Claim(size_t size, size_t keep_begin, size_t keep_end) {
 
 namespace {
 
-// A row of block counts kept as a stream of bytes: 0 to 64 is a block of that count, and a
-// byte above kMaxInk repeats the block before it (byte - kMaxInk) more times. The blocks after
-// the stream's last are 0. A glyph's rows are mostly blank or full blocks, a few bytes a row.
-constexpr uint8_t kMaxInk = 64;
-constexpr int32_t kMaxRepeat = 255 - kMaxInk;
+// A glyph's rows are mostly blank or full blocks: a few bytes a row, as CCharacter encodes
+// them.
+constexpr int32_t kMaxRepeat = 255 - CCharacter::kMaxCount;
 
 // The row's encoding at out (room for n bytes, which it never exceeds); its length.
 size_t EncodeCounts(const uint8_t* row, int32_t n, uint8_t* out) {
@@ -135,27 +133,10 @@ size_t EncodeCounts(const uint8_t* row, int32_t n, uint8_t* out) {
     const int32_t j = EqualBytesEnd(row, i, n);
     *o++ = v;
     for (int32_t more = j - i - 1; more > 0; more -= kMaxRepeat)
-      *o++ = static_cast<uint8_t>(kMaxInk + std::min(more, kMaxRepeat));
+      *o++ = static_cast<uint8_t>(CCharacter::kMaxCount + std::min(more, kMaxRepeat));
     i = j;
   }
   return static_cast<size_t>(o - out);
-}
-
-// The first n blocks of an encoded row, written to out.
-void DecodeCounts(const uint8_t* in, const uint8_t* end, int32_t n, uint8_t* out) {
-  int32_t x = 0;
-  uint8_t v = 0;
-  for (; in < end && x < n; ++in) {
-    if (*in <= kMaxInk) {
-      v = *in;
-      out[x++] = v;
-    } else {
-      const int32_t k = std::min<int32_t>(*in - kMaxInk, n - x);
-      std::memset(out + x, v, static_cast<size_t>(k));
-      x += k;
-    }
-  }
-  if (x < n) std::memset(out + x, 0, static_cast<size_t>(n - x));
 }
 
 // An Antialiased capture's counts block: the offsets of its rows' encodings, one past the
@@ -168,18 +149,23 @@ auto CountOffsets(Byte* counts) {
 
 }  // namespace
 
+void CCharacter::CountRow(int32_t by, const uint8_t** begin, const uint8_t** end) const {
+  const int32_t top = ink_top / 8, bottom = (ink_bottom + 7) / 8;
+  *begin = *end = nullptr;
+  if (by < top || by >= bottom) return;
+  const uint32_t* offsets = CountOffsets(counts);
+  const uint8_t* bytes = counts + sizeof(uint32_t) * static_cast<size_t>(bottom - top + 1);
+  *begin = bytes + offsets[by - top];
+  *end = bytes + offsets[by - top + 1];
+}
+
 const uint8_t* CCharacter::GetBlockCounts(int32_t by, int32_t n, uint8_t* scratch) const {
-  if (counts) {
-    const int32_t top = ink_top / 8, bottom = (ink_bottom + 7) / 8;
-    if (by >= top && by < bottom) {
-      const uint32_t* offsets = CountOffsets(counts);
-      const uint8_t* bytes = counts + sizeof(uint32_t) * static_cast<size_t>(bottom - top + 1);
-      DecodeCounts(bytes + offsets[by - top], bytes + offsets[by - top + 1], n, scratch);
-    } else {
-      std::memset(scratch, 0, static_cast<size_t>(n));
-    }
+  uint8_t* at = scratch;
+  if (ForEachBlockCountRun(by, n, [&at](uint8_t count, int32_t length) {
+        std::memset(at, count, static_cast<size_t>(length));
+        at += length;
+      }))
     return scratch;
-  }
   const int32_t r0 = std::max(by * 8, ink_top), r1 = std::min(by * 8 + 8, ink_bottom);
   if (r0 >= r1)
     std::memset(scratch, 0, static_cast<size_t>(n));

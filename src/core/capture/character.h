@@ -59,6 +59,14 @@ class CCharacter : public CObject {
   // 8 by + 7), block k being byte k of each row; n blocks must lie within the rows. They come
   // from those an Antialiased capture counted, or else are counted into scratch (n bytes).
   const uint8_t* GetBlockCounts(int32_t by, int32_t n, uint8_t* scratch) const;
+  // The same n counts as runs, left to right: run(count, length) for each stretch of equal
+  // counts, the lengths adding up to n. False, and nothing run, for a capture that keeps no
+  // counts (Monochrome, or made by Set), whose readers take GetBlockCounts instead.
+  template <typename Run>
+  bool ForEachBlockCountRun(int32_t by, int32_t n, const Run& run) const;
+  // A kept row's encoding: a byte up to kMaxCount is a block of that count, and one above it
+  // repeats the block before (byte - kMaxCount) more times; the blocks after the last are 0.
+  static constexpr uint8_t kMaxCount = 64;
 
  private:
   void Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink = false);
@@ -76,6 +84,8 @@ class CCharacter : public CObject {
   bool PlaceBlocks(const Drawing& d);
   // The whole ink of the drawing, its origin at the ink's top-left; false without memory.
   bool PlaceInk(const Drawing& d, int antialias);
+  // Block row by's encoded counts as [*begin, *end), empty outside the kept rows.
+  void CountRow(int32_t by, const uint8_t** begin, const uint8_t** end) const;
 
   int32_t w;
   int32_t h;
@@ -95,3 +105,21 @@ class CCharacter : public CObject {
   // behind the offsets of the rows' encodings.
   uint8_t* counts = nullptr;
 };
+
+template <typename Run>
+bool CCharacter::ForEachBlockCountRun(int32_t by, int32_t n, const Run& run) const {
+  if (!counts) return false;
+  const uint8_t *in, *end;
+  CountRow(by, &in, &end);
+  int32_t x = 0;
+  while (in < end && x < n) {
+    const uint8_t count = *in++;
+    int32_t length = 1;
+    while (in < end && *in > kMaxCount) length += *in++ - kMaxCount;
+    length = length < n - x ? length : n - x;
+    run(count, length);
+    x += length;
+  }
+  if (x < n) run(uint8_t{0}, n - x);
+  return true;
+}

@@ -58,7 +58,14 @@ class GlyphReader {
                     [&row](bool ink, int32_t length) { row.Put(ink ? kSheetInk : 0, length); });
       out = row;
     } else {
-      out.PutBytes(c_->GetBlockCounts(gy, width_, scratch), width_, ramp_);
+      Row row = out;
+      const uint8_t* ramp = ramp_;
+      if (c_->ForEachBlockCountRun(gy, width_, [&row, ramp](uint8_t count, int32_t length) {
+            row.Put(ramp[count], length);
+          }))
+        out = row;
+      else
+        out.PutBytes(c_->GetBlockCounts(gy, width_, scratch), width_, ramp_);
     }
   }
 
