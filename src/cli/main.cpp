@@ -403,7 +403,6 @@ int ParseArguments(int argc, char** argv, Request* request) {
   for (size_t row = 0; row < Formats().size(); ++row)
     if (!request->side_files[row].empty()) outputs.files.push_back({&Formats()[row], request->side_files[row]});
   if (Status s = CheckOutputs(outputs); !s.ok()) return UsageError(s.message());
-  if (Status s = CheckEngineOutputs(outputs); !s.ok()) return UsageError(s.message());
 
   // The maximum is checked before the minimum, as the dialog does.
   if (Status s = ReadColorField(request->maxcolor, &settings.rendering.maxcolor); !s.ok())

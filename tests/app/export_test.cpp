@@ -333,7 +333,7 @@ TEST_F(Export, AnUnopenablePathIsReportedAfterTheCaptureAndEndsTheWaitCursor) {
   RunModal(dlg, [&] {
     SaveAs(bad);
     Click(dlg, IDC_EXPORT);
-    // The spec's sentence, then the system's reason on a line of its own.
+    // The dialog's own sentence, then the system's reason on a line of its own.
     ASSERT_EQ(seams_.Messages(),
               std::vector<std::string>{"Error opening " + bad.string() + "\nNo such file or directory"});
     EXPECT_EQ(seams_.boxes[0].owner, dlg.GetSafeHwnd());

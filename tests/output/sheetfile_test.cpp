@@ -378,7 +378,7 @@ TEST(SheetFileTest, TargetsARenameCannotReplaceAreRewrittenInPlaceOrRefusedUpFro
       case kAppendOnlyFile: ready = set_flag(path, FS_APPEND_FL); break;
     }
     if (!ready) GTEST_SKIP() << "cannot set up " << c.what << " here";
-    const Status checked = CheckOutputs(&path, 1);
+    const Status checked = CheckPlaces(&path, 1);
     const Status s = WriteAll(path, "new");
     if (c.refused) {
       EXPECT_EQ(checked.Explained(), "Error opening " + path + ": " + c.refused);

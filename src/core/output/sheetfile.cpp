@@ -891,7 +891,7 @@ Status CommitAll(SheetFile* const* files, size_t count) {
   return status;
 }
 
-Status CheckOutputs(const std::string* paths, size_t count) {
+Status CheckPlaces(const std::string* paths, size_t count) {
   std::vector<SheetFile::Identity> ids(count);
   for (size_t i = 0; i < count; ++i) {
     if (paths[i] == "-") {

@@ -133,7 +133,7 @@ Status CommitAll(SheetFile* const* files, size_t count);
 // SheetFile::Open would decide: replaced, rewritten in place, or written directly), and that
 // no two would meet in one file or stream. The same errors as Open and CommitAll; for the
 // export to refuse a place before it renders anything.
-Status CheckOutputs(const std::string* paths, size_t count);
+Status CheckPlaces(const std::string* paths, size_t count);
 
 // Whether path names this process's standard output: "-", a name of its descriptor
 // (/dev/stdout, /proc/self/fd/1), or the file or pipe it goes to.

@@ -76,6 +76,35 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
   return captured;
 }
 
+// What engines need of a descriptor and its sheet, and the packed layout of its options.
+Status CheckEngineOutputs(const ExportOutputs& outputs) {
+  const OutputFile* sheet = outputs.sheet();
+  const bool descriptor = outputs.Find("descriptor") != nullptr;
+  const bool packed = outputs.layout.kind == LayoutKind::Packed;
+  if (descriptor && sheet && !(sheet->format->needs & kTakesAlpha))
+    return Status::Error("--descriptor: engines read BMFont pages as PNG; name the sheet .png or "
+                         "add --format png.");
+  if (outputs.options.alpha && outputs.options.indexed)
+    return Status::Error("use either --alpha or --no-alpha, not both.");
+  if (packed && !descriptor)
+    return Status::Error("--layout packed needs --descriptor: only the descriptor tells where "
+                         "each glyph is.");
+  if (packed && outputs.Find("c-header"))
+    return Status::Error("--c-header needs the grid layout: leave out --layout packed.");
+  if (!packed) {
+    const LayoutOptions grid;
+    const PackPadding& p = outputs.layout.padding;
+    if (p.top || p.right || p.bottom || p.left)
+      return Status::Error("--padding needs --layout packed.");
+    if (outputs.layout.spacing.horizontal || outputs.layout.spacing.vertical)
+      return Status::Error("--spacing needs --layout packed.");
+    if (outputs.layout.largest_page.width != grid.largest_page.width ||
+        outputs.layout.largest_page.height != grid.largest_page.height)
+      return Status::Error("--texture needs --layout packed.");
+  }
+  return Status();
+}
+
 }  // namespace
 
 ExportOutputs ExportOutputs::Sheet(std::string path, const FormatInfo* format) {
@@ -124,7 +153,8 @@ Status CheckOutputs(const ExportOutputs& outputs) {
         shared = true;
     if (shared) return Status::Error(option + " needs a file of its own.");
   }
-  return CheckDepth(outputs);
+  if (Status s = CheckDepth(outputs); !s.ok()) return s;
+  return CheckEngineOutputs(outputs);
 }
 
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
@@ -177,34 +207,6 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
   return CommitAll(order.data(), order.size());
 }
 
-Status CheckEngineOutputs(const ExportOutputs& outputs) {
-  const OutputFile* sheet = outputs.sheet();
-  const bool descriptor = outputs.Find("descriptor") != nullptr;
-  const bool packed = outputs.layout.kind == LayoutKind::Packed;
-  if (descriptor && sheet && !(sheet->format->needs & kTakesAlpha))
-    return Status::Error("--descriptor: engines read BMFont pages as PNG; name the sheet .png or "
-                         "add --format png.");
-  if (outputs.options.alpha && outputs.options.indexed)
-    return Status::Error("use either --alpha or --no-alpha, not both.");
-  if (packed && !descriptor)
-    return Status::Error("--layout packed needs --descriptor: only the descriptor tells where "
-                         "each glyph is.");
-  if (packed && outputs.Find("c-header"))
-    return Status::Error("--c-header needs the grid layout: leave out --layout packed.");
-  if (!packed) {
-    const LayoutOptions grid;
-    const PackPadding& p = outputs.layout.padding;
-    if (p.top || p.right || p.bottom || p.left)
-      return Status::Error("--padding needs --layout packed.");
-    if (outputs.layout.spacing.horizontal || outputs.layout.spacing.vertical)
-      return Status::Error("--spacing needs --layout packed.");
-    if (outputs.layout.largest_page.width != grid.largest_page.width ||
-        outputs.layout.largest_page.height != grid.largest_page.height)
-      return Status::Error("--texture needs --layout packed.");
-  }
-  return Status();
-}
-
 std::string PagePath(const std::string& path, size_t i, size_t n) {
   if (n <= 1) return path;
   const size_t slash = path.rfind('/');
@@ -220,12 +222,11 @@ namespace {
 Status Export(const ExportSettings& settings, const ExportOutputs& outputs, GlyphTable* glyphs,
               CharSet* missing) {
   if (Status s = CheckOutputs(outputs); !s.ok()) return s;
-  if (Status s = CheckEngineOutputs(outputs); !s.ok()) return s;
   // A place that cannot be written is refused before anything is rendered.
   if (outputs.check_places_first) {
     std::vector<std::string> paths;
     for (const OutputFile& file : outputs.files) paths.push_back(file.path);
-    if (Status s = CheckOutputs(paths.data(), paths.size()); !s.ok()) return s;
+    if (Status s = CheckPlaces(paths.data(), paths.size()); !s.ok()) return s;
   }
   FontMetrics metrics;
   if (Status s = Capture(settings, outputs.layout, outputs.Needs(kNeedsMetrics),

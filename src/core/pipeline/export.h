@@ -57,14 +57,11 @@ struct ExportOutputs {
 };
 
 // The one check of what an export writes, before any work: options that shape a format not
-// written, a side file with no name of its own or naming a sheet on standard output. The
+// written, a side file with no name of its own or naming a sheet on standard output, --bits
+// for formats that take it, and what engines need (a descriptor's sheet is PNG; the packed
+// layout goes with a descriptor and no C header, its padding and spacing with it). The
 // messages are the exporter's, naming its options.
 Status CheckOutputs(const ExportOutputs& outputs);
-
-// The checks of what engines need, before any work: a descriptor's sheet is PNG, and the
-// packed layout goes with a descriptor and no C header, its padding and spacing with it. The
-// messages are the exporter's, naming its options.
-Status CheckEngineOutputs(const ExportOutputs& outputs);
 
 // The name of page i of n of the sheet named path: path itself for one page, else with "_i"
 // before its ending (sheet.png: sheet_0.png, sheet_1.png, ...).

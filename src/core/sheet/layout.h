@@ -54,7 +54,7 @@ struct KerningAmount {
   int32_t amount = 0;
 };
 
-// Where glyphs go: the spec's grid, or each glyph's ink box packed onto power-of-two pages
+// Where glyphs go: the grid of equal cells, or each glyph's ink box packed onto power-of-two pages
 // with BMFont's padding and spacing, for engines.
 enum class LayoutKind { Grid, Packed };
 
