@@ -54,6 +54,11 @@ constexpr double kRunTargetMs = 80;
 constexpr double kCpuTargetMs = 200;
 // Sizes run only as whole exporter processes, for the memory they take beyond 72.
 const int kLargeSizes[] = {100, 200, 409};
+// Of those, the size whose export is also paired with the floor, Antialiased: its processor
+// time may be at most 2 x the floor's.
+constexpr int kPairedLargeSize = 200;
+constexpr double kLargeCpuTarget = 2.0;
+constexpr double kLargePeakTargetMb = 120;
 const char kPreviewText[] = "ABCDEFG abcdefg";
 
 struct Case {
@@ -498,6 +503,8 @@ RunCells ProcessCells(const std::map<std::string, ProcessRun>& runs, const Case&
     if (run.wall_ms > kRunTargetMs && RunnableProcessors() >= 16) cells.flag += " run>80ms";
     if (run.cpu_ms > kCpuTargetMs) cells.flag += " cpu>200ms";
   }
+  if (c.size == kPairedLargeSize && c.antialias && run.peak_mb > kLargePeakTargetMb)
+    cells.flag += " peak>120MB";
   return cells;
 }
 
@@ -558,12 +565,28 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
                 ratio.c_str(), Cell(paired, "warm x", 6).c_str(), Cell(paired, "cpu x", 6).c_str(),
                 run.mb.c_str(), run.wall.c_str(), run.cpu.c_str(), flag.c_str());
   }
-  std::printf("Beyond size 72, the exporter alone:\n");
+  std::printf("Beyond size 72, the exporter alone; at size %d also the export paired with "
+              "its floor and warm floor as above (ms; cpu x = the export's processor time / "
+              "floor):\n",
+              kPairedLargeSize);
   for (const Case& c : LargeCases()) {
     const RunCells run = ProcessCells(runs, c);
-    std::printf("%-16s %4d %-11s peak MB %s  run ms %s  cpu ms %s%s\n", c.face->label, c.size,
+    std::string paired, flag = run.flag;
+    if (const auto it = r.counters.find("export/" + c.Name()); it != r.counters.end() &&
+                                                              it->second.count("ratio")) {
+      const double floor = it->second.at("floor_ms");
+      const double cpu_x = it->second.at("export_cpu_ms") / floor;
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "  floor %8.2f  warm %8.2f  export %8.2f  cpu x %5.2f",
+                    floor, it->second.at("warm_ms"), it->second.at("export_ms"), cpu_x);
+      paired = buf;
+      if (cpu_x > kLargeCpuTarget) flag += " cpu x>2";
+    }
+    // An exit status alone is no miss: the largest size is one the exporter may refuse.
+    if (flag.find('>') != std::string::npos) ++over;
+    std::printf("%-16s %4d %-11s peak MB %s  run ms %s  cpu ms %s%s%s\n", c.face->label, c.size,
                 kModes[c.antialias], run.mb.c_str(), run.wall.c_str(), run.cpu.c_str(),
-                run.flag.c_str());
+                paired.c_str(), flag.c_str());
   }
   for (const Face& f : kFaces) {
     const std::string name = std::string("preview/") + f.label;
@@ -619,6 +642,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);  // several pairs even where one export takes a third of a second
   }
+  for (const Case& c : LargeCases())
+    if (c.size == kPairedLargeSize)
+      benchmark::RegisterBenchmark(("export/" + c.Name()).c_str(), BM_Export, c)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(2.0);
   for (const Face& f : kFaces)
     benchmark::RegisterBenchmark((std::string("preview/") + f.label).c_str(), BM_Preview, &f)
         ->Unit(benchmark::kMillisecond);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixture_fonts.h"
@@ -184,6 +186,47 @@ TEST(SynthesisTest, BoldAndItalicAreMadeWhereTheFaceLacksThem) {
   EXPECT_GT(dc.GetTextExtent("n", 1).cx, regular_width);
 }
 
+TEST(SynthesisTest, AnOutlineFaceIsSlantedAndEmboldenedOnce) {
+  // 'l' is one upright stem: slanted by 12 degrees its left edge moves 0.2126 of its height,
+  // emboldened its stem widens by what the advance gains, whatever the size.
+  auto stem = [](const std::vector<std::string>& rows, int y) {
+    const size_t left = rows[y].find('#');
+    return std::pair<int, int>(static_cast<int>(left),
+                               static_cast<int>(rows[y].find('.', left) - left));
+  };
+  auto ink_rows = [](const std::vector<std::string>& rows) {
+    int top = -1, bottom = -1;
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y)
+      if (rows[y].find('#') != std::string::npos) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    return std::pair<int, int>(top, bottom);
+  };
+  // The face's cell is more than five times its letters' height.
+  for (const int height : {160, 400}) {
+    SCOPED_TRACE(height);
+    auto regular = MakeFont("DejaVu Math TeX Gyre", height, 400);
+    auto italic = MakeFont("DejaVu Math TeX Gyre", height, 400, true);
+    auto bold = MakeFont("DejaVu Math TeX Gyre", height, 700);
+    Canvas r(height, height), i(height, height), b(height, height);
+    r.dc.SelectObject(regular.get());
+    i.dc.SelectObject(italic.get());
+    b.dc.SelectObject(bold.get());
+    for (Canvas* c : {&r, &i, &b}) c->dc.TextOut(0, 0, "l", 1);
+
+    const auto [top, bottom] = ink_rows(i.Rows());
+    ASSERT_GT(bottom - top, height / 8);
+    const int lean = stem(i.Rows(), top + 2).first - stem(i.Rows(), bottom - 2).first;
+    EXPECT_NEAR(lean, 0.2126 * (bottom - top - 4), 2.0);
+
+    const int gained = b.dc.GetTextExtent("l", 1).cx - r.dc.GetTextExtent("l", 1).cx;
+    const int middle = (top + bottom) / 2;
+    EXPECT_GT(gained, 0);
+    EXPECT_NEAR(stem(b.Rows(), middle).second - stem(r.Rows(), middle).second, gained, 0.5);
+  }
+}
+
 TEST(DrawingTest, TextOutPlacesTheCellTopLeftAndClipsAtTheEdges) {
   auto font = MakeFont(kFixtureFace, 80);
   Canvas whole(20, 80), shifted(20, 80);
@@ -228,6 +271,39 @@ std::vector<std::string> CharRows(CFont* font, Char c) {
     rows.push_back(row);
   }
   return rows;
+}
+
+TEST(RenderPoolTest, FontsOnThreadsDrawFromOnePoolWhatEachDrawsAlone) {
+  // Renderings of about 20 KB (cell 400) and 500 KB (cell 2000) from a pool of 48 KB: two of
+  // the small ones at a time, a large one only alone. A buffer lent twice at once would mix
+  // two glyphs' rows; a wait that never ends would hang the test.
+  const char32_t codes[] = {U'A', U'W', U'g', U'j', U'@', U'.'};
+  std::vector<std::unique_ptr<CFont>> fonts;
+  for (const int height : {400, 2000}) fonts.push_back(MakeFont("DejaVu Sans", height));
+  std::map<std::pair<int, char32_t>, std::vector<std::string>> alone;
+  for (int f = 0; f < 2; ++f)
+    for (const char32_t c : codes) alone[{f, c}] = CharRows(fonts[f].get(), c);
+
+  gdi::RenderPool pool(48 << 10);
+  constexpr int kThreads = 6;
+  CFont copies[kThreads];
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_TRUE(copies[t].CreateCopy(*fonts[t % 3 == 2 ? 1 : 0]));
+    copies[t].SetRenderPool(&pool);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round)
+        for (const char32_t c : codes) {
+          if (CharRows(&copies[t], c) != alone[{t % 3 == 2 ? 1 : 0, c}]) ++wrong;
+          copies[t].ReleaseRendering();
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (CFont& copy : copies) copy.SetRenderPool(nullptr);
 }
 
 TEST(DrawingTest, CodePointsBeyondEightBitsAndTheMissingGlyph) {

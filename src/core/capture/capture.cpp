@@ -31,6 +31,11 @@ Status CaptureFailure(const CCharacter& entry, char32_t c, const char* file) {
   return Status();
 }
 
+// What the renderings being captured may hold at once. Each capture thread holds one glyph's
+// at a time, so up to about size 150 Antialiased (8 MB a glyph, eight threads) none waits;
+// at size 200 about four draw at once.
+constexpr size_t kRenderingBytes = size_t{64} << 20;
+
 }  // namespace
 
 Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* table,
@@ -46,6 +51,11 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
   // at; the caller sees one synchronous call. Fonts are made and deleted here, on the calling
   // thread, as FreeType asks; without memory for another, fewer threads do the work.
   const int wanted = font && font->IsValid() ? CaptureThreads(threads, antialias) : 1;
+  // The renderings in flight share one budget: at size 200 Antialiased one is 14 MB, and
+  // eight at once would be most of the export's memory. Declared before the copies, which
+  // give their memory back as they go.
+  gdi::RenderPool pool(kRenderingBytes);
+  if (font) font->SetRenderPool(&pool);
   CFont copies[kMaxWorkerThreads - 1];
   CFont* fonts[kMaxWorkerThreads] = {font};
   auto copy_font = [&](int thread) {
@@ -54,6 +64,7 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
       copied = copies[thread - 1].CreateCopy(*font);
     } catch (const std::bad_alloc&) {
     }
+    copies[thread - 1].SetRenderPool(&pool);
     fonts[thread] = &copies[thread - 1];
     return copied;
   };
@@ -71,9 +82,11 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
       chars[i].Get(fonts[thread], static_cast<char>(c), antialias);
     else
       chars[i].Get(fonts[thread], c, antialias);
+    if (fonts[thread]) fonts[thread]->ReleaseRendering();  // kept as counts or rows now
     if (progress) progress->done.fetch_add(1, std::memory_order_relaxed);
     return chars[i].GetFailure() == CCharacter::Failure::None;
   });
+  if (font) font->SetRenderPool(nullptr);
   for (int i = failed + 1; i < count; ++i) chars[i].Set(0, 0, 0, nullptr);
   if (progress && progress->Cancelled()) return Status::Error(kCancelled);
   if (!font || !font->IsValid())

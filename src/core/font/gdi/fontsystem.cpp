@@ -24,6 +24,7 @@
 
 #include "bitkernels.h"
 #include "pairtables.h"
+#include "renderpool.h"
 
 namespace gdi {
 namespace {
@@ -131,6 +132,10 @@ struct Font::Impl {
   GlyphView view;
   std::unique_ptr<uint8_t[]> scratch;  // scaled or emboldened bitmap glyphs
   size_t scratch_size = 0;
+  // Outline glyphs are rendered into memory lent by the pool, else into own.
+  RenderPool* pool = nullptr;
+  RenderBuffer* lent = nullptr;
+  RenderBuffer own;
   bool no_memory = false;  // a glyph could not be loaded or drawn for lack of memory
   FT_UInt glyph_index = 0;  // the face's glyph for the last character, 0 when it has none
   const char* failure = nullptr;  // why that glyph could not be loaded or drawn, or null
@@ -150,10 +155,17 @@ struct Font::Impl {
       FT_Done_Face(face);
     }
     if (match) FcPatternDestroy(match);
+    Release();
   }
 
   bool Load(char32_t c);
   bool RenderLoaded();
+  // The loaded outline drawn one-bit, as FreeType's own renderer would draw it into the glyph
+  // slot, into memory from Target; false on failure.
+  bool RenderOutline();
+  // size bytes, all 0, to render into; null without memory.
+  uint8_t* Target(size_t size);
+  void Release();
   // Notes why the last character's glyph failed; always false.
   bool Fail(FT_Error error);
 };
@@ -473,8 +485,73 @@ bool Font::Impl::Load(char32_t c) {
   return true;
 }
 
+// The one-bit bitmap FreeType's renderer gives an outline: its cbox rounded so that every
+// pixel whose centre it holds is inside, and one pixel where that leaves none. As FreeType
+// presets the slot's bitmap when it loads a glyph, for outlines changed after that.
+static void PresetMono(const FT_Outline& outline, int* left, int* top, unsigned* width,
+                       unsigned* rows) {
+  FT_BBox cbox;
+  FT_Outline_Get_CBox(&outline, &cbox);
+  auto fit = [](FT_Pos lo, FT_Pos hi, FT_Pos* min, FT_Pos* max) {
+    *min = (lo >> 6) + (((lo & 63) + 31) >> 6);
+    *max = (hi >> 6) + (((hi & 63) + 32) >> 6);
+    if (*min == *max) {
+      if ((((lo & 63) + 31) & 63) - 31 + (((hi & 63) + 32) & 63) - 32 < 0)
+        --*min;
+      else
+        ++*max;
+    }
+  };
+  FT_Pos x0, x1, y0, y1;
+  fit(cbox.xMin, cbox.xMax, &x0, &x1);
+  fit(cbox.yMin, cbox.yMax, &y0, &y1);
+  *left = static_cast<int>(x0);
+  *top = static_cast<int>(y1);
+  *width = static_cast<unsigned>(x1 - x0);
+  *rows = static_cast<unsigned>(y1 - y0);
+}
+
+bool Font::Impl::RenderOutline() {
+  FT_GlyphSlot slot = face->glyph;
+  // The box FreeType preset at loading, unless the outline was changed since.
+  int left = slot->bitmap_left, top = slot->bitmap_top;
+  unsigned width = slot->bitmap.width, rows = slot->bitmap.rows;
+  if (synth_bold || synth_italic) PresetMono(slot->outline, &left, &top, &width, &rows);
+  // FreeType refuses to draw beyond 16-bit coordinates.
+  if (left < -0x8000 || left + int64_t{width} > 0x7FFF || top > 0x7FFF ||
+      top - int64_t{rows} < -0x8000)
+    return Fail(FT_Err_Raster_Overflow);
+  FT_Bitmap target;
+  FT_Bitmap_Init(&target);
+  target.width = width;
+  target.rows = rows;
+  target.pitch = static_cast<int>((width + 15) >> 4 << 1);
+  target.pixel_mode = FT_PIXEL_MODE_MONO;
+  target.num_grays = 2;
+  const size_t size = static_cast<size_t>(target.pitch) * rows;
+  view.bits = nullptr;
+  if (size > 0) {
+    target.buffer = Target(size);
+    if (!target.buffer) {
+      no_memory = true;
+      return false;
+    }
+    const FT_Pos dx = -FT_Pos{left} * 64, dy = (static_cast<FT_Pos>(rows) - top) * 64;
+    FT_Outline_Translate(&slot->outline, dx, dy);
+    const FT_Error error =
+        FT_Outline_Get_Bitmap(FontSystem::Get().library(), &slot->outline, &target);
+    FT_Outline_Translate(&slot->outline, -dx, -dy);
+    if (error != 0) return Fail(error);
+  }
+  const int advance = view.advance;
+  view = GlyphView{target.buffer, target.pitch, static_cast<int>(width), static_cast<int>(rows),
+                   left, top, advance};
+  return true;
+}
+
 bool Font::Impl::RenderLoaded() {
   FT_GlyphSlot slot = face->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) return RenderOutline();
   if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
     if (const FT_Error error = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO); error != 0)
       return Fail(error);
@@ -529,6 +606,27 @@ bool Font::Impl::RenderLoaded() {
   view.top *= scale;
   return true;
 }
+
+uint8_t* Font::Impl::Target(size_t size) {
+  if (!pool) return own.Reserve(size) ? own.Zeroed(size) : nullptr;
+  if (lent && lent->capacity() < size) Release();  // never held while waiting for more
+  if (!lent) lent = pool->Borrow(size);
+  return lent ? lent->Zeroed(size) : nullptr;
+}
+
+void Font::Impl::Release() {
+  if (lent) pool->Return(lent);
+  lent = nullptr;
+  own.Unmap();
+  last_rendered = false;  // its view may point into what was given back
+}
+
+void Font::SetRenderPool(RenderPool* pool) {
+  impl_->Release();
+  impl_->pool = pool;
+}
+
+void Font::ReleaseRendering() { impl_->Release(); }
 
 bool Font::OutOfMemory() const { return impl_->no_memory; }
 

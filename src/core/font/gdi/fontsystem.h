@@ -60,6 +60,9 @@ class Font {
   std::string FamilyName() const;
   // As CFont::KerningPairs.
   std::vector<KerningPair> KerningPairs(const char32_t* codes, size_t count) const;
+  // As CFont::SetRenderPool and CFont::ReleaseRendering.
+  void SetRenderPool(RenderPool* pool);
+  void ReleaseRendering();
   // FreeType's reason when the face has a glyph for the character last measured or rendered
   // but could not load or draw it (a damaged glyph); null otherwise. Static text.
   const char* Failure() const;

@@ -44,6 +44,14 @@ std::vector<gdi::KerningPair> CFont::KerningPairs(const char32_t* codes, size_t 
   return font_ ? font_->KerningPairs(codes, count) : std::vector<gdi::KerningPair>();
 }
 
+void CFont::SetRenderPool(gdi::RenderPool* pool) {
+  if (font_) font_->SetRenderPool(pool);
+}
+
+void CFont::ReleaseRendering() {
+  if (font_) font_->ReleaseRendering();
+}
+
 // --- CBitmap -------------------------------------------------------------------------------
 
 CBitmap::CBitmap() = default;

@@ -3,9 +3,11 @@
 // FreeType stand behind it; none of their types appear here.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,30 @@ struct CharBits {
 }  // namespace gdi
 
 namespace gdi {
+class RenderBuffer;
+
+// Memory for the renderings of fonts that draw on several threads at once, lent glyph by glyph
+// and kept from one glyph to the next, within a budget: at large sizes one rendering is
+// megabytes. A font that needs more than is left waits until the others return enough, or
+// until it alone would draw; a font returns what it holds before it waits, so the waiting
+// never closes in a circle. The pool must outlive the fonts' use of it.
+class RenderPool {
+ public:
+  explicit RenderPool(size_t budget);
+  ~RenderPool();
+  RenderPool(const RenderPool&) = delete;
+  RenderPool& operator=(const RenderPool&) = delete;
+
+ private:
+  friend class Font;
+  // A buffer of at least size bytes; null without memory.
+  RenderBuffer* Borrow(size_t size);
+  void Return(RenderBuffer* buffer);
+
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // How far the advance of left changes when right follows it, in 1/64 pixels at the font's size.
 struct KerningPair {
   char32_t left = 0;
@@ -169,6 +195,11 @@ class CFont : public CGdiObject {
   // face's GPOS pair adjustment where it has a GPOS table (what HarfBuzz makes of each pair
   // alone, read from the pair tables), else its kern table. Empty without a face.
   std::vector<gdi::KerningPair> KerningPairs(const char32_t* codes, size_t count) const;
+  // Renders from pool's memory (null: memory of the font's own), one rendering at a time.
+  void SetRenderPool(gdi::RenderPool* pool);
+  // Gives back the memory of the last rendering, which is then gone: to the pool, or with
+  // none, to the system.
+  void ReleaseRendering();
 
  private:
   friend class CDC;  // draws with the face behind the object
