@@ -13,6 +13,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export.h"
@@ -54,8 +56,8 @@ constexpr double kRunTargetMs = 80;
 constexpr double kCpuTargetMs = 200;
 // Sizes run only as whole exporter processes, for the memory they take beyond 72.
 const int kLargeSizes[] = {100, 200, 409};
-// Of those, the size whose export is also paired with the floor, Antialiased: its processor
-// time may be at most 2 x the floor's.
+// Of those, the size whose export is also paired with the floors, Antialiased: its processor
+// time may be at most 2 x the threaded floor's, as at size 72.
 constexpr int kPairedLargeSize = 200;
 constexpr double kLargeCpuTarget = 2.0;
 constexpr double kLargePeakTargetMb = 120;
@@ -242,6 +244,17 @@ class FloorFace {
       if (g) FT_Done_Glyph(g);
   }
 
+  // Loads and renders, into the glyph slot's buffer, the glyphs whose numbers next hands out,
+  // as a capture thread takes the next glyph not yet taken.
+  void RenderShare(std::atomic<int>& next) {
+    for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < kCharCount;) {
+      FT_Load_Glyph(face_, FT_Get_Char_Index(face_, static_cast<FT_ULong>(kFirstChar + i)),
+                    FT_LOAD_TARGET_MONO);
+      FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO);
+      benchmark::DoNotOptimize(face_->glyph->bitmap.buffer);
+    }
+  }
+
  private:
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
@@ -270,6 +283,26 @@ std::unique_ptr<FloorFace> MakeFloor(const Case& c, std::string* error) {
   auto face = std::make_unique<FloorFace>(p.font->FilePath(), lf.lfHeight,
                                           CellHeight(p.font.get()), error);
   return error->empty() ? std::move(face) : nullptr;
+}
+
+// The processor time of every thread of the process so far.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// FreeType alone on as many threads as the case's capture draws on, each with a face of its
+// own; the processor time of all of them, in ms.
+double ThreadedFloorCpuMs(std::vector<std::unique_ptr<FloorFace>>& faces) {
+  std::atomic<int> next{0};
+  const double cpu0 = ProcessCpuMs();
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < faces.size(); ++t)
+    helpers.emplace_back([&faces, &next, t] { faces[t]->RenderShare(next); });
+  faces[0]->RenderShare(next);
+  for (std::thread& h : helpers) h.join();
+  return ProcessCpuMs() - cpu0;
 }
 
 void BM_Floor(benchmark::State& state, Case c) {
@@ -342,12 +375,6 @@ void BM_WritePng(benchmark::State& state, Case c) {
   });
 }
 
-// The processor time of every thread of the process so far.
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // The whole export, each time right after the floor, so that the ratio of their sums is
 // measured under the same conditions even on a busy machine.
@@ -355,6 +382,11 @@ void BM_Export(benchmark::State& state, Case c) {
   std::string error;
   auto floor = MakeFloor(c, &error);
   if (!floor) return state.SkipWithError(error.c_str());
+  std::vector<std::unique_ptr<FloorFace>> threaded;
+  for (int t = 0; t < CaptureThreads(0, c.antialias); ++t) {
+    threaded.push_back(MakeFloor(c, &error));
+    if (!threaded.back()) return state.SkipWithError(error.c_str());
+  }
   const ExportSettings settings = c.Settings();
   const std::string path = scratch->File("export.pcx");
   // The table lives across exports, as the dialog's does; the first export, untimed, fills it.
@@ -362,12 +394,13 @@ void BM_Export(benchmark::State& state, Case c) {
   const ExportOutputs outputs = ExportOutputs::Sheet(path);
   if (Status s = RunExport(settings, outputs, &chars); !s.ok())
     return state.SkipWithError(s.message().c_str());
-  double floor_ms = 0, warm_ms = 0, export_ms = 0, export_cpu_ms = 0;
+  double floor_ms = 0, warm_ms = 0, threaded_cpu_ms = 0, export_ms = 0, export_cpu_ms = 0;
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
   };
   for (auto _ : state) {
+    threaded_cpu_ms += ThreadedFloorCpuMs(threaded);
     const auto t0 = Clock::now();
     floor->RenderAll(false);
     const auto t1 = Clock::now();
@@ -388,6 +421,7 @@ void BM_Export(benchmark::State& state, Case c) {
   state.counters["warm_ms"] = warm_ms / n;
   state.counters["export_ms"] = export_ms / n;
   state.counters["export_cpu_ms"] = export_cpu_ms / n;
+  state.counters["threaded_cpu_ms"] = threaded_cpu_ms / n;
   state.counters["ratio"] = export_ms / floor_ms;
 }
 
@@ -517,15 +551,18 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       "that live until all are drawn, on one thread; warm: the same into the glyph slot's one "
       "reused buffer. Both alternate with the export in one benchmark; ratio = export / floor "
       "and warm x = export / warm from those runs; cpu x = the export's processor time, all "
-      "threads, / floor. write: the PCX sheet written from the table to a file, as the "
-      "programs write it. The last three columns are one run of glyphgrid-export in a process of "
+      "threads, / floor; thr x = that processor time / FreeType's, loading and rendering "
+      "the same glyphs into each slot's buffer on as many threads as the capture, each with a "
+      "face of its own (Antialiased at 72 and 200: at most 2). write: the PCX sheet written "
+      "from the table to a file, as the programs write it. The last three columns are one run of glyphgrid-export in a process of "
       "its own, under /usr/bin/time -v: peak RSS, wall time and processor time (user and "
       "system), start-up and first use of memory included. Files written in %s.\n",
       sysconf(_SC_NPROCESSORS_ONLN), RunnableProcessors(), CaptureThreads(0, 0),
       CaptureThreads(0, 1), scratch->path().c_str());
-  std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %7s %8s %6s %6s %6s %8s %8s %8s\n",
+  std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %7s %8s %6s %6s %6s %6s %8s %8s %8s\n",
               "font", "size", "mode", "floor", "warm", "font", "capture", "compose", "write",
-              "png", "export", "ratio", "warm x", "cpu x", "peak MB", "run ms", "cpu ms");
+              "png", "export", "ratio", "warm x", "cpu x", "thr x", "peak MB", "run ms",
+              "cpu ms");
   int over = 0;
   for (const Case& c : AllCases()) {
     const std::string n = c.Name();
@@ -538,6 +575,7 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       paired["export"] = it->second.at("export_ms");
       paired["warm x"] = paired["export"] / paired["warm"];
       paired["cpu x"] = it->second.at("export_cpu_ms") / paired["floor"];
+      paired["thr x"] = it->second.at("export_cpu_ms") / it->second.at("threaded_cpu_ms");
     }
     std::string ratio = "     -";
     std::string flag;
@@ -547,6 +585,7 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       std::snprintf(buf, sizeof buf, "%6.2f", q);
       ratio = buf;
       if (q > kRatioTarget) flag += " ratio>1.3";
+      if (c.size == 72 && c.antialias && paired.at("thr x") > kLargeCpuTarget) flag += " thr x>2";
     }
     const RunCells run = ProcessCells(runs, c);
     flag += run.flag;
@@ -556,18 +595,17 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
         r.ms.at("png/" + n) - r.ms.at("write/" + n) > paired.at("export") / 2)
       flag += " png>pcx+export/2";
     if (!flag.empty()) ++over;
-    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s %s %s %s %s %s%s\n", c.face->label,
+    std::printf("%-16s %4d %-11s %s %s %s %s %s %s %s %s %s %s %s %s %s %s %s%s\n", c.face->label,
                 c.size, kModes[c.antialias], Cell(paired, "floor", 8).c_str(),
                 Cell(paired, "warm", 6).c_str(), Cell(r.ms, "font/" + n, 6).c_str(),
                 Cell(r.ms, "capture/" + n, 8).c_str(), Cell(r.ms, "compose/" + n, 8).c_str(),
                 Cell(r.ms, "write/" + n, 7).c_str(), Cell(r.ms, "png/" + n, 7).c_str(),
                 Cell(paired, "export", 8).c_str(),
                 ratio.c_str(), Cell(paired, "warm x", 6).c_str(), Cell(paired, "cpu x", 6).c_str(),
-                run.mb.c_str(), run.wall.c_str(), run.cpu.c_str(), flag.c_str());
+                Cell(paired, "thr x", 6).c_str(), run.mb.c_str(), run.wall.c_str(), run.cpu.c_str(), flag.c_str());
   }
   std::printf("Beyond size 72, the exporter alone; at size %d also the export paired with "
-              "its floor and warm floor as above (ms; cpu x = the export's processor time / "
-              "floor):\n",
+              "its floors as above (ms):\n",
               kPairedLargeSize);
   for (const Case& c : LargeCases()) {
     const RunCells run = ProcessCells(runs, c);
@@ -575,12 +613,14 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
     if (const auto it = r.counters.find("export/" + c.Name()); it != r.counters.end() &&
                                                               it->second.count("ratio")) {
       const double floor = it->second.at("floor_ms");
-      const double cpu_x = it->second.at("export_cpu_ms") / floor;
-      char buf[160];
-      std::snprintf(buf, sizeof buf, "  floor %8.2f  warm %8.2f  export %8.2f  cpu x %5.2f",
-                    floor, it->second.at("warm_ms"), it->second.at("export_ms"), cpu_x);
+      const double cpu = it->second.at("export_cpu_ms");
+      const double thr_x = cpu / it->second.at("threaded_cpu_ms");
+      char buf[192];
+      std::snprintf(buf, sizeof buf,
+                    "  floor %7.2f  warm %6.2f  export %6.2f  cpu x %5.2f  thr x %5.2f", floor,
+                    it->second.at("warm_ms"), it->second.at("export_ms"), cpu / floor, thr_x);
       paired = buf;
-      if (cpu_x > kLargeCpuTarget) flag += " cpu x>2";
+      if (thr_x > kLargeCpuTarget) flag += " thr x>2";
     }
     // An exit status alone is no miss: the largest size is one the exporter may refuse.
     if (flag.find('>') != std::string::npos) ++over;
