@@ -301,6 +301,8 @@ TEST(RenderPoolTest, FontsOnThreadsDrawFromOnePoolWhatEachDrawsAlone) {
           copies[t].ReleaseRendering();
         }
     });
+  // Meanwhile idle memory is given back, as between captures.
+  for (int i = 0; i < 200; ++i) pool.Trim(i % 2 ? 0 : 24 << 10);
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
   for (CFont& copy : copies) copy.SetRenderPool(nullptr);

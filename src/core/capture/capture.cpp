@@ -33,8 +33,16 @@ Status CaptureFailure(const CCharacter& entry, char32_t c, const char* file) {
 
 // What the renderings being captured may hold at once. Each capture thread holds one glyph's
 // at a time, so up to about size 150 Antialiased (8 MB a glyph, eight threads) none waits;
-// at size 200 about four draw at once.
+// at size 200 about four draw at once. Between captures the pool keeps what the next at a
+// common size needs (eight of size 72 Antialiased take 3 MB), so that it finds its pages
+// mapped, and gives the rest back.
 constexpr size_t kRenderingBytes = size_t{64} << 20;
+constexpr size_t kKeptRenderingBytes = size_t{8} << 20;
+
+gdi::RenderPool& CapturePool() {
+  static gdi::RenderPool pool(kRenderingBytes);
+  return pool;
+}
 
 }  // namespace
 
@@ -51,10 +59,10 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
   // at; the caller sees one synchronous call. Fonts are made and deleted here, on the calling
   // thread, as FreeType asks; without memory for another, fewer threads do the work.
   const int wanted = font && font->IsValid() ? CaptureThreads(threads, antialias) : 1;
-  // The renderings in flight share one budget: at size 200 Antialiased one is 14 MB, and
-  // eight at once would be most of the export's memory. Declared before the copies, which
-  // give their memory back as they go.
-  gdi::RenderPool pool(kRenderingBytes);
+  // The renderings in flight share one budget, with those of any other capture at the same
+  // time: at size 200 Antialiased one is 14 MB, and eight at once would be most of the
+  // export's memory.
+  gdi::RenderPool& pool = CapturePool();
   if (font) font->SetRenderPool(&pool);
   CFont copies[kMaxWorkerThreads - 1];
   CFont* fonts[kMaxWorkerThreads] = {font};
@@ -87,6 +95,8 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
     return chars[i].GetFailure() == CCharacter::Failure::None;
   });
   if (font) font->SetRenderPool(nullptr);
+  for (int t = 1; t < wanted; ++t) copies[t - 1].SetRenderPool(nullptr);
+  pool.Trim(kKeptRenderingBytes);
   for (int i = failed + 1; i < count; ++i) chars[i].Set(0, 0, 0, nullptr);
   if (progress && progress->Cancelled()) return Status::Error(kCancelled);
   if (!font || !font->IsValid())

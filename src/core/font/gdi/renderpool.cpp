@@ -111,6 +111,24 @@ RenderBuffer* RenderPool::Borrow(size_t size) {
   return nullptr;
 }
 
+void RenderPool::Trim(size_t keep) {
+  State& s = *state_;
+  std::vector<std::unique_ptr<RenderBuffer>> dropped;  // unmapped after the lock
+  {
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    std::sort(s.idle.begin(), s.idle.end(),
+              [](const auto& a, const auto& b) { return a->capacity() < b->capacity(); });
+    size_t kept = 0;
+    size_t i = 0;
+    while (i < s.idle.size() && kept + s.idle[i]->capacity() <= keep) kept += s.idle[i++]->capacity();
+    for (size_t j = i; j < s.idle.size(); ++j) {
+      s.mapped -= s.idle[j]->capacity();
+      dropped.push_back(std::move(s.idle[j]));
+    }
+    s.idle.resize(i);
+  }
+}
+
 void RenderPool::Return(RenderBuffer* buffer) {
   if (!buffer) return;
   State& s = *state_;

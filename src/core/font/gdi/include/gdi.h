@@ -142,6 +142,9 @@ class RenderPool {
   RenderPool(const RenderPool&) = delete;
   RenderPool& operator=(const RenderPool&) = delete;
 
+  // Unmaps idle memory beyond keep bytes, the largest buffers first.
+  void Trim(size_t keep);
+
  private:
   friend class Font;
   // A buffer of at least size bytes; null without memory.
