@@ -375,7 +375,6 @@ void BM_WritePng(benchmark::State& state, Case c) {
   });
 }
 
-
 // The whole export, each time right after the floor, so that the ratio of their sums is
 // measured under the same conditions even on a busy machine.
 void BM_Export(benchmark::State& state, Case c) {
@@ -554,8 +553,8 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       "threads, / floor; thr x = that processor time / FreeType's, loading and rendering "
       "the same glyphs into each slot's buffer on as many threads as the capture, each with a "
       "face of its own (Antialiased at 72 and 200: at most 2). write: the PCX sheet written "
-      "from the table to a file, as the programs write it. The last three columns are one run of glyphgrid-export in a process of "
-      "its own, under /usr/bin/time -v: peak RSS, wall time and processor time (user and "
+      "from the table to a file, as the programs write it. The last three columns are one "
+      "run of glyphgrid-export in a process of its own, under /usr/bin/time -v: peak RSS, wall time and processor time (user and "
       "system), start-up and first use of memory included. Files written in %s.\n",
       sysconf(_SC_NPROCESSORS_ONLN), RunnableProcessors(), CaptureThreads(0, 0),
       CaptureThreads(0, 1), scratch->path().c_str());

@@ -94,8 +94,9 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
     if (progress) progress->done.fetch_add(1, std::memory_order_relaxed);
     return chars[i].GetFailure() == CCharacter::Failure::None;
   });
+  // Every font gave its memory back after its last glyph; the caller's font draws from its own
+  // again.
   if (font) font->SetRenderPool(nullptr);
-  for (int t = 1; t < wanted; ++t) copies[t - 1].SetRenderPool(nullptr);
   pool.Trim(kKeptRenderingBytes);
   for (int i = failed + 1; i < count; ++i) chars[i].Set(0, 0, 0, nullptr);
   if (progress && progress->Cancelled()) return Status::Error(kCancelled);

@@ -529,7 +529,6 @@ bool Font::Impl::RenderOutline() {
   target.pixel_mode = FT_PIXEL_MODE_MONO;
   target.num_grays = 2;
   const size_t size = static_cast<size_t>(target.pitch) * rows;
-  view.bits = nullptr;
   if (size > 0) {
     target.buffer = Target(size);
     if (!target.buffer) {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "gdi.h"
@@ -48,6 +50,12 @@ struct RenderPool::State {
   std::vector<std::unique_ptr<RenderBuffer>> idle;
   std::mutex mutex;
   std::condition_variable returned;
+
+  // Smallest first; under the lock.
+  void SortIdle() {
+    std::sort(idle.begin(), idle.end(),
+              [](const auto& a, const auto& b) { return a->capacity() < b->capacity(); });
+  }
 };
 
 RenderPool::RenderPool(size_t budget) : state_(std::make_unique<State>()) {
@@ -68,8 +76,7 @@ RenderBuffer* RenderPool::Borrow(size_t size) {
     for (;;) {
       // The smallest idle buffer that holds the rendering; else the largest, grown, or a new
       // one, with idle buffers unmapped to make room.
-      auto by_capacity = [](const auto& a, const auto& b) { return a->capacity() < b->capacity(); };
-      std::sort(s.idle.begin(), s.idle.end(), by_capacity);
+      s.SortIdle();
       auto fits = std::find_if(s.idle.begin(), s.idle.end(),
                                [&](const auto& b) { return b->capacity() >= size; });
       if (fits != s.idle.end()) {
@@ -116,8 +123,7 @@ void RenderPool::Trim(size_t keep) {
   std::vector<std::unique_ptr<RenderBuffer>> dropped;  // unmapped after the lock
   {
     const std::lock_guard<std::mutex> lock(s.mutex);
-    std::sort(s.idle.begin(), s.idle.end(),
-              [](const auto& a, const auto& b) { return a->capacity() < b->capacity(); });
+    s.SortIdle();
     size_t kept = 0;
     size_t i = 0;
     while (i < s.idle.size() && kept + s.idle[i]->capacity() <= keep) kept += s.idle[i++]->capacity();

@@ -3,11 +3,9 @@
 // FreeType stand behind it; none of their types appear here.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
