@@ -157,4 +157,45 @@ TEST(BitKernels, EachMatchesItsDefinitionOnEveryKindOfRow) {
   }
 }
 
+// The column counts of rows moved and clipped, counted in place, against the rows moved one by
+// one and counted: blocks that start mid-byte, rows moved either way and past either end, and
+// clips that leave a byte, a part of one, or nothing.
+TEST(BitKernels, ShiftedColumnCountsAreTheCountsOfTheShiftedRows) {
+  std::vector<VectorUnit> units{VectorUnit::kPortable};
+  if (BestVectorUnit() != VectorUnit::kPortable) units.push_back(BestVectorUnit());
+  std::mt19937 rng(11);
+  const Pattern patterns[] = {Pattern::kNoise, Pattern::kSparse, Pattern::kSolid,
+                              Pattern::kLongRuns};
+  for (int draw = 0; draw < 600; ++draw) {
+    const auto bytes = 1 + static_cast<int32_t>(rng() % (draw % 3 == 0 ? 200 : 40));
+    const int32_t stride = bytes + static_cast<int32_t>(rng() % 4);
+    const int32_t nrows = draw % 50 == 0 ? 31 : 1 + static_cast<int32_t>(rng() % 8);
+    const auto shift = static_cast<int32_t>(rng() % 120) - 40;
+    const auto n = 1 + static_cast<int32_t>(rng() % (bytes + 12));
+    const auto x0 = draw % 4 == 0 ? 0 : static_cast<int32_t>(rng() % (8 * n));
+    const auto x1 = draw % 4 == 1 ? 8 * n : x0 + static_cast<int32_t>(rng() % (8 * n - x0 + 9));
+    Bytes rows = RandomRow(rng, static_cast<size_t>(stride) * nrows, patterns[draw % 4]);
+    SCOPED_TRACE(testing::Message() << "draw " << draw << ": " << nrows << " rows of " << bytes
+                                    << " bytes, shift " << shift << ", kept " << x0 << " to "
+                                    << x1 << ", " << n << " counted");
+    // The reference moves each row on its own, into a row of n bytes.
+    Bytes moved(static_cast<size_t>(n) * nrows), want(static_cast<size_t>(n));
+    for (int32_t r = 0; r < nrows; ++r)
+      for (int32_t x = 0; x < 8 * n; ++x) {
+        const int32_t from = x - shift;
+        if (x < x0 || x >= x1 || from < 0 || from >= 8 * bytes) continue;
+        if (rows[static_cast<size_t>(r) * stride + from / 8] & (0x80 >> (from % 8)))
+          moved[static_cast<size_t>(r) * n + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+    CountBitsPerColumn(moved.data(), n, nrows, n, want.data());
+    for (VectorUnit unit : units) {
+      Bytes got(static_cast<size_t>(n) + 1, 0xA5);
+      CountShiftedBitsPerColumn(rows.data(), stride, nrows, bytes, shift, x0, x1, n, got.data(),
+                                unit);
+      ASSERT_EQ(Bytes(got.begin(), got.begin() + n), want) << "unit " << static_cast<int>(unit);
+      ASSERT_EQ(got[static_cast<size_t>(n)], 0xA5) << "written past n";
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,11 @@
 #include "bitkernels.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -13,7 +18,157 @@ inline uint8_t ByteAt(const uint8_t* row, int32_t bytes, int32_t i) {
 inline uint8_t PixelsFrom(int32_t x) { return static_cast<uint8_t>(0xFF >> (x % 8)); }
 inline uint8_t PixelsThrough(int32_t x) { return static_cast<uint8_t>(0xFF << (7 - x % 8)); }
 
+// The widest row CountShiftedBitsPerColumn reads: a 32767-pixel bitmap's, and a byte more for
+// a row that starts in the middle of a byte.
+constexpr int32_t kMaxSpan = 0x7FFF / 8 + 2;
+constexpr int32_t kMaxRows = 31;
+
+#if defined(__x86_64__)
+// The bytes [k, count) of each row copied into rows of W bytes, zeros after them: the last
+// chunk, which is not to be read past count in place.
+template <int W>
+void CopyTail(const uint8_t* rows, size_t stride, int32_t nrows, int32_t k, int32_t count,
+              uint8_t (*tail)[W]) {
+  std::memset(tail, 0, sizeof *tail * static_cast<size_t>(nrows));
+  for (int32_t r = 0; r < nrows; ++r)
+    std::memcpy(tail[r], rows + r * stride + k, static_cast<size_t>(count - k));
+}
+
+// Each nibble's bits under a mask looked up, sixteen at a time in each half of a register:
+// t[0] and t[1] for the high and low nibble under high, t[2] and t[3] under the other bits.
+__attribute__((target("avx2,popcnt"))) inline void SumChunkAvx2(const uint8_t* at, size_t step,
+                                                         int32_t nrows, const __m256i* t,
+                                                         uint8_t* a, uint8_t* b) {
+  const __m256i nibble = _mm256_set1_epi8(15);
+  __m256i sa = _mm256_setzero_si256(), sb = _mm256_setzero_si256();
+  for (int32_t r = 0; r < nrows; ++r) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + r * step));
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+    const __m256i lo = _mm256_and_si256(v, nibble);
+    sa = _mm256_add_epi8(sa, _mm256_add_epi8(_mm256_shuffle_epi8(t[0], hi),
+                                             _mm256_shuffle_epi8(t[1], lo)));
+    sb = _mm256_add_epi8(sb, _mm256_add_epi8(_mm256_shuffle_epi8(t[2], hi),
+                                             _mm256_shuffle_epi8(t[3], lo)));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(a), sa);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(b), sb);
+}
+
+// The sums over nrows rows, stride bytes apart, of the 1 bits of each of their first count
+// bytes: of the bits under the mask high to a[k], of the others to b[k].
+__attribute__((target("avx2,popcnt"))) void MaskedSumsAvx2(const uint8_t* rows, size_t stride,
+                                                      int32_t nrows, int32_t count, uint8_t high,
+                                                      uint8_t* a, uint8_t* b) {
+  alignas(16) uint8_t table[4][16];
+  for (unsigned v = 0; v < 16; ++v) {
+    table[0][v] = static_cast<uint8_t>(std::popcount(v & (high >> 4)));
+    table[1][v] = static_cast<uint8_t>(std::popcount(v & high & 15u));
+    table[2][v] = static_cast<uint8_t>(std::popcount(v & (~high >> 4) & 15u));
+    table[3][v] = static_cast<uint8_t>(std::popcount(v & ~high & 15u));
+  }
+  __m256i t[4];
+  for (int i = 0; i < 4; ++i)
+    t[i] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table[i])));
+  int32_t k = 0;
+  for (; k + 32 <= count; k += 32) SumChunkAvx2(rows + k, stride, nrows, t, a + k, b + k);
+  if (k == count) return;
+  uint8_t tail[kMaxRows][32], ta[32], tb[32];
+  CopyTail(rows, stride, nrows, k, count, tail);
+  SumChunkAvx2(&tail[0][0], 32, nrows, t, ta, tb);
+  std::memcpy(a + k, ta, static_cast<size_t>(count - k));
+  std::memcpy(b + k, tb, static_cast<size_t>(count - k));
+}
+// CountShiftedBitsPerColumn of the source pixels [c0, c1), all of which land in the result.
+__attribute__((target("avx2,popcnt"))) void CountShiftedAvx2(const uint8_t* rows, int32_t stride,
+                                                            int32_t nrows, int32_t shift,
+                                                            int32_t c0, int32_t c1, int32_t n,
+                                                            uint8_t* out) {
+  // Source byte s, shift = 8 q + r: its pixels under high land in byte s + q, the others in
+  // s + q + 1. a[j] and b[j + 1] are byte s0 + j's sums, so that byte s0 + q + j of the result
+  // is a[j] + b[j].
+  const int32_t s0 = c0 / 8, s1 = (c1 + 7) / 8, count = s1 - s0;
+  const int32_t q = shift >> 3, r = shift & 7;
+  const auto high = static_cast<uint8_t>(0xFF << r);
+  uint8_t a[kMaxSpan + 1], b[kMaxSpan + 1];
+  MaskedSumsAvx2(rows + s0, static_cast<size_t>(stride), nrows, count, high, a, b + 1);
+  a[count] = b[0] = 0;
+  // The end bytes again, with only their pixels in [c0, c1).
+  auto edge = [&](int32_t s) {
+    uint8_t mask = 0xFF;
+    if (s == s0) mask &= PixelsFrom(c0);
+    if (s == s1 - 1) mask &= PixelsThrough(c1 - 1);
+    if (mask == 0xFF) return;
+    int sa = 0, sb = 0;
+    for (int32_t i = 0; i < nrows; ++i) {
+      const unsigned v = rows[static_cast<size_t>(i) * stride + s] & mask;
+      sa += std::popcount(v & high);
+      sb += std::popcount(v & static_cast<uint8_t>(~high));
+    }
+    a[s - s0] = static_cast<uint8_t>(sa);
+    b[s - s0 + 1] = static_cast<uint8_t>(sb);
+  };
+  edge(s0);
+  if (s1 - 1 != s0) edge(s1 - 1);
+  // Only the result's bytes [0, n) are written; a byte past either end has no pixel counted.
+  const int32_t base = s0 + q, j0 = std::max(0, -base), j1 = std::min(count + 1, n - base);
+  std::memset(out, 0, static_cast<size_t>(base + j0));
+  int32_t j = j0;
+  for (; j + 16 <= j1; j += 16) {
+    Bytes16 va, vb;
+    std::memcpy(&va, a + j, sizeof va);
+    std::memcpy(&vb, b + j, sizeof vb);
+    va += vb;
+    std::memcpy(out + base + j, &va, sizeof va);
+  }
+  for (; j < j1; ++j) out[base + j] = static_cast<uint8_t>(a[j] + b[j]);
+  if (base + j1 < n) std::memset(out + base + j1, 0, static_cast<size_t>(n - base - j1));
+}
+#endif
+
 }  // namespace
+
+VectorUnit BestVectorUnit() {
+#if defined(__x86_64__)
+  static const VectorUnit best =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? VectorUnit::kAvx2
+                                                                      : VectorUnit::kPortable;
+  return best;
+#else
+  return VectorUnit::kPortable;
+#endif
+}
+
+void CountShiftedBitsPerColumn(const uint8_t* rows, int32_t stride, int32_t nrows, int32_t bytes,
+                               int32_t shift, int32_t x0, int32_t x1, int32_t n, uint8_t* out,
+                               VectorUnit unit) {
+  // The source pixels [c0, c1) that land in [x0, x1) and in the n bytes of the result.
+  const int32_t c0 = std::max({0, x0 - shift, -shift});
+  const int32_t c1 = std::min({8 * bytes, x1 - shift, 8 * n - shift});
+  if (n <= 0) return;
+  if (nrows <= 0 || c0 >= c1) {
+    std::memset(out, 0, static_cast<size_t>(n));
+    return;
+  }
+#if defined(__x86_64__)
+  if (unit == VectorUnit::kAvx2)
+    return CountShiftedAvx2(rows, stride, nrows, shift, c0, c1, n, out);
+#endif
+  // Without a table lookup of nibbles, moving each row and counting the moved rows is faster.
+  (void)unit;
+  uint8_t moved[8 * (0x7FFF / 8 + 1)];
+  for (int32_t done = 0; done < nrows; done += 8) {
+    const int32_t some = std::min(8, nrows - done);
+    const uint8_t* from = rows + static_cast<size_t>(done) * stride;
+    const uint8_t* end = from + static_cast<size_t>(some - 1) * stride + bytes;
+    for (int32_t i = 0; i < some; ++i)
+      ShiftBitsRight(moved + static_cast<size_t>(i) * n, n, from + static_cast<size_t>(i) * stride,
+                     bytes, end, shift, c0 + shift, c1 + shift);
+    uint8_t sum[0x7FFF / 8 + 1];
+    CountBitsPerColumn(moved, n, some, n, done ? sum : out);
+    if (done)
+      for (int32_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(out[k] + sum[k]);
+  }
+}
 
 void CountBitsPerColumn(const uint8_t* rows, int32_t stride, int32_t nrows, int32_t n, uint8_t* out) {
   auto add = [](uint64_t sum, uint64_t v) {  // at most 8 a byte a row, so no carry between bytes

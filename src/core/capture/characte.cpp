@@ -230,9 +230,17 @@ struct CCharacter::Drawing {
   // Bitmap row r as a stored row of row_bytes bytes: the rendering's row moved to its column,
   // the ink outside the bitmap cut off.
   void Place(int32_t r, uint8_t* dst, int32_t row_bytes) const {
-    ShiftBitsRight(dst, row_bytes, ink.bits + static_cast<size_t>(r - ink.y) * ink.stride,
-                   ink.stride, ink.bits + static_cast<size_t>(ink.height) * ink.stride, ink.x, x0,
-                   x1);
+    ShiftBitsRight(dst, row_bytes, Row(r), ink.stride,
+                   ink.bits + static_cast<size_t>(ink.height) * ink.stride, ink.x, x0, x1);
+  }
+
+  // The 8 x 8 block counts of bitmap rows [r0, r1) of its first n blocks, as if placed.
+  void CountBlocks(int32_t r0, int32_t r1, int32_t n, uint8_t* out) const {
+    CountShiftedBitsPerColumn(Row(r0), ink.stride, r1 - r0, ink.stride, ink.x, x0, x1, n, out);
+  }
+
+  const uint8_t* Row(int32_t r) const {
+    return ink.bits + static_cast<size_t>(r - ink.y) * ink.stride;
   }
 };
 
@@ -321,11 +329,11 @@ bool CCharacter::PlaceRows(const Drawing& d) {
 }
 
 bool CCharacter::PlaceBlocks(const Drawing& d) {
-  // A block row at a time, its rows placed in a buffer of this thread's own and counted
-  // there: the supersampled bits never outlive the rendering. Only the block rows that hold
-  // ink are kept. A row is at most 4096 bytes, as the bitmap is at most 32767 pixels wide.
+  // A block row at a time, counted in the rendering: the supersampled bits never outlive it.
+  // Only the block rows that hold ink are kept. A row is at most 4096 bytes, as the bitmap is
+  // at most 32767 pixels wide.
   Destroy();
-  const int32_t rowbytes = RowBytes(d.width), blocks = d.width / 8;
+  const int32_t blocks = d.width / 8;
   if (d.inked) {
     const int32_t top = d.y0 / 8, bottom = (d.y1 + 7) / 8;
     const size_t head = sizeof(uint32_t) * static_cast<size_t>(bottom - top + 1);
@@ -333,13 +341,10 @@ bool CCharacter::PlaceBlocks(const Drawing& d) {
     size_t size = head, room = head + static_cast<size_t>(bottom - top) * 8;
     counts = static_cast<uint8_t*>(std::malloc(room));
     if (!counts) return false;
-    uint8_t rows[8 * RowBytes(0x7FFF)];
     uint8_t row[0x7FFF / 8];
     for (int32_t by = top; by < bottom; ++by) {
       const int32_t r0 = std::max(d.y0, by * 8), r1 = std::min(d.y1, by * 8 + 8);
-      for (int32_t r = r0; r < r1; ++r)
-        d.Place(r, rows + static_cast<size_t>(r - r0) * rowbytes, rowbytes);
-      CountBitsPerColumn(rows, rowbytes, r1 - r0, blocks, row);
+      d.CountBlocks(r0, r1, blocks, row);
       if (room - size < static_cast<size_t>(blocks)) {
         room = std::max(2 * room, size + static_cast<size_t>(blocks));
         auto* grown = static_cast<uint8_t*>(std::realloc(counts, room));
