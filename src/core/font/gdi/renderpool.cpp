@@ -22,6 +22,11 @@ bool RenderBuffer::Reserve(size_t bytes) {
                      : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                             -1, 0);
   if (data == MAP_FAILED) return false;
+#ifdef MADV_HUGEPAGE
+  // A large rendering in 2 MB pages: fewer faults to populate it, fewer misses to draw and
+  // read it.
+  madvise(data, bytes, MADV_HUGEPAGE);
+#endif
 #ifdef MADV_POPULATE_WRITE
   madvise(static_cast<uint8_t*>(data) + capacity_, bytes - capacity_, MADV_POPULATE_WRITE);
 #endif
