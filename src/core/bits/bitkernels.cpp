@@ -36,12 +36,19 @@ void CopyTail(const uint8_t* rows, size_t stride, int32_t nrows, int32_t k, int3
 
 // Each nibble's bits under a mask looked up, sixteen at a time in each half of a register:
 // t[0] and t[1] for the high and low nibble under high, t[2] and t[3] under the other bits.
+// With ahead set, the bytes that many further on are fetched meanwhile: the rows are read
+// a block row at a time, eight streams the processor does not foresee on its own.
 __attribute__((target("avx2,popcnt"))) inline void SumChunkAvx2(const uint8_t* at, size_t step,
-                                                         int32_t nrows, const __m256i* t,
-                                                         uint8_t* a, uint8_t* b) {
+                                                                int32_t nrows, const __m256i* t,
+                                                                uint8_t* a, uint8_t* b,
+                                                                size_t ahead) {
   const __m256i nibble = _mm256_set1_epi8(15);
   __m256i sa = _mm256_setzero_si256(), sb = _mm256_setzero_si256();
   for (int32_t r = 0; r < nrows; ++r) {
+    // An address past the rendering is only a hint that goes unused, not a read.
+    if (ahead)
+      __builtin_prefetch(
+          reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(at) + r * step + ahead));
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + r * step));
     const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
     const __m256i lo = _mm256_and_si256(v, nibble);
@@ -70,11 +77,12 @@ __attribute__((target("avx2,popcnt"))) void MaskedSumsAvx2(const uint8_t* rows, 
   for (int i = 0; i < 4; ++i)
     t[i] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table[i])));
   int32_t k = 0;
-  for (; k + 32 <= count; k += 32) SumChunkAvx2(rows + k, stride, nrows, t, a + k, b + k);
+  const size_t next = stride * static_cast<size_t>(nrows);  // the same bytes a block row on
+  for (; k + 32 <= count; k += 32) SumChunkAvx2(rows + k, stride, nrows, t, a + k, b + k, next);
   if (k == count) return;
   uint8_t tail[kMaxRows][32], ta[32], tb[32];
   CopyTail(rows, stride, nrows, k, count, tail);
-  SumChunkAvx2(&tail[0][0], 32, nrows, t, ta, tb);
+  SumChunkAvx2(&tail[0][0], 32, nrows, t, ta, tb, 0);
   std::memcpy(a + k, ta, static_cast<size_t>(count - k));
   std::memcpy(b + k, tb, static_cast<size_t>(count - k));
 }
