@@ -227,14 +227,13 @@ class FloorFace {
   // that lives until all 95 are drawn, as a table of captures must; then releases them. With
   // fresh = false every glyph goes into the glyph slot's one buffer, reused and warm in cache.
   void RenderAll(bool fresh = true) {
+    if (!fresh) {
+      std::atomic<int> next{0};
+      return RenderShare(next);
+    }
     FT_Glyph glyphs[kCharCount] = {};
     for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
       FT_Load_Glyph(face_, FT_Get_Char_Index(face_, static_cast<FT_ULong>(c)), FT_LOAD_TARGET_MONO);
-      if (!fresh) {
-        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO);
-        benchmark::DoNotOptimize(face_->glyph->bitmap.buffer);
-        continue;
-      }
       FT_Glyph& g = glyphs[c - kFirstChar];
       if (FT_Get_Glyph(face_->glyph, &g) == 0 &&
           FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_MONO, nullptr, 1) == 0)
@@ -541,6 +540,29 @@ RunCells ProcessCells(const std::map<std::string, ProcessRun>& runs, const Case&
   return cells;
 }
 
+// Floor and export from the paired runs of a case, where each export follows its floors; empty
+// where the case has none.
+std::map<std::string, double> PairedFigures(const CollectingReporter& r, const Case& c) {
+  std::map<std::string, double> paired;
+  const auto it = r.counters.find("export/" + c.Name());
+  if (it == r.counters.end() || !it->second.count("ratio")) return paired;
+  const auto& counters = it->second;
+  paired["floor"] = counters.at("floor_ms");
+  paired["warm"] = counters.at("warm_ms");
+  paired["export"] = counters.at("export_ms");
+  paired["warm x"] = paired["export"] / paired["warm"];
+  paired["cpu x"] = counters.at("export_cpu_ms") / paired["floor"];
+  paired["thr x"] = counters.at("export_cpu_ms") / counters.at("threaded_cpu_ms");
+  return paired;
+}
+
+// The processor time beside FreeType's on the same threads, at the sizes that have a target.
+std::string ThreadedFloorFlag(const std::map<std::string, double>& paired, const Case& c) {
+  const bool target = c.antialias && (c.size == 72 || c.size == kPairedLargeSize);
+  return target && paired.count("thr x") && paired.at("thr x") > kLargeCpuTarget ? " thr x>2"
+                                                                                 : "";
+}
+
 void PrintSummary(const CollectingReporter& r, const std::map<std::string, ProcessRun>& runs) {
   std::printf(
       "\nSummary, %ld cores, %d to run on; the capture draws on %d threads in Monochrome, %d "
@@ -554,8 +576,9 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       "the same glyphs into each slot's buffer on as many threads as the capture, each with a "
       "face of its own (Antialiased at 72 and 200: at most 2). write: the PCX sheet written "
       "from the table to a file, as the programs write it. The last three columns are one "
-      "run of glyphgrid-export in a process of its own, under /usr/bin/time -v: peak RSS, wall time and processor time (user and "
-      "system), start-up and first use of memory included. Files written in %s.\n",
+      "run of glyphgrid-export in a process of its own, under /usr/bin/time -v: peak RSS, "
+      "wall time and processor time (user and system), start-up and first use of memory "
+      "included. Files written in %s.\n",
       sysconf(_SC_NPROCESSORS_ONLN), RunnableProcessors(), CaptureThreads(0, 0),
       CaptureThreads(0, 1), scratch->path().c_str());
   std::printf("%-16s %4s %-11s %8s %6s %6s %8s %8s %7s %7s %8s %6s %6s %6s %6s %8s %8s %8s\n",
@@ -565,17 +588,7 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
   int over = 0;
   for (const Case& c : AllCases()) {
     const std::string n = c.Name();
-    // Floor and export from the paired runs, where each export follows its floor.
-    std::map<std::string, double> paired;
-    if (const auto it = r.counters.find("export/" + n); it != r.counters.end() &&
-                                                        it->second.count("ratio")) {
-      paired["floor"] = it->second.at("floor_ms");
-      paired["warm"] = it->second.at("warm_ms");
-      paired["export"] = it->second.at("export_ms");
-      paired["warm x"] = paired["export"] / paired["warm"];
-      paired["cpu x"] = it->second.at("export_cpu_ms") / paired["floor"];
-      paired["thr x"] = it->second.at("export_cpu_ms") / it->second.at("threaded_cpu_ms");
-    }
+    const std::map<std::string, double> paired = PairedFigures(r, c);
     std::string ratio = "     -";
     std::string flag;
     if (paired.count("export")) {
@@ -584,7 +597,7 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
       std::snprintf(buf, sizeof buf, "%6.2f", q);
       ratio = buf;
       if (q > kRatioTarget) flag += " ratio>1.3";
-      if (c.size == 72 && c.antialias && paired.at("thr x") > kLargeCpuTarget) flag += " thr x>2";
+      flag += ThreadedFloorFlag(paired, c);
     }
     const RunCells run = ProcessCells(runs, c);
     flag += run.flag;
@@ -601,25 +614,23 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
                 Cell(r.ms, "write/" + n, 7).c_str(), Cell(r.ms, "png/" + n, 7).c_str(),
                 Cell(paired, "export", 8).c_str(),
                 ratio.c_str(), Cell(paired, "warm x", 6).c_str(), Cell(paired, "cpu x", 6).c_str(),
-                Cell(paired, "thr x", 6).c_str(), run.mb.c_str(), run.wall.c_str(), run.cpu.c_str(), flag.c_str());
+                Cell(paired, "thr x", 6).c_str(), run.mb.c_str(), run.wall.c_str(),
+                run.cpu.c_str(), flag.c_str());
   }
   std::printf("Beyond size 72, the exporter alone; at size %d also the export paired with "
               "its floors as above (ms):\n",
               kPairedLargeSize);
   for (const Case& c : LargeCases()) {
     const RunCells run = ProcessCells(runs, c);
-    std::string paired, flag = run.flag;
-    if (const auto it = r.counters.find("export/" + c.Name()); it != r.counters.end() &&
-                                                              it->second.count("ratio")) {
-      const double floor = it->second.at("floor_ms");
-      const double cpu = it->second.at("export_cpu_ms");
-      const double thr_x = cpu / it->second.at("threaded_cpu_ms");
+    const std::map<std::string, double> figures = PairedFigures(r, c);
+    std::string paired, flag = run.flag + ThreadedFloorFlag(figures, c);
+    if (!figures.empty()) {
       char buf[192];
       std::snprintf(buf, sizeof buf,
-                    "  floor %7.2f  warm %6.2f  export %6.2f  cpu x %5.2f  thr x %5.2f", floor,
-                    it->second.at("warm_ms"), it->second.at("export_ms"), cpu / floor, thr_x);
+                    "  floor %7.2f  warm %6.2f  export %6.2f  cpu x %5.2f  thr x %5.2f",
+                    figures.at("floor"), figures.at("warm"), figures.at("export"),
+                    figures.at("cpu x"), figures.at("thr x"));
       paired = buf;
-      if (thr_x > kLargeCpuTarget) flag += " thr x>2";
     }
     // An exit status alone is no miss: the largest size is one the exporter may refuse.
     if (flag.find('>') != std::string::npos) ++over;

@@ -18,9 +18,8 @@ inline uint8_t ByteAt(const uint8_t* row, int32_t bytes, int32_t i) {
 inline uint8_t PixelsFrom(int32_t x) { return static_cast<uint8_t>(0xFF >> (x % 8)); }
 inline uint8_t PixelsThrough(int32_t x) { return static_cast<uint8_t>(0xFF << (7 - x % 8)); }
 
-// The widest row CountShiftedBitsPerColumn reads: a 32767-pixel bitmap's, and a byte more for
-// a row that starts in the middle of a byte.
-constexpr int32_t kMaxSpan = 0x7FFF / 8 + 2;
+// The most bytes CountShiftedBitsPerColumn counts, and rows it counts at once.
+constexpr int32_t kMaxCounted = 4096;
 constexpr int32_t kMaxRows = 31;
 
 #if defined(__x86_64__)
@@ -64,8 +63,9 @@ __attribute__((target("avx2,popcnt"))) inline void SumChunkAvx2(const uint8_t* a
 // The sums over nrows rows, stride bytes apart, of the 1 bits of each of their first count
 // bytes: of the bits under the mask high to a[k], of the others to b[k].
 __attribute__((target("avx2,popcnt"))) void MaskedSumsAvx2(const uint8_t* rows, size_t stride,
-                                                      int32_t nrows, int32_t count, uint8_t high,
-                                                      uint8_t* a, uint8_t* b) {
+                                                             int32_t nrows, int32_t count,
+                                                             uint8_t high, uint8_t* a,
+                                                             uint8_t* b) {
   alignas(16) uint8_t table[4][16];
   for (unsigned v = 0; v < 16; ++v) {
     table[0][v] = static_cast<uint8_t>(std::popcount(v & (high >> 4)));
@@ -86,6 +86,7 @@ __attribute__((target("avx2,popcnt"))) void MaskedSumsAvx2(const uint8_t* rows, 
   std::memcpy(a + k, ta, static_cast<size_t>(count - k));
   std::memcpy(b + k, tb, static_cast<size_t>(count - k));
 }
+
 // CountShiftedBitsPerColumn of the source pixels [c0, c1), all of which land in the result.
 __attribute__((target("avx2,popcnt"))) void CountShiftedAvx2(const uint8_t* rows, int32_t stride,
                                                             int32_t nrows, int32_t shift,
@@ -97,7 +98,8 @@ __attribute__((target("avx2,popcnt"))) void CountShiftedAvx2(const uint8_t* rows
   const int32_t s0 = c0 / 8, s1 = (c1 + 7) / 8, count = s1 - s0;
   const int32_t q = shift >> 3, r = shift & 7;
   const auto high = static_cast<uint8_t>(0xFF << r);
-  uint8_t a[kMaxSpan + 1], b[kMaxSpan + 1];
+  // A row that starts mid-byte spans a byte more than it lands in, and b one more still.
+  uint8_t a[kMaxCounted + 2], b[kMaxCounted + 2];
   MaskedSumsAvx2(rows + s0, static_cast<size_t>(stride), nrows, count, high, a, b + 1);
   a[count] = b[0] = 0;
   // The end bytes again, with only their pixels in [c0, c1).
@@ -163,7 +165,7 @@ void CountShiftedBitsPerColumn(const uint8_t* rows, int32_t stride, int32_t nrow
 #endif
   // Without a table lookup of nibbles, moving each row and counting the moved rows is faster.
   (void)unit;
-  uint8_t moved[8 * (0x7FFF / 8 + 1)];
+  uint8_t moved[8 * kMaxCounted];
   for (int32_t done = 0; done < nrows; done += 8) {
     const int32_t some = std::min(8, nrows - done);
     const uint8_t* from = rows + static_cast<size_t>(done) * stride;
@@ -171,7 +173,7 @@ void CountShiftedBitsPerColumn(const uint8_t* rows, int32_t stride, int32_t nrow
     for (int32_t i = 0; i < some; ++i)
       ShiftBitsRight(moved + static_cast<size_t>(i) * n, n, from + static_cast<size_t>(i) * stride,
                      bytes, end, shift, c0 + shift, c1 + shift);
-    uint8_t sum[0x7FFF / 8 + 1];
+    uint8_t sum[kMaxCounted];
     CountBitsPerColumn(moved, n, some, n, done ? sum : out);
     if (done)
       for (int32_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(out[k] + sum[k]);

@@ -54,17 +54,17 @@ void CountBitsPerColumn(const uint8_t* rows, int32_t stride, int32_t nrows, int3
 enum class VectorUnit { kPortable, kAvx2 };
 VectorUnit BestVectorUnit();
 
-// out[k] for k < n: what CountBitsPerColumn gives for nrows rows (at most 31), stride bytes
-// apart, each of them first moved as ShiftBitsRight moves a row bytes long by shift (here any
-// sign) and clipped to [x0, x1); n at most 4096. Counted where the rows lie, with no row moved: a byte of the
+// out[k] for k < n (at most 4096): what CountBitsPerColumn gives for nrows rows (at most 31),
+// stride bytes apart, each of them first moved as ShiftBitsRight moves a row bytes long by
+// shift and clipped to [x0, x1). Counted where the rows lie, with no row moved: a byte of the
 // result takes its left pixels from one source byte and its right ones from the byte before.
 void CountShiftedBitsPerColumn(const uint8_t* rows, int32_t stride, int32_t nrows, int32_t bytes,
                                int32_t shift, int32_t x0, int32_t x1, int32_t n, uint8_t* out,
                                VectorUnit unit = BestVectorUnit());
 
 // Writes n bytes at dst: the bits of the row src (bytes long, in a buffer that ends at end)
-// moved right by shift (>= 0) bits, only columns [x0, x1) of the result kept and every other
-// bit 0.
+// moved right by shift bits (left when negative), only columns [x0, x1) of the result kept and
+// every other bit 0.
 void ShiftBitsRight(uint8_t* dst, int32_t n, const uint8_t* src, int32_t bytes,
                     const uint8_t* end, int32_t shift, int32_t x0, int32_t x1);
 

@@ -227,6 +227,10 @@ struct CCharacter::Drawing {
     if (antialias) width = (width + 7) & 0xFFF8;
   }
 
+  const uint8_t* Row(int32_t r) const {
+    return ink.bits + static_cast<size_t>(r - ink.y) * ink.stride;
+  }
+
   // Bitmap row r as a stored row of row_bytes bytes: the rendering's row moved to its column,
   // the ink outside the bitmap cut off.
   void Place(int32_t r, uint8_t* dst, int32_t row_bytes) const {
@@ -237,10 +241,6 @@ struct CCharacter::Drawing {
   // The 8 x 8 block counts of bitmap rows [r0, r1) of its first n blocks, as if placed.
   void CountBlocks(int32_t r0, int32_t r1, int32_t n, uint8_t* out) const {
     CountShiftedBitsPerColumn(Row(r0), ink.stride, r1 - r0, ink.stride, ink.x, x0, x1, n, out);
-  }
-
-  const uint8_t* Row(int32_t r) const {
-    return ink.bits + static_cast<size_t>(r - ink.y) * ink.stride;
   }
 };
 
@@ -330,7 +330,7 @@ bool CCharacter::PlaceRows(const Drawing& d) {
 
 bool CCharacter::PlaceBlocks(const Drawing& d) {
   // A block row at a time, counted in the rendering: the supersampled bits never outlive it.
-  // Only the block rows that hold ink are kept. A row is at most 4096 bytes, as the bitmap is
+  // Only the block rows that hold ink are kept. A row is at most 4095 blocks, as the bitmap is
   // at most 32767 pixels wide.
   Destroy();
   const int32_t blocks = d.width / 8;

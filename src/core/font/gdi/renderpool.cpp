@@ -131,7 +131,8 @@ void RenderPool::Trim(size_t keep) {
     s.SortIdle();
     size_t kept = 0;
     size_t i = 0;
-    while (i < s.idle.size() && kept + s.idle[i]->capacity() <= keep) kept += s.idle[i++]->capacity();
+    while (i < s.idle.size() && kept + s.idle[i]->capacity() <= keep)
+      kept += s.idle[i++]->capacity();
     for (size_t j = i; j < s.idle.size(); ++j) {
       s.mapped -= s.idle[j]->capacity();
       dropped.push_back(std::move(s.idle[j]));
