@@ -227,6 +227,48 @@ TEST(SynthesisTest, AnOutlineFaceIsSlantedAndEmboldenedOnce) {
   }
 }
 
+// The metrics tell the style drawn: a face's own weight and slant whatever was asked, or the
+// ones synthesised where it lacks them, for installed faces and font files alike.
+TEST(SynthesisTest, TheMetricsTellTheStyleDrawn) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  struct Case {
+    const char* face;  // an installed family, or a font file
+    int weight;
+    bool italic;
+    int drawn_weight;
+    bool drawn_italic;
+  };
+  const Case cases[] = {
+      {"DejaVu Sans", 700, true, 700, true},  // its own Bold Oblique
+      {"DejaVu Math TeX Gyre", 700, true, 700, true},  // made: fontconfig marks it emboldened
+      {kFixtureFace, 700, true, 700, true},
+      {kFixtureFace, 400, false, 400, false},  // Medium, as X names the regular weight
+      {"DejaVuSans-Bold.ttf", 400, false, 700, false},
+      {"DejaVuSans-Oblique.ttf", 400, false, 400, true},
+      {"DejaVuSans-ExtraLight.ttf", 400, false, 200, false},
+      {"DejaVuSans-ExtraLight.ttf", 700, false, 700, false},
+      {"DejaVuSans.ttf", 700, true, 700, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.face << " " << c.weight << (c.italic ? " italic" : ""));
+    const std::string name = c.face;
+    const bool file = name.size() > 4 && name.substr(name.size() - 4) == ".ttf";
+    LOGFONT lf{};
+    lf.lfHeight = 20;
+    lf.lfWeight = static_cast<int16_t>(c.weight);
+    lf.lfItalic = c.italic ? 1 : 0;
+    if (!file) name.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf, {file ? dejavu + name : ""}));
+    CDC dc;
+    dc.SelectObject(&font);
+    TEXTMETRIC tm{};
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    EXPECT_EQ(tm.tmWeight, c.drawn_weight);
+    EXPECT_EQ(tm.tmItalic != 0, c.drawn_italic);
+  }
+}
+
 TEST(DrawingTest, TextOutPlacesTheCellTopLeftAndClipsAtTheEdges) {
   auto font = MakeFont(kFixtureFace, 80);
   Canvas whole(20, 80), shifted(20, 80);

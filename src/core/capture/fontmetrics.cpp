@@ -4,8 +4,7 @@ FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning) {
   FontMetrics m;
   LOGFONT lf{};
   if (!font || !font->GetLogFont(&lf)) return m;
-  m.bold = lf.lfWeight > 550;
-  m.italic = lf.lfItalic != 0;
+  m.em = lf.lfHeight < 0 ? -lf.lfHeight : 0;
   m.family = font->FamilyName();
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
@@ -14,6 +13,9 @@ FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning) {
   if (dc.GetTextMetrics(&tm)) {
     m.ascent = tm.tmAscent;
     m.cell_height = tm.tmHeight;
+    // Semibold and heavier, where matching counts a face bold and emboldens no further.
+    m.bold = tm.tmWeight >= 600;
+    m.italic = tm.tmItalic != 0;
   }
   m.advances.reserve(set.size());
   for (const char32_t c : set) m.advances.push_back(dc.GetTextExtent(&c, 1).cx);

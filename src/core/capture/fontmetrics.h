@@ -11,10 +11,11 @@
 
 struct FontMetrics {
   std::string family;  // as fontconfig resolved it
-  bool bold = false;  // as asked for
+  bool bold = false;  // as drawn: the face's own style or a synthesised one (semibold counts)
   bool italic = false;
   int32_t ascent = 0;
   int32_t cell_height = 0;  // the font's cell: ascent and descent
+  int32_t em = 0;  // the em height asked for (a negative height), 0 when a cell was asked
   std::vector<int32_t> advances;  // one per character, in whole capture pixels
   std::vector<gdi::KerningPair> kerning;  // 1/64 capture pixels; only when asked for
 };

@@ -112,7 +112,7 @@ void WriteBinary(const SheetLayout& layout, const FontMetrics& metrics,
                  const std::vector<std::string>& page_files, PageChannels channels, FILE* f) {
   fwrite("BMF\3", 1, 4, f);
   Block info;
-  info.U16(static_cast<uint32_t>(layout.line_height));
+  info.U16(static_cast<uint32_t>(layout.size));
   // smooth, unicode, italic, bold from bit 7 down
   info.U8((layout.antialias ? 0x80 : 0) | 0x40 | (metrics.italic ? 0x20 : 0) |
           (metrics.bold ? 0x10 : 0));
@@ -209,7 +209,7 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
   if (xml) fputs("<?xml version=\"1.0\"?>\n<font>\n", f);
   Line("info", format, inner)
       .Add("face", face)
-      .Add("size", layout.line_height)
+      .Add("size", layout.size)
       .Add("bold", metrics.bold ? 1 : 0)
       .Add("italic", metrics.italic ? 1 : 0)
       .Add("charset", "\"\"")

@@ -39,8 +39,8 @@ inline constexpr DescriptorFlavour kDescriptorFlavours[] = {
 // pages as the descriptor's folder sees them, one for each of the layout's pages. The keys are
 // BMFont's own, in its order. An error, with nothing written, when the text form cannot hold a
 // name (it has no escape for a quote or a line break), or the binary form page names of
-// several lengths. Write errors are left in f. The info's size is the line height: the font's
-// cell, as its description asks for it.
+// several lengths. Write errors are left in f. The info's size is the layout's, positive (some
+// engines draw a negative size upside down); bold and italic are the style drawn.
 Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
                        const std::vector<std::string>& page_files, DescriptorFormat format,
                        PageChannels channels, FILE* f);

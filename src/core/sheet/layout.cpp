@@ -82,6 +82,7 @@ void PlaceMetrics(const GlyphTable& chars, const FontMetrics& metrics, SheetLayo
   const int32_t scale = chars.rendering().scale();
   l->antialias = antialias;
   l->base = AtSheetScale(metrics.ascent, antialias);
+  l->size = AtSheetScale(metrics.em, antialias);
   l->glyphs.resize(static_cast<size_t>(chars.size()));
   for (size_t i = 0; i < l->glyphs.size(); ++i) {
     GlyphBox& g = l->glyphs[i];
@@ -104,6 +105,7 @@ Status LayoutPacked(const GlyphTable& chars, const FontMetrics& metrics,
   l.padding = options.padding;
   l.spacing = options.spacing;
   l.line_height = AtSheetScale(metrics.cell_height, l.antialias);
+  if (l.size == 0) l.size = l.line_height;
   std::vector<PackSize> boxes;
   boxes.reserve(l.glyphs.size());
   for (const CCharacter& c : chars) boxes.push_back({c.GetW() / scale, c.GetH() / scale});
@@ -151,6 +153,7 @@ Status LayoutSheet(const GlyphTable& chars, const FontMetrics& metrics, SheetLay
     g.height = chars[i].GetH() / scale;
     l.line_height = std::max(l.line_height, g.height);
   }
+  if (l.size == 0) l.size = l.line_height;
   l.pages = {{l.sheet.width, l.sheet.height}};
   *layout = std::move(l);
   return Status();

@@ -73,6 +73,7 @@ struct SheetLayout {
   PackPadding padding;  // around each glyph inside its rectangle, as the descriptor gives it
   PackSpacing spacing = {1, 1};  // between the rectangles: the grid's lines
   int32_t line_height = 0;  // a glyph's height on the sheet: the font's cell
+  int32_t size = 0;  // the font's size in pixels: the em asked for, else the line height
   int32_t base = 0;         // the ascent on the sheet
   int antialias = 0;
   std::vector<GlyphBox> glyphs;  // one per character, in the table's order

@@ -125,6 +125,8 @@ struct Font::Impl {
   bool synth_bold = false;
   bool synth_italic = false;
   FT_Pos bold_strength = 0;  // 26.6 pixels, a whole number of pixels
+  int weight = 400;      // what is drawn, the face's own or emboldened: OpenType's scale
+  bool italic = false;   // the face's own slant or a synthesised one
   int ascent = 0;
 
   int64_t last_code = -1;  // the character whose rendering is held in the slot or in scratch
@@ -308,8 +310,13 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
   FcMatrix* matrix = nullptr;
   const bool slanted =
       FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix->xy != 0;
-  impl->synth_bold = lf.lfWeight > 550 && (weight < FC_WEIGHT_DEMIBOLD || embolden);
-  impl->synth_italic = lf.lfItalic != 0 && (slant == FC_SLANT_ROMAN || slanted);
+  const bool own_bold = weight >= FC_WEIGHT_DEMIBOLD && !embolden;
+  const bool own_italic = slant != FC_SLANT_ROMAN && !slanted;
+  impl->synth_bold = lf.lfWeight > 550 && !own_bold;
+  impl->synth_italic = lf.lfItalic != 0 && !own_italic;
+  // Where the marks replaced fontconfig's weight the face is emboldened, drawn as asked.
+  impl->weight = impl->synth_bold ? lf.lfWeight : FcWeightToOpenType(weight);
+  impl->italic = own_italic || impl->synth_italic;
   if (impl->synth_bold) {
     if (impl->bitmap_only) {
       impl->bold_strength = 64 * impl->scale;
@@ -688,6 +695,10 @@ void BlitMono(const uint8_t* src, int src_pitch, int src_width, int src_rows, Mo
 }
 
 const LOGFONT& Font::Description() const { return impl_->lf; }
+
+int Font::weight() const { return impl_->weight; }
+
+bool Font::italic() const { return impl_->italic; }
 
 std::string Font::FamilyName() const {
   FcChar8* family = nullptr;

@@ -56,6 +56,10 @@ class Font {
   bool OutOfMemory() const;
   // The description the font was made from.
   const LOGFONT& Description() const;
+  // The style drawn, the face's own or synthesised: its weight on OpenType's scale (400
+  // regular, 700 bold) and whether it slants.
+  int weight() const;
+  bool italic() const;
   // The matched pattern's family name.
   std::string FamilyName() const;
   // As CFont::KerningPairs.

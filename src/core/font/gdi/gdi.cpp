@@ -163,6 +163,8 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) {
   tm->tmHeight = static_cast<int16_t>(std::min(font.cell_height(), 0x7FFF));
   tm->tmAscent = static_cast<int16_t>(std::min(font.ascent(), 0x7FFF));
   tm->tmDescent = static_cast<int16_t>(std::min(font.descent(), 0x7FFF));
+  tm->tmWeight = static_cast<int16_t>(font.weight());
+  tm->tmItalic = font.italic() ? 1 : 0;
   return TRUE;
 }
 

@@ -270,7 +270,8 @@ class CDC : public CObject {
   COLORREF SetTextColor(COLORREF color);
   COLORREF SetBkColor(COLORREF color);
   int SetBkMode(int mode);
-  // Fills the metrics of the selected font.
+  // Fills the metrics of the selected font: its cell, and the weight and slant it draws, the
+  // face's own or synthesised.
   BOOL GetTextMetrics(TEXTMETRIC* tm);
 
  protected:
