@@ -565,7 +565,8 @@ std::string PageAlpha(const std::string& png, int* width, int* height) {
 // The packed layout holds each glyph's whole ink as FreeType draws it, italic overhangs left
 // of the pen and beyond the advance included, at the descriptor's rectangle and offsets, the
 // padding around it clear, on power-of-two pages no larger than asked for, several when one
-// is full.
+// is full: those at the descriptor's scaleW and scaleH, the last no larger and, holding what
+// is left, smaller.
 TEST(ExporterTest, PackedPagesHoldEachGlyphsWholeInkWhereTheDescriptorSays) {
   const std::string italic = "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf";
   struct Case {
@@ -598,17 +599,27 @@ TEST(ExporterTest, PackedPagesHoldEachGlyphsWholeInkWhereTheDescriptorSays) {
     EXPECT_EQ(scale_h & (scale_h - 1), 0);
     EXPECT_LE(std::max(scale_w, scale_h), c.largest);
     std::vector<std::string> pages;
+    std::vector<std::pair<int, int>> sizes;
     for (const Entry& e : entries)
       if (e.tag == "page") {
         EXPECT_EQ(e.values.at("file"),
                   c.pages == 1 ? "x.png" : "x_" + std::to_string(pages.size()) + ".png");
         int w = 0, h = 0;
         pages.push_back(PageAlpha(dir / e.values.at("file"), &w, &h));
-        EXPECT_EQ(w, scale_w);
-        EXPECT_EQ(h, scale_h);
+        sizes.emplace_back(w, h);
         ASSERT_EQ(pages.back().size(), static_cast<size_t>(w) * h);
       }
-    EXPECT_EQ(pages.size(), c.pages);
+    ASSERT_EQ(pages.size(), c.pages);
+    for (size_t p = 0; p + 1 < pages.size(); ++p)
+      EXPECT_EQ(sizes[p], std::make_pair(scale_w, scale_h)) << p;
+    const auto [last_w, last_h] = sizes.back();
+    EXPECT_EQ((last_w & (last_w - 1)) | (last_h & (last_h - 1)), 0);
+    EXPECT_TRUE(last_w <= scale_w && last_h <= scale_h);
+    if (c.pages == 1) {
+      EXPECT_EQ(sizes.back(), std::make_pair(scale_w, scale_h));
+    } else {
+      EXPECT_LT(last_w * last_h, scale_w * scale_h);
+    }
     EXPECT_EQ(common.Int("pages"), static_cast<int>(c.pages));
     int pad[4] = {};
     std::sscanf(info.values.at("padding").c_str(), "%d,%d,%d,%d", &pad[0], &pad[1], &pad[2], &pad[3]);
@@ -642,9 +653,10 @@ TEST(ExporterTest, PackedPagesHoldEachGlyphsWholeInkWhereTheDescriptorSays) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           const int px = ch.Int("x") + x, py = ch.Int("y") + y;
-          ASSERT_LT(px, scale_w);
-          ASSERT_LT(py, scale_h);
-          const bool drawn = page[static_cast<size_t>(py) * scale_w + px] != 0;
+          const auto [page_w, page_h] = sizes.at(static_cast<size_t>(ch.Int("page")));
+          ASSERT_LT(px, page_w);
+          ASSERT_LT(py, page_h);
+          const bool drawn = page[static_cast<size_t>(py) * page_w + px] != 0;
           const bool padding = y < pad[0] || x >= w - pad[1] || y >= h - pad[2] || x < pad[3];
           ASSERT_EQ(drawn, !padding && ink(ch.Int("xoffset") + x, ch.Int("yoffset") + y))
               << x << "," << y;

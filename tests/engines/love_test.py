@@ -27,8 +27,8 @@ CASES = [
       "packed", "--padding", "1,1,1,1"], "fjord jay/ff Wolf AV"),
     (["--font-file", LIBERATION + "/LiberationSerif-Italic.ttf", "--px", "40", "-m",
       "antialiased", "--layout", "packed", "--padding", "2", "--spacing", "1"], "fly Java/"),
-    # Several pages, each drawn from its own file.
-    (["-f", "DejaVu Sans", "-y", "Bold", "--px", "24", "--layout", "packed", "--texture", "64",
+    # Several pages, each drawn from its own file, the last smaller than the others ("r").
+    (["-f", "DejaVu Sans", "-y", "Bold", "--px", "26", "--layout", "packed", "--texture", "64",
       "--spacing", "2,1"], "Kerning: AVA To Wy"),
 ]
 
@@ -78,8 +78,12 @@ def run_case(options, text, work):
            if abs(drawn[(y * width + x) * 4 + 3] - expected[y][x]) > 1]
     if not any(any(row) for row in expected):
         return "the expected line has no ink"
-    if "--texture" in options and len(pages) < 2:
-        return f"{len(pages)} page, where several were meant"
+    if "--texture" in options:
+        if len(pages) < 2:
+            return f"{len(pages)} page, where several were meant"
+        last = len(pages) - 1
+        if pages[last].size == pages[0].size or all(chars[ord(ch)]["page"] != last for ch in text):
+            return "the text draws nothing from a last page smaller than the first"
     if bad:
         x, y, got, want = bad[0]
         return f"{len(bad)} pixels differ, the first at ({x}, {y}): LÖVE {got}, laid out {want}"

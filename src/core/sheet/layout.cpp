@@ -126,11 +126,15 @@ Status LayoutPacked(const GlyphTable& chars, const FontMetrics& metrics,
     g.xoffset = c.GetLeft() / scale;
     g.yoffset = c.GetTop() / scale;
   }
-  // One size for every page, the largest: the descriptor's scaleW and scaleH speak for all.
-  PackSize size{0, 0};
-  for (const PackSize& page : packed.pages)
-    size = {std::max(size.width, page.width), std::max(size.height, page.height)};
-  l.pages.assign(packed.pages.size(), size);
+  // The full pages at one size, the largest of theirs, which the descriptor's scaleW and scaleH
+  // give; the last page as small as its glyphs allow, as the engines tested read each page's
+  // own size.
+  PackSize size = packed.pages.back();
+  for (size_t i = 0; i + 1 < packed.pages.size(); ++i)
+    size = {std::max(size.width, packed.pages[i].width),
+            std::max(size.height, packed.pages[i].height)};
+  l.pages.assign(packed.pages.size() - 1, size);
+  l.pages.push_back(packed.pages.back());
   l.sheet.width = l.pages[0].width;
   l.sheet.height = l.pages[0].height;
   l.sheet.count = chars.size();

@@ -69,7 +69,8 @@ struct SheetLayout {
   LayoutKind kind = LayoutKind::Grid;
   // The grid's geometry; for the packed layout the first page's size alone (width, height).
   SheetGeometry sheet;
-  std::vector<PackSize> pages;  // every page's size, the first the sheet's
+  std::vector<PackSize> pages;  // every page's size, the first the sheet's; the packed
+                                // layout's pages are one size but for a smaller last one
   PackPadding padding;  // around each glyph inside its rectangle, as the descriptor gives it
   PackSpacing spacing = {1, 1};  // between the rectangles: the grid's lines
   int32_t line_height = 0;  // a glyph's height on the sheet: the font's cell
