@@ -510,21 +510,32 @@ TEST(ExporterTest, DescriptorsDescribeTheSheetWrittenWithThem) {
 
 // The three forms hold the same fields, read back by a reader written from BMFont's
 // documentation that also holds the text and XML forms to BMFont's order of keys; the binary
-// form writes names the text form cannot. An alpha sheet says its glyphs are in alpha.
+// form writes names the text form cannot. An alpha sheet says its glyphs are in alpha. info
+// gives the style drawn, a font file's own italic among them, and the pixel size asked. Packed
+// italic pages give every glyph offsets of its own, of either sign, on several pages.
 TEST(ExporterTest, DescriptorFormsReadBackFieldForField) {
+  const std::string italic = "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf";
   struct Case {
     std::string args;
     std::string sheet;
     std::vector<std::string> forms;  // descriptor names, by ending or with their option
-    std::string common;  // the common line's channel fields as the reader prints them
+    std::string info;  // the start of the info line as the reader prints it
+    std::string common;  // the common line's channel fields
+    std::string first_page;  // the first page's file
   };
   const Case cases[] = {
       {"-f 'DejaVu Sans' -y Bold -s 3 -m antialiased --no-alpha", "sheet.png",
        {"d.fnt", "d.xml", "d.bin --descriptor-format binary"},
-       "packed=0 alphaChnl=4 redChnl=0 greenChnl=0 blueChnl=0\n"},
+       "info face=DejaVu Sans size=30 bold=1 italic=0 ",
+       "packed=0 alphaChnl=4 redChnl=0 greenChnl=0 blueChnl=0\n", "sheet.png"},
       {"-f 'Liberation Serif' -y Italic --px 16", "img/it&\"s.png",
        {"d.xml", "d.bin --descriptor-format binary"},
-       "packed=0 alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4\n"},
+       "info face=Liberation Serif size=16 bold=0 italic=1 ",
+       "packed=0 alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4\n", "img/it&\"s.png"},
+      {"--font-file '" + italic + "' --px -16 --layout packed --texture 128 --padding 0,1,2,3 "
+       "--spacing 2,1", "p.png", {"d.fnt", "d.xml", "d.bin --descriptor-format binary"},
+       "info face=Liberation Serif size=16 bold=0 italic=1 ",
+       "packed=0 alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4\n", "p_0.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -541,8 +552,9 @@ TEST(ExporterTest, DescriptorFormsReadBackFieldForField) {
       if (first.empty()) first = fields;
       EXPECT_EQ(fields, first) << form;
     }
+    EXPECT_EQ(first.rfind(c.info, 0), 0u) << first;
     EXPECT_NE(first.find(c.common), std::string::npos) << first;
-    EXPECT_NE(first.find("\npage id=0 file=" + c.sheet + "\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("\npage id=0 file=" + c.first_page + "\n"), std::string::npos) << first;
     EXPECT_NE(first.find("\nkerning first=65 second=86 amount=-"), std::string::npos);
   }
 }
