@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need; does nothing when all are present.
+# Installs the Debian packages that building and testing need, and the npm packages of the PixiJS
+# test; does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -10,7 +11,7 @@ packages=(
   qt6-base-dev libgl-dev
   xvfb xauth xdotool x11-utils
   libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev libstb-dev
-  python3-pil netpbm pngcheck xfonts-utils love
+  python3-pil netpbm pngcheck xfonts-utils love chromium
   fonts-wqy-microhei optipng
   clang libclang-rt-14-dev
   mandoc groff-base desktop-file-utils appstream bash-completion
@@ -22,11 +23,26 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The npm packages of the PixiJS test, into build/npm (its test is skipped without them).
+root="$(cd "$(dirname "$0")/.." && pwd)"
+npm_dir="$root/build/npm"
+if ! cmp -s "$root/tests/engines/pixi/package.json" "$npm_dir/package.json" ||
+   [ ! -d "$npm_dir/node_modules/pixi.js" ] || [ ! -d "$npm_dir/node_modules/puppeteer-core" ]; then
+  if command -v npm >/dev/null; then
+    mkdir -p "$npm_dir"
+    cp "$root/tests/engines/pixi/package.json" "$npm_dir/package.json"
+    npm install --prefix "$npm_dir" --no-audit --no-fund --loglevel=error ||
+      echo "setup: npm could not install the PixiJS test's packages; that test will be skipped"
+  else
+    echo "setup: no npm; the PixiJS test will be skipped"
+  fi
+fi
