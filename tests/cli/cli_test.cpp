@@ -105,6 +105,13 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
       {"--padding 1 --descriptor x.fnt x.png", "glyphgrid-export: --padding needs --layout packed."},
       {"--spacing 1 x.png", "glyphgrid-export: --spacing needs --layout packed."},
       {"--texture 1024 x.png", "glyphgrid-export: --texture needs --layout packed."},
+      // One side or axis is enough for the refusal.
+      {"--spacing 0,1 x.png", "glyphgrid-export: --spacing needs --layout packed."},
+      {"--padding 0,0,0,1 --descriptor x.fnt x.png",
+       "glyphgrid-export: --padding needs --layout packed."},
+      {"--descriptor-format xml x.png", "glyphgrid-export: --descriptor-format needs --descriptor."},
+      {"--no-alpha x.pcx",
+       "glyphgrid-export: --no-alpha needs a PNG sheet: name it .png or add --format png."},
       {"--layout packed --texture 1000 --descriptor x.fnt x.png",
        "glyphgrid-export: --texture: \"1000\" is no page size: give W or WxH, powers of two up "
        "to 32768, such as 1024 or 2048x1024."},

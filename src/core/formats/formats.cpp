@@ -41,11 +41,6 @@ Status WriteVlw(const SheetData& d, FILE* f) { return WriteVlwFont(d.glyphs, d.l
 
 Status WriteBdf(const SheetData& d, FILE* f) { return WriteBdfFont(d.glyphs, d.layout, d.metrics, f); }
 
-bool HasSymbol(const FormatOptions& o) { return !o.symbol.empty(); }
-
-// Said when --symbol is given without a file whose names it sets.
-constexpr char kSymbolUnshaped[] = "--symbol needs --c-header or --gfx.";
-
 const FormatInfo kFormats[] = {
     {.name = "pcx",
      .role = FormatRole::Sheet,
@@ -62,9 +57,7 @@ const FormatInfo kFormats[] = {
              "      --no-alpha         PNG of grey indices even beside a descriptor\n",
      .write = WritePng,
      .needs = kTakesAlpha,
-     .modifier = "alpha",
-     .shaped = [](const FormatOptions& o) { return o.alpha; },
-     .unshaped = "--alpha needs a PNG sheet: name it .png or add --format png."},
+     .modifier = "alpha"},
     {.name = "descriptor",
      .role = FormatRole::Side,
      .endings = {".fnt", ".xml"},
@@ -81,9 +74,7 @@ const FormatInfo kFormats[] = {
            std::vector<std::string> names;
            for (const DescriptorFlavour& f : kDescriptorFlavours) names.emplace_back(f.name);
            return names;
-         },
-     .shaped = [](const FormatOptions& o) { return o.descriptor_format.has_value(); },
-     .unshaped = "--descriptor-format needs --descriptor."},
+         }},
     {.name = "c-header",
      .role = FormatRole::Side,
      .endings = {".h"},
@@ -97,8 +88,6 @@ const FormatInfo kFormats[] = {
      .needs = kNeedsMetrics | kNeedsKerning | kHoldsSheet,
      .modifier = "symbol",
      .modifier_takes_value = true,
-     .shaped = HasSymbol,
-     .unshaped = kSymbolUnshaped,
      .depths = kAnyDepth},
     {.name = "gfx",
      .role = FormatRole::Side,
@@ -109,9 +98,7 @@ const FormatInfo kFormats[] = {
      .write = WriteGfx,
      .needs = kNeedsMetrics,
      .modifier = "symbol",
-     .modifier_takes_value = true,
-     .shaped = HasSymbol,
-     .unshaped = kSymbolUnshaped},
+     .modifier_takes_value = true},
     {.name = "vlw",
      .role = FormatRole::Side,
      .endings = {".vlw"},

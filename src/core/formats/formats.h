@@ -61,15 +61,13 @@ struct FormatInfo {
   const char* help;        // a side file's lines of --help: its option and those that shape it
   FormatWriter write;
   unsigned needs = 0;
-  // The option that shapes the format (alpha, descriptor-format, symbol; without --), whether
-  // it takes a value, whether options ask for it, and the refusal when the format is not
-  // written; null for a format without one.
+  // The option that shapes the format (alpha, descriptor-format, symbol; without --) and
+  // whether it takes a value; null for a format without one. The refusal of it without the
+  // format is a rule of the rulebook (pipeline/rules.h), as every rule is.
   const char* modifier = nullptr;
   bool modifier_takes_value = false;
   // The words the modifier takes when it takes one of a few; null when its value is free.
   std::vector<std::string> (*modifier_choices)() = nullptr;
-  bool (*shaped)(const FormatOptions& options) = nullptr;
-  const char* unshaped = nullptr;
   // The grey depths --bits may give it, as a mask of 1 << bits; 0 when it takes none.
   unsigned depths = 0;
 };

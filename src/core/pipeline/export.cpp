@@ -11,42 +11,10 @@
 #include "compose.h"
 #include "fontdesc.h"
 #include "layout.h"
+#include "rules.h"
 #include "sheetfile.h"
 
 namespace {
-
-// Whether a file is written whose format the option modifier shapes; several may share one.
-bool WritesModifier(const ExportOutputs& outputs, const char* modifier) {
-  for (const OutputFile& file : outputs.files)
-    if (file.format->modifier && std::string_view(file.format->modifier) == modifier) return true;
-  return false;
-}
-
-// --bits: a depth for formats that take one, each of them taking it.
-Status CheckDepth(const ExportOutputs& outputs) {
-  const int bits = outputs.options.bits;
-  if (!bits) return Status();
-  std::string takers;
-  for (const FormatInfo& format : Formats())
-    if (format.depths)
-      takers += std::string(takers.empty() ? "" : " or ") + "--" + format.name;
-  const std::string depth = "--bits " + std::to_string(bits);
-  bool taken = false;
-  for (const OutputFile& file : outputs.files) {
-    if (!file.format->depths) continue;
-    if (!(file.format->depths & 1u << bits)) {
-      std::string depths;
-      for (int d = 1; d <= 8; ++d)
-        if (file.format->depths & 1u << d)
-          depths += (depths.empty() ? "" : ", ") + std::to_string(d);
-      return Status::Error(depth + ": --" + file.format->name + " takes " + depths +
-                           " bits a pixel only; write it in a run of its own.");
-    }
-    taken = true;
-  }
-  if (!taken) return Status::Error("--bits needs " + takers + ".");
-  return Status();
-}
 
 // The font of the settings, and every character of the set captured with it into glyphs; the
 // font's metrics too when measure asks for them (with its kerning when kerning does).
@@ -76,35 +44,6 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
   return captured;
 }
 
-// What engines need of a descriptor and its sheet, and the packed layout of its options.
-Status CheckEngineOutputs(const ExportOutputs& outputs) {
-  const OutputFile* sheet = outputs.sheet();
-  const bool descriptor = outputs.Find("descriptor") != nullptr;
-  const bool packed = outputs.layout.kind == LayoutKind::Packed;
-  if (descriptor && sheet && !(sheet->format->needs & kTakesAlpha))
-    return Status::Error("--descriptor: engines read BMFont pages as PNG; name the sheet .png or "
-                         "add --format png.");
-  if (outputs.options.alpha && outputs.options.indexed)
-    return Status::Error("use either --alpha or --no-alpha, not both.");
-  if (packed && !descriptor)
-    return Status::Error("--layout packed needs --descriptor: only the descriptor tells where "
-                         "each glyph is.");
-  if (packed && outputs.Find("c-header"))
-    return Status::Error("--c-header needs the grid layout: leave out --layout packed.");
-  if (!packed) {
-    const LayoutOptions grid;
-    const PackPadding& p = outputs.layout.padding;
-    if (p.top || p.right || p.bottom || p.left)
-      return Status::Error("--padding needs --layout packed.");
-    if (outputs.layout.spacing.horizontal || outputs.layout.spacing.vertical)
-      return Status::Error("--spacing needs --layout packed.");
-    if (outputs.layout.largest_page.width != grid.largest_page.width ||
-        outputs.layout.largest_page.height != grid.largest_page.height)
-      return Status::Error("--texture needs --layout packed.");
-  }
-  return Status();
-}
-
 }  // namespace
 
 ExportOutputs ExportOutputs::Sheet(std::string path, const FormatInfo* format) {
@@ -132,29 +71,9 @@ bool ExportOutputs::Needs(unsigned needs) const {
 }
 
 Status CheckOutputs(const ExportOutputs& outputs) {
-  const OutputFile* sheet = outputs.sheet();
-  // Row by row, in the table's order, so that of several faults the first is always the same.
-  for (const FormatInfo& format : Formats()) {
-    const OutputFile* file = outputs.Find(format.name);
-    if (format.shaped && format.shaped(outputs.options) && !WritesModifier(outputs, format.modifier))
-      return Status::Error(format.unshaped);
-    if (!file || format.role != FormatRole::Side) continue;
-    const std::string option = std::string("--") + format.name;
-    if ((format.needs & kNamesSheet) && sheet && sheet->path == "-")
-      return Status::Error(option + " names the sheet's file: write the sheet to a file, not to "
-                           "standard output.");
-    // Standard output by any name ("-", /dev/stdout, /proc/self/fd/1, the file it goes to)
-    // is one stream, which two outputs would interleave.
-    bool shared = file->path == "-";
-    for (const OutputFile& other : outputs.files)
-      if (&other != file && (other.format->role == FormatRole::Sheet || &other < file) &&
-          (other.path == file->path ||
-           (NamesStandardOutput(other.path) && NamesStandardOutput(file->path))))
-        shared = true;
-    if (shared) return Status::Error(option + " needs a file of its own.");
-  }
-  if (Status s = CheckDepth(outputs); !s.ok()) return s;
-  return CheckEngineOutputs(outputs);
+  std::string message;
+  if (BrokenRule(outputs, &message)) return Status::Error(message);
+  return Status();
 }
 
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,

@@ -56,11 +56,8 @@ struct ExportOutputs {
   bool Needs(unsigned needs) const;
 };
 
-// The one check of what an export writes, before any work: options that shape a format not
-// written, a side file with no name of its own or naming a sheet on standard output, --bits
-// for formats that take it, and what engines need (a descriptor's sheet is PNG; the packed
-// layout goes with a descriptor and no C header, its padding and spacing with it). The
-// messages are the exporter's, naming its options.
+// The one check of what an export writes, before any work: the rulebook's rows (rules.h) in
+// order, the first broken one's refusal. The messages are the exporter's, naming its options.
 Status CheckOutputs(const ExportOutputs& outputs);
 
 // The name of page i of n of the sheet named path: path itself for one page, else with "_i"

@@ -1,0 +1,175 @@
+#include "rules.h"
+
+#include <cstring>
+
+#include "sheetfile.h"
+
+namespace {
+
+using Parts = std::vector<std::string>;
+
+std::string OptionOf(const FormatInfo& format) { return std::string("--") + format.name; }
+
+bool PngSheet(const ExportOutputs& o) {
+  const OutputFile* sheet = o.sheet();
+  return sheet && (sheet->format->needs & kTakesAlpha);
+}
+
+// The first side file whose format needs all of needs; null for none.
+const OutputFile* SideNeeding(const ExportOutputs& o, unsigned needs) {
+  for (const OutputFile& file : o.files)
+    if (file.format->role == FormatRole::Side && (file.format->needs & needs) == needs) return &file;
+  return nullptr;
+}
+
+// Whether a file is written whose format the option modifier shapes; several may share one.
+bool WritesModifier(const ExportOutputs& o, const char* modifier) {
+  for (const OutputFile& file : o.files)
+    if (file.format->modifier && std::strcmp(file.format->modifier, modifier) == 0) return true;
+  return false;
+}
+
+bool Packed(const ExportOutputs& o) { return o.layout.kind == LayoutKind::Packed; }
+
+// A side file on "-", which is the sheet's, or one that would meet the sheet or an earlier
+// side file in one file or stream: standard output by any name ("-", /dev/stdout,
+// /proc/self/fd/1, the file it goes to) is one stream, which two outputs would interleave.
+bool SharedFile(const ExportOutputs& o, Parts* parts) {
+  for (const OutputFile& file : o.files) {
+    if (file.format->role != FormatRole::Side) continue;
+    bool shared = file.path == "-";
+    for (const OutputFile& other : o.files)
+      if (&other != &file && (other.format->role == FormatRole::Sheet || &other < &file) &&
+          (other.path == file.path ||
+           (NamesStandardOutput(other.path) && NamesStandardOutput(file.path))))
+        shared = true;
+    if (shared) {
+      *parts = {OptionOf(*file.format)};
+      return true;
+    }
+  }
+  return false;
+}
+
+// --bits for a format that takes depths, but not this one.
+bool DepthNotTaken(const ExportOutputs& o, Parts* parts) {
+  const int bits = o.options.bits;
+  if (!bits) return false;
+  for (const OutputFile& file : o.files) {
+    const unsigned depths = file.format->depths;
+    if (!depths || (depths & 1u << bits)) continue;
+    std::string taken;
+    for (int d = 1; d <= 8; ++d)
+      if (depths & 1u << d) taken += (taken.empty() ? "" : ", ") + std::to_string(d);
+    *parts = {"--bits " + std::to_string(bits), OptionOf(*file.format), taken};
+    return true;
+  }
+  return false;
+}
+
+bool DepthWithoutTaker(const ExportOutputs& o, Parts* parts) {
+  if (!o.options.bits) return false;
+  for (const OutputFile& file : o.files)
+    if (file.format->depths) return false;
+  std::string takers;
+  for (const FormatInfo& format : Formats())
+    if (format.depths) takers += (takers.empty() ? "" : " or ") + OptionOf(format);
+  *parts = {takers};
+  return true;
+}
+
+// Padding, spacing and the page size are the packed layout's alone: any side or axis set
+// with the grid is refused.
+bool GridPadded(const ExportOutputs& o, Parts*) {
+  const PackPadding& p = o.layout.padding;
+  return !Packed(o) && (p.top || p.right || p.bottom || p.left);
+}
+
+bool GridSpaced(const ExportOutputs& o, Parts*) {
+  return !Packed(o) && (o.layout.spacing.horizontal || o.layout.spacing.vertical);
+}
+
+bool GridPaged(const ExportOutputs& o, Parts*) {
+  const PackSize page = LayoutOptions().largest_page;
+  return !Packed(o) && (o.layout.largest_page.width != page.width ||
+                        o.layout.largest_page.height != page.height);
+}
+
+const OutputRule kRules[] = {
+    {"--alpha without a PNG sheet",
+     "--alpha needs a PNG sheet: name it .png or add --format png.",
+     [](const ExportOutputs& o, Parts*) { return o.options.alpha && !PngSheet(o); }},
+    {"--no-alpha without a PNG sheet",
+     "--no-alpha needs a PNG sheet: name it .png or add --format png.",
+     [](const ExportOutputs& o, Parts*) { return o.options.indexed && !PngSheet(o); }},
+    {"--descriptor-format without a descriptor", "--descriptor-format needs --descriptor.",
+     [](const ExportOutputs& o, Parts*) {
+       return o.options.descriptor_format.has_value() && !WritesModifier(o, "descriptor-format");
+     }},
+    {"--symbol without a file whose names it sets", "--symbol needs --c-header or --gfx.",
+     [](const ExportOutputs& o, Parts*) {
+       return !o.options.symbol.empty() && !WritesModifier(o, "symbol");
+     }},
+    {"a file that names the sheet, without one", "{} names the sheet's file: give the sheet's file too.",
+     [](const ExportOutputs& o, Parts* parts) {
+       const OutputFile* file = SideNeeding(o, kNamesSheet);
+       if (!file || o.sheet()) return false;
+       *parts = {OptionOf(*file->format)};
+       return true;
+     }},
+    {"a file that names the sheet, with the sheet on standard output",
+     "{} names the sheet's file: write the sheet to a file, not to standard output.",
+     [](const ExportOutputs& o, Parts* parts) {
+       const OutputFile* file = SideNeeding(o, kNamesSheet);
+       if (!file || !o.sheet() || o.sheet()->path != "-") return false;
+       *parts = {OptionOf(*file->format)};
+       return true;
+     }},
+    {"a side file on \"-\" or in another output's file or stream", "{} needs a file of its own.",
+     SharedFile},
+    {"--bits at a depth a format does not take",
+     "{}: {} takes {} bits a pixel only; write it in a run of its own.", DepthNotTaken},
+    {"--bits without a format that takes a depth", "--bits needs {}.", DepthWithoutTaker},
+    {"a descriptor beside a sheet that is not PNG",
+     "--descriptor: engines read BMFont pages as PNG; name the sheet .png or add --format png.",
+     [](const ExportOutputs& o, Parts*) {
+       return o.Find("descriptor") && o.sheet() && !PngSheet(o);
+     }},
+    {"--alpha and --no-alpha", "use either --alpha or --no-alpha, not both.",
+     [](const ExportOutputs& o, Parts*) { return o.options.alpha && o.options.indexed; }},
+    {"the packed layout without a descriptor",
+     "--layout packed needs --descriptor: only the descriptor tells where each glyph is.",
+     [](const ExportOutputs& o, Parts*) { return Packed(o) && !o.Find("descriptor"); }},
+    {"the packed layout with a C header",
+     "--c-header needs the grid layout: leave out --layout packed.",
+     [](const ExportOutputs& o, Parts*) { return Packed(o) && o.Find("c-header"); }},
+    {"padding on any side with the grid", "--padding needs --layout packed.", GridPadded},
+    {"spacing on either axis with the grid", "--spacing needs --layout packed.", GridSpaced},
+    {"a page size on either axis with the grid", "--texture needs --layout packed.", GridPaged},
+};
+
+// message with each {} replaced by the next of parts.
+std::string Filled(const char* message, const Parts& parts) {
+  std::string text = message;
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    if ((at = text.find("{}", at)) == std::string::npos) break;
+    text.replace(at, 2, part);
+    at += part.size();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::span<const OutputRule> OutputRules() { return kRules; }
+
+const OutputRule* BrokenRule(const ExportOutputs& outputs, std::string* message) {
+  for (const OutputRule& rule : kRules) {
+    Parts parts;
+    if (!rule.broken(outputs, &parts)) continue;
+    *message = Filled(rule.message, parts);
+    return &rule;
+  }
+  return nullptr;
+}

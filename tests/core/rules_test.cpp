@@ -1,0 +1,165 @@
+// The rulebook: every row fired, each side and axis of the layout's options on its own, and the
+// outputs that keep every rule.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "export.h"
+#include "rules.h"
+
+namespace {
+
+// Outputs of the formats named, each with its file (the sheet first), shaped by change.
+ExportOutputs Outputs(std::vector<std::pair<const char*, const char*>> files,
+                      const std::function<void(ExportOutputs&)>& change = {}) {
+  ExportOutputs outputs;
+  for (const auto& [format, path] : files) outputs.files.push_back({FindFormat(format), path});
+  if (change) change(outputs);
+  return outputs;
+}
+
+void Packed(ExportOutputs& o) { o.layout.kind = LayoutKind::Packed; }
+
+struct Case {
+  const char* rule;  // the row's name
+  ExportOutputs outputs;
+  const char* message;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"--alpha without a PNG sheet",
+       Outputs({{"pcx", "x.pcx"}}, [](ExportOutputs& o) { o.options.alpha = true; }),
+       "--alpha needs a PNG sheet: name it .png or add --format png."},
+      {"--alpha without a PNG sheet",
+       Outputs({{"gfx", "x.h"}}, [](ExportOutputs& o) { o.options.alpha = true; }),
+       "--alpha needs a PNG sheet: name it .png or add --format png."},
+      {"--no-alpha without a PNG sheet",
+       Outputs({{"pcx", "x.pcx"}}, [](ExportOutputs& o) { o.options.indexed = true; }),
+       "--no-alpha needs a PNG sheet: name it .png or add --format png."},
+      {"--descriptor-format without a descriptor",
+       Outputs({{"png", "x.png"}},
+               [](ExportOutputs& o) { o.options.descriptor_format = DescriptorFormat::Xml; }),
+       "--descriptor-format needs --descriptor."},
+      {"--symbol without a file whose names it sets",
+       Outputs({{"png", "x.png"}, {"vlw", "x.vlw"}},
+               [](ExportOutputs& o) { o.options.symbol = "font"; }),
+       "--symbol needs --c-header or --gfx."},
+      {"a file that names the sheet, without one", Outputs({{"descriptor", "x.fnt"}}),
+       "--descriptor names the sheet's file: give the sheet's file too."},
+      {"a file that names the sheet, with the sheet on standard output",
+       Outputs({{"png", "-"}, {"descriptor", "x.fnt"}}),
+       "--descriptor names the sheet's file: write the sheet to a file, not to standard output."},
+      {"a side file on \"-\" or in another output's file or stream",
+       Outputs({{"png", "x.png"}, {"descriptor", "x.png"}}), "--descriptor needs a file of its own."},
+      {"a side file on \"-\" or in another output's file or stream",
+       Outputs({{"gfx", "x.h"}, {"c-header", "x.h"}}), "--c-header needs a file of its own."},
+      {"a side file on \"-\" or in another output's file or stream",
+       Outputs({{"pcx", "-"}, {"bdf", "/dev/stdout"}}), "--bdf needs a file of its own."},
+      {"a side file on \"-\" or in another output's file or stream", Outputs({{"vlw", "-"}}),
+       "--vlw needs a file of its own."},
+      {"a side file on \"-\" or in another output's file or stream",
+       Outputs({{"vlw", "x.vlw"}, {"bdf", "/dev/stdout"}, {"gfx", "/proc/self/fd/1"}}),
+       "--gfx needs a file of its own."},
+      {"--bits at a depth a format does not take",
+       Outputs({{"pcx", "x.pcx"}, {"c-header", "x.h"}, {"vlw", "x.vlw"}},
+               [](ExportOutputs& o) { o.options.bits = 4; }),
+       "--bits 4: --vlw takes 8 bits a pixel only; write it in a run of its own."},
+      {"--bits without a format that takes a depth",
+       Outputs({{"pcx", "x.pcx"}, {"gfx", "x.h"}}, [](ExportOutputs& o) { o.options.bits = 1; }),
+       "--bits needs --c-header or --vlw."},
+      {"a descriptor beside a sheet that is not PNG",
+       Outputs({{"pcx", "x.pcx"}, {"descriptor", "x.fnt"}}),
+       "--descriptor: engines read BMFont pages as PNG; name the sheet .png or add --format png."},
+      {"--alpha and --no-alpha",
+       Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}},
+               [](ExportOutputs& o) { o.options.alpha = o.options.indexed = true; }),
+       "use either --alpha or --no-alpha, not both."},
+      {"the packed layout without a descriptor", Outputs({{"png", "x.png"}}, Packed),
+       "--layout packed needs --descriptor: only the descriptor tells where each glyph is."},
+      {"the packed layout without a descriptor", Outputs({{"gfx", "x.h"}}, Packed),
+       "--layout packed needs --descriptor: only the descriptor tells where each glyph is."},
+      {"the packed layout with a C header",
+       Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}, {"c-header", "x.h"}}, Packed),
+       "--c-header needs the grid layout: leave out --layout packed."},
+  };
+  return cases;
+}
+
+// Each side of the padding, each axis of the spacing and of the page, alone, with the grid.
+void AddLayoutCases(std::vector<Case>* cases) {
+  const auto grid = [&](const char* rule, const char* message,
+                        const std::function<void(LayoutOptions&)>& set) {
+    cases->push_back({rule,
+                      Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}},
+                              [&](ExportOutputs& o) { set(o.layout); }),
+                      message});
+  };
+  const char* padded = "padding on any side with the grid";
+  const char* padding = "--padding needs --layout packed.";
+  grid(padded, padding, [](LayoutOptions& l) { l.padding.top = 1; });
+  grid(padded, padding, [](LayoutOptions& l) { l.padding.right = 1; });
+  grid(padded, padding, [](LayoutOptions& l) { l.padding.bottom = 1; });
+  grid(padded, padding, [](LayoutOptions& l) { l.padding.left = 1; });
+  const char* spaced = "spacing on either axis with the grid";
+  const char* spacing = "--spacing needs --layout packed.";
+  grid(spaced, spacing, [](LayoutOptions& l) { l.spacing.horizontal = 1; });
+  grid(spaced, spacing, [](LayoutOptions& l) { l.spacing.vertical = 1; });
+  const char* paged = "a page size on either axis with the grid";
+  const char* texture = "--texture needs --layout packed.";
+  grid(paged, texture, [](LayoutOptions& l) { l.largest_page.width = 1024; });
+  grid(paged, texture, [](LayoutOptions& l) { l.largest_page.height = 1024; });
+}
+
+TEST(RulebookTest, EveryRuleIsFiredAndTellsItsMessage) {
+  std::vector<Case> cases = Cases();
+  AddLayoutCases(&cases);
+  for (const Case& c : cases) {
+    std::string message;
+    const OutputRule* rule = BrokenRule(c.outputs, &message);
+    ASSERT_NE(rule, nullptr) << c.rule;
+    EXPECT_STREQ(rule->name, c.rule);
+    EXPECT_EQ(message, c.message) << c.rule;
+    EXPECT_EQ(CheckOutputs(c.outputs).message(), c.message) << c.rule;
+  }
+  // A row with no case is a rule nothing shows to hold.
+  for (const OutputRule& rule : OutputRules()) {
+    size_t fired = 0;
+    for (const Case& c : cases) fired += std::string(c.rule) == rule.name;
+    EXPECT_GT(fired, 0u) << "no case fires \"" << rule.name << "\"";
+  }
+}
+
+TEST(RulebookTest, OutputsThatKeepEveryRulePass) {
+  const ExportOutputs kept[] = {
+      Outputs({{"pcx", "x.pcx"}}),
+      // Side files alone, one of them on standard output by a name of its own.
+      Outputs({{"gfx", "x.h"}, {"vlw", "x.vlw"}, {"bdf", "/dev/stdout"}, {"c-header", "y.h"}}),
+      Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}},
+              [](ExportOutputs& o) {
+                o.options.descriptor_format = DescriptorFormat::Binary;
+                o.options.indexed = true;
+              }),
+      Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}, {"gfx", "x.h"}},
+              [](ExportOutputs& o) {
+                Packed(o);
+                o.layout.padding = {0, 0, 0, 1};
+                o.layout.spacing = {0, 1};
+                o.layout.largest_page = {1024, 512};
+              }),
+      Outputs({{"c-header", "x.h"}}, [](ExportOutputs& o) {
+        o.options.bits = 2;
+        o.options.symbol = "font";
+      }),
+      Outputs({{"vlw", "x.vlw"}}, [](ExportOutputs& o) { o.options.bits = 8; }),
+  };
+  for (const ExportOutputs& outputs : kept) {
+    std::string message;
+    EXPECT_EQ(BrokenRule(outputs, &message), nullptr) << message;
+  }
+}
+
+}  // namespace
