@@ -259,16 +259,6 @@ class FloorFace {
   FT_Face face_ = nullptr;
 };
 
-int CellHeight(CFont* font) {
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CFont* old = dc.SelectObject(font);
-  TEXTMETRIC tm{};
-  dc.GetTextMetrics(&tm);
-  dc.SelectObject(old);
-  return tm.tmHeight;
-}
-
 // The floor for a case, sized as the font the case's export makes.
 std::unique_ptr<FloorFace> MakeFloor(const Case& c, std::string* error) {
   Prepared& p = Prepare(c, false);
@@ -280,7 +270,7 @@ std::unique_ptr<FloorFace> MakeFloor(const Case& c, std::string* error) {
   const ExportSettings s = c.Settings();
   MakeFontDescription(s.face, s.style, s.size, c.antialias, &lf);
   auto face = std::make_unique<FloorFace>(p.font->FilePath(), lf.lfHeight,
-                                          CellHeight(p.font.get()), error);
+                                          CellHeight(p.font.get()).value_or(0), error);
   return error->empty() ? std::move(face) : nullptr;
 }
 

@@ -112,6 +112,12 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
       {"--descriptor-format xml x.png", "glyphgrid-export: --descriptor-format needs --descriptor."},
       {"--no-alpha x.pcx",
        "glyphgrid-export: --no-alpha needs a PNG sheet: name it .png or add --format png."},
+      // Side files alone: those that name the sheet still need one.
+      {"--descriptor x.fnt",
+       "glyphgrid-export: --descriptor names the sheet's file: give the sheet's file too."},
+      {"--gfx x.h --format png",
+       "glyphgrid-export: --format names the sheet's format: give the sheet's file too."},
+      {"--gfx -", "glyphgrid-export: --gfx needs a file of its own."},
       {"--layout packed --texture 1000 --descriptor x.fnt x.png",
        "glyphgrid-export: --texture: \"1000\" is no page size: give W or WxH, powers of two up "
        "to 32768, such as 1024 or 2048x1024."},
@@ -230,6 +236,28 @@ TEST(ExporterTest, WriteFailuresExitOneAndLeaveNothing) {
     r = Export(args, "/dev/full");
     EXPECT_EQ(r.code, 1) << args;
     EXPECT_EQ(r.err, "glyphgrid-export: Error writing standard output: No space left on device\n");
+  }
+}
+
+// The display fonts and the C header written with no sheet hold the bytes they hold beside one:
+// the same pipeline lays them out, and nothing else is written.
+TEST(ExporterTest, SideFilesAloneAreTheFilesWrittenBesideASheet) {
+  for (const std::string mode : {"monochrome", "antialiased"}) {
+    ScratchDir with, alone;
+    const std::string font = "-f 'DejaVu Sans' --px -16 -m " + mode + " --chars 32-126,0x1EA0 ";
+    const auto sides = [](const ScratchDir& dir) {
+      return "--gfx '" + (dir / "f.h") + "' --vlw '" + (dir / "f.vlw") + "' --bdf '" +
+             (dir / "f.bdf") + "' --c-header '" + (dir / "c.h") + "' ";
+    };
+    ASSERT_EQ(Export(font + sides(with) + "'" + (with / "f.png") + "'").code, 0) << mode;
+    const Result r = Export(font + sides(alone));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(alone.Count(), 4u);
+    for (const char* name : {"f.h", "f.vlw", "f.bdf", "c.h"}) {
+      EXPECT_FALSE(ReadFile(alone / name).empty()) << name;
+      EXPECT_EQ(ReadFile(alone / name), ReadFile(with / name)) << mode << " " << name;
+    }
   }
 }
 

@@ -32,6 +32,8 @@ CASES = [
     ("glyphgrid-export --descriptor o\t o\t",
      ["glyphgrid-export", "--descriptor", "out.fnt", "out.png"]),
     ("glyphgrid-export --c-header=o\t", ["glyphgrid-export", "--c-header=out.h"]),
+    # Side files alone: a line with no sheet completes as any other.
+    ("glyphgrid-export --gfx o\t", ["glyphgrid-export", "--gfx", "out.h"]),
     ("glyphgrid-export --hinting a\t -", ["glyphgrid-export", "--hinting", "auto", "-"]),
     # Font files for --font-file, and for a face that begins with / or ~/ (here HOME).
     ("glyphgrid-export --font-file my\t -",

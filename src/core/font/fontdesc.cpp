@@ -46,6 +46,19 @@ Status MakeFontDescription(const std::string& face, const std::string& style,
   return Status();
 }
 
+Status CheckSizeTexts(const std::string& size, long px, int big) {
+  LOGFONT lf;
+  return MakeFontDescription({}, {}, size, big, &lf, px);
+}
+
+std::optional<int32_t> CellHeight(CFont* font) {
+  CDC dc;
+  dc.SelectObject(font);
+  TEXTMETRIC tm;
+  if (!dc.GetTextMetrics(&tm)) return std::nullopt;
+  return tm.tmHeight;
+}
+
 std::string FaceTextFile(const std::string& face) {
   if (face.rfind('/', 0) == 0) return face;
   if (face.rfind("~/", 0) == 0) {

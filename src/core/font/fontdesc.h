@@ -1,6 +1,8 @@
 // The font description built from the texts of the face, style and size boxes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "gdi.h"
@@ -17,6 +19,13 @@ long ReadSizeText(const std::string& size);
 // when the height does not fit 16 bits.
 Status MakeFontDescription(const std::string& face, const std::string& style,
                            const std::string& size, int big, LOGFONT* lf, long px = 0);
+
+// Whether the size text, or px when not 0, gives a height that fits: the refusal
+// MakeFontDescription would give, for a check before any font is made.
+Status CheckSizeTexts(const std::string& size, long px, int big);
+
+// The font's cell in pixels, ascent and descent; none when it cannot be measured.
+std::optional<int32_t> CellHeight(CFont* font);
 
 // The font file a face text names, as one is typed into the face box: a path that begins with
 // "/" or "~/" (the home folder); empty for a family name.

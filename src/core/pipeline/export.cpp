@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +33,9 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
         !s.ok())
       return s;
     // Every glyph is as tall as the font's cell: the rows are known before the capture.
-    CDC dc;
-    dc.SelectObject(&font);
-    if (TEXTMETRIC tm; !rendering.whole_ink && dc.GetTextMetrics(&tm))
-      if (Status s = CheckSheetRows(count, tm.tmHeight, rendering.antialias); !s.ok()) return s;
+    if (!rendering.whole_ink)
+      if (const std::optional<int32_t> cell = CellHeight(&font))
+        if (Status s = CheckSheetRows(count, *cell, rendering.antialias); !s.ok()) return s;
     if (missing) *missing = MissingGlyphs(&font, settings.charset);
     glyphs->Reset(settings.charset);
     captured = CaptureCharacters(&font, rendering, glyphs, 0, settings.progress);
