@@ -78,6 +78,14 @@ Status ApplyCharSet(const OptionRow& row, const char* value, Request* r) {
   return Status();
 }
 
+// A value of the packed layout's, read by Read into its field; the refusal names the option.
+template <typename T, Status (*Read)(const std::string&, T*), T LayoutOptions::*Field>
+Status ApplyLayoutValue(const OptionRow& row, const char* value, Request* r) {
+  if (Status s = Read(value, &(r->outputs.layout.*Field)); !s.ok())
+    return Status::Error(std::string("--") + row.name + ": " + s.message());
+  return Status();
+}
+
 Status ApplySideFile(const OptionRow& row, const char* value, Request* r) {
   r->side_files[static_cast<size_t>(row.format - Formats().data())] = value;
   return Status();
@@ -192,26 +200,14 @@ const OptionRow kLeadingRows[] = {
      }},
     {"padding", 0, true,
      "      --padding T,R,B,L  packed: pixels around each glyph (or one number for all)\n",
-     [](const OptionRow&, const char* value, Request* r) {
-       if (Status s = ReadPadding(value, &r->outputs.layout.padding); !s.ok())
-         return Status::Error("--padding: " + s.message());
-       return Status();
-     }},
+     ApplyLayoutValue<PackPadding, ReadPadding, &LayoutOptions::padding>},
     {"spacing", 0, true,
      "      --spacing H,V      packed: pixels between glyphs (or one number for both)\n",
-     [](const OptionRow&, const char* value, Request* r) {
-       if (Status s = ReadSpacing(value, &r->outputs.layout.spacing); !s.ok())
-         return Status::Error("--spacing: " + s.message());
-       return Status();
-     }},
+     ApplyLayoutValue<PackSpacing, ReadSpacing, &LayoutOptions::spacing>},
     {"texture", 0, true,
      "      --texture W[xH]    packed: the largest page, powers of two (default 4096);\n"
      "                         further pages NAME_0.png, NAME_1.png, ... when one is full\n",
-     [](const OptionRow&, const char* value, Request* r) {
-       if (Status s = ReadPageSize(value, &r->outputs.layout.largest_page); !s.ok())
-         return Status::Error("--texture: " + s.message());
-       return Status();
-     }},
+     ApplyLayoutValue<PackSize, ReadPageSize, &LayoutOptions::largest_page>},
     {"format", 0, true, "",  // its line names the sheet formats: made with the rows
      [](const OptionRow&, const char* value, Request* r) {
        const FormatInfo* format = FindFormat(value);
