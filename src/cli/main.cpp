@@ -97,8 +97,10 @@ std::string RefusedOption(const std::string& word, int short_option) {
   if (candidates.size() > 1) {
     std::string list;
     for (size_t i = 0; i < candidates.size(); ++i)
-      list += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + std::string("--") +
-              candidates[i]->name;
+      list += (i == 0                       ? ""
+               : i + 1 == candidates.size() ? " or "
+                                            : ", ") +
+              std::string("--") + candidates[i]->name;
     return "option --" + shown + " is ambiguous: it could be " + list + ".";
   }
   return "unknown option --" + shown + ".";
@@ -108,8 +110,8 @@ std::string RefusedOption(const std::string& word, int short_option) {
 // with (help, version, bad usage or value).
 int ParseArguments(int argc, char** argv, Request* request) {
   opterr = 0;
-  for (int opt; (opt = getopt_long(argc, argv, ShortOptions().c_str(), Options().data(),
-                                   nullptr)) != -1;) {
+  for (int opt;
+       (opt = getopt_long(argc, argv, ShortOptions().c_str(), Options().data(), nullptr)) != -1;) {
     if (opt == ':') return UsageError("option " + Escaped(argv[optind - 1]) + " needs a value.");
     const OptionRow* row = RowOf(opt);
     if (!row) return UsageError(RefusedOption(argv[optind - 1], optopt));
@@ -145,14 +147,16 @@ int Run(const Request& request) {
   SheetGeometry grid;
   if (request.outputs.Find("descriptor") && request.outputs.layout.kind == LayoutKind::Grid &&
       MeasureSheet(chars, &grid).ok() && (grid.width > 4096 || grid.height > 4096))
-    std::fprintf(stderr, "%s: warning: the sheet is %d x %d pixels, larger than the 4096 many "
+    std::fprintf(stderr,
+                 "%s: warning: the sheet is %d x %d pixels, larger than the 4096 many "
                  "engines take; --layout packed puts the glyphs on pages of at most 4096.\n",
                  kProgram, grid.width, grid.height);
   // Only for a set asked for, so that the default export says what it always has.
   if (!request.charset_option.empty() && !missing.empty())
-    std::fprintf(stderr, "%s: warning: the face lacks %zu of the %zu characters, drawn as its "
-                 "missing glyph: %s\n", kProgram, missing.size(), set.size(),
-                 DescribeCodes(missing).c_str());
+    std::fprintf(stderr,
+                 "%s: warning: the face lacks %zu of the %zu characters, drawn as its "
+                 "missing glyph: %s\n",
+                 kProgram, missing.size(), set.size(), DescribeCodes(missing).c_str());
   return 0;
 }
 

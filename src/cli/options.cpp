@@ -138,7 +138,8 @@ const OptionRow kLeadingRows[] = {
        r->settings.style = value;
        return Status();
      }},
-    {"size", 's', true, "  -s, --size TEXT        size; the font is 10 x size pixels tall (default \"12\")\n",
+    {"size", 's', true,
+     "  -s, --size TEXT        size; the font is 10 x size pixels tall (default \"12\")\n",
      [](const OptionRow&, const char* value, Request* r) {
        r->settings.size = value;
        r->size_given = true;
@@ -165,17 +166,20 @@ const OptionRow kLeadingRows[] = {
        r->settings.rendering.antialias = *mode;
        return Status();
      }},
-    {"min-color", 0, true, "      --min-color N      antialiased ramp start, 1 to 254 (default 1)\n",
+    {"min-color", 0, true,
+     "      --min-color N      antialiased ramp start, 1 to 254 (default 1)\n",
      [](const OptionRow&, const char* value, Request* r) {
        r->mincolor = value;
        return Status();
      }},
-    {"max-color", 0, true, "      --max-color N      antialiased ramp end, 1 to 254 (default 254)\n",
+    {"max-color", 0, true,
+     "      --max-color N      antialiased ramp end, 1 to 254 (default 254)\n",
      [](const OptionRow&, const char* value, Request* r) {
        r->maxcolor = value;
        return Status();
      }},
-    {"list-faces", 0, false, "      --list-faces       print the installed font families, one a line\n",
+    {"list-faces", 0, false,
+     "      --list-faces       print the installed font families, one a line\n",
      [](const OptionRow&, const char*, Request* r) {
        r->list_faces = true;
        return Status();
@@ -235,7 +239,8 @@ const OptionRow kTrailingRows[] = {
      "                         OpenType, Type 1, BDF or PCF\n",
      [](const OptionRow&, const char* value, Request* r) {
        // An empty path would mean no file, and the default face would be drawn unasked.
-       if (!*value) return Status::Error("--font-file: the file name is empty; give a font file's path.");
+       if (!*value)
+         return Status::Error("--font-file: the file name is empty; give a font file's path.");
        r->settings.source.file = value;
        return Status();
      }},
@@ -352,18 +357,18 @@ Status FinishRequest(const std::vector<std::string>& operands, Request* request)
     if (!operands.empty()) return Status::Error("--list-faces takes no output file.");
     return Status();
   }
-  if (request->size_given && settings.px) return Status::Error("use either --size or --px, not both.");
+  if (request->size_given && settings.px)
+    return Status::Error("use either --size or --px, not both.");
   if (request->face_given && !settings.source.file.empty())
     return Status::Error("use either --face or --font-file, not both.");
   // A face typed as a font file's path is a font file as --font-file is, collections too.
   if (request->face_index_given && settings.source.file.empty() &&
       FaceTextFile(settings.face).empty())
-    return Status::Error("--face-index needs a font file: --font-file, or a face that begins "
-                         "with / or ~/.");
+    return Status::Error("--face-index needs a font file: --font-file, or a face that begins with "
+                         "/ or ~/.");
   ExportOutputs& outputs = request->outputs;
-  const bool side_files =
-      std::any_of(request->side_files.begin(), request->side_files.end(),
-                  [](const std::string& path) { return !path.empty(); });
+  const bool side_files = std::any_of(request->side_files.begin(), request->side_files.end(),
+                                      [](const std::string& path) { return !path.empty(); });
   // Side files alone need no sheet; the files that name one are refused by the rulebook.
   if (operands.empty() && !side_files)
     return Status::Error("no output file given; use - for standard output.");
@@ -381,8 +386,9 @@ Status FinishRequest(const std::vector<std::string>& operands, Request* request)
       format = named;
     }
     // Beside a descriptor a sheet whose name says no format is PNG, the format engines read.
-    const bool descriptor = !request->side_files[static_cast<size_t>(
-                                FindFormat("descriptor") - Formats().data())].empty();
+    const bool descriptor =
+        !request->side_files[static_cast<size_t>(FindFormat("descriptor") - Formats().data())]
+             .empty();
     if (!format) format = descriptor ? FindFormat("png") : DefaultSheetFormat();
     outputs.files.push_back({format, sheet});
   } else if (request->format) {

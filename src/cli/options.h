@@ -16,9 +16,9 @@ struct Request {
   ExportSettings settings;
   std::string mincolor = "1", maxcolor = "254";
   bool list_faces = false;
-  bool help = false;     // print the help and stop
-  bool version = false;  // print the version and stop
-  std::string charset_option;  // the option that gave the set, if any
+  bool help = false;                   // print the help and stop
+  bool version = false;                // print the version and stop
+  std::string charset_option;          // the option that gave the set, if any
   const FormatInfo* format = nullptr;  // --format
   std::vector<std::string> side_files = std::vector<std::string>(Formats().size());  // by row
   ExportOutputs outputs;

@@ -1,12 +1,12 @@
 // The exporter's option rows applied by name, as a file of options would apply them, and the
 // help that tells every row.
+#include "options.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <regex>
 #include <string>
-
-#include "options.h"
 
 namespace {
 
@@ -17,19 +17,25 @@ TEST(OptionRows, ApplyByNameAsTheCommandLineDoes) {
     std::function<bool(const Request&)> applied;
   };
   const Case cases[] = {
-      {"face", "DejaVu Sans", [](const Request& r) { return r.settings.face == "DejaVu Sans" && r.face_given; }},
+      {"face", "DejaVu Sans",
+       [](const Request& r) { return r.settings.face == "DejaVu Sans" && r.face_given; }},
       {"px", "-16", [](const Request& r) { return r.settings.px == -16; }},
       {"mode", "antialiased", [](const Request& r) { return r.settings.rendering.antialias == 1; }},
-      {"hinting", "none", [](const Request& r) { return r.settings.source.hinting == gdi::Hinting::None; }},
+      {"hinting", "none",
+       [](const Request& r) { return r.settings.source.hinting == gdi::Hinting::None; }},
       {"chars", "65-70", [](const Request& r) { return r.settings.charset.size() == 6; }},
-      {"layout", "packed", [](const Request& r) { return r.outputs.layout.kind == LayoutKind::Packed; }},
+      {"layout", "packed",
+       [](const Request& r) { return r.outputs.layout.kind == LayoutKind::Packed; }},
       {"padding", "0,0,0,1", [](const Request& r) { return r.outputs.layout.padding.left == 1; }},
-      {"texture", "1024x512", [](const Request& r) { return r.outputs.layout.largest_page.height == 512; }},
-      {"gfx", "f.h", [](const Request& r) {
+      {"texture", "1024x512",
+       [](const Request& r) { return r.outputs.layout.largest_page.height == 512; }},
+      {"gfx", "f.h",
+       [](const Request& r) {
          return r.side_files[static_cast<size_t>(FindFormat("gfx") - Formats().data())] == "f.h";
        }},
       {"symbol", "font", [](const Request& r) { return r.outputs.options.symbol == "font"; }},
-      {"descriptor-format", "binary", [](const Request& r) {
+      {"descriptor-format", "binary",
+       [](const Request& r) {
          return r.outputs.options.descriptor_format == DescriptorFormat::Binary;
        }},
       {"alpha", nullptr, [](const Request& r) { return r.outputs.options.alpha; }},
@@ -59,7 +65,8 @@ TEST(OptionRows, RefusalsAreTheCommandLinesMessages) {
       {"symbol", "9lives",
        "--symbol: \"9lives\" is not a C identifier; use letters, digits and _, not a digit "
        "first."},
-      {"face-index", "-1", "--face-index: \"-1\" is no face index: use a whole number from 0 to 65535."},
+      {"face-index", "-1",
+       "--face-index: \"-1\" is no face index: use a whole number from 0 to 65535."},
       // Names are whole: an abbreviation is the command line's alone.
       {"sty", "Bold", "unknown option --sty."},
   };

@@ -1,5 +1,7 @@
 // The rulebook: every row fired, each side and axis of the layout's options on its own, and the
 // outputs that keep every rule.
+#include "rules.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "export.h"
-#include "rules.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ const std::vector<Case>& Cases() {
        Outputs({{"png", "-"}, {"descriptor", "x.fnt"}}),
        "--descriptor names the sheet's file: write the sheet to a file, not to standard output."},
       {"a side file on \"-\" or in another output's file or stream",
-       Outputs({{"png", "x.png"}, {"descriptor", "x.png"}}), "--descriptor needs a file of its own."},
+       Outputs({{"png", "x.png"}, {"descriptor", "x.png"}}),
+       "--descriptor needs a file of its own."},
       {"a side file on \"-\" or in another output's file or stream",
        Outputs({{"gfx", "x.h"}, {"c-header", "x.h"}}), "--c-header needs a file of its own."},
       {"a side file on \"-\" or in another output's file or stream",
@@ -150,10 +152,11 @@ TEST(RulebookTest, OutputsThatKeepEveryRulePass) {
                 o.layout.spacing = {0, 1};
                 o.layout.largest_page = {1024, 512};
               }),
-      Outputs({{"c-header", "x.h"}}, [](ExportOutputs& o) {
-        o.options.bits = 2;
-        o.options.symbol = "font";
-      }),
+      Outputs({{"c-header", "x.h"}},
+              [](ExportOutputs& o) {
+                o.options.bits = 2;
+                o.options.symbol = "font";
+              }),
       Outputs({{"vlw", "x.vlw"}}, [](ExportOutputs& o) { o.options.bits = 8; }),
   };
   for (const ExportOutputs& outputs : kept) {

@@ -18,7 +18,8 @@ bool PngSheet(const ExportOutputs& o) {
 // The first side file whose format needs all of needs; null for none.
 const OutputFile* SideNeeding(const ExportOutputs& o, unsigned needs) {
   for (const OutputFile& file : o.files)
-    if (file.format->role == FormatRole::Side && (file.format->needs & needs) == needs) return &file;
+    if (file.format->role == FormatRole::Side && (file.format->needs & needs) == needs)
+      return &file;
   return nullptr;
 }
 
@@ -91,13 +92,12 @@ bool GridSpaced(const ExportOutputs& o, Parts*) {
 
 bool GridPaged(const ExportOutputs& o, Parts*) {
   const PackSize page = LayoutOptions().largest_page;
-  return !Packed(o) && (o.layout.largest_page.width != page.width ||
-                        o.layout.largest_page.height != page.height);
+  return !Packed(o) &&
+         (o.layout.largest_page.width != page.width || o.layout.largest_page.height != page.height);
 }
 
 const OutputRule kRules[] = {
-    {"--alpha without a PNG sheet",
-     "--alpha needs a PNG sheet: name it .png or add --format png.",
+    {"--alpha without a PNG sheet", "--alpha needs a PNG sheet: name it .png or add --format png.",
      [](const ExportOutputs& o, Parts*) { return o.options.alpha && !PngSheet(o); }},
     {"--no-alpha without a PNG sheet",
      "--no-alpha needs a PNG sheet: name it .png or add --format png.",
@@ -110,7 +110,8 @@ const OutputRule kRules[] = {
      [](const ExportOutputs& o, Parts*) {
        return !o.options.symbol.empty() && !WritesModifier(o, "symbol");
      }},
-    {"a file that names the sheet, without one", "{} names the sheet's file: give the sheet's file too.",
+    {"a file that names the sheet, without one",
+     "{} names the sheet's file: give the sheet's file too.",
      [](const ExportOutputs& o, Parts* parts) {
        const OutputFile* file = SideNeeding(o, kNamesSheet);
        if (!file || o.sheet()) return false;
