@@ -183,7 +183,8 @@ const OptionRow kLeadingRows[] = {
      [](const OptionRow&, const char*, Request* r) {
        r->list_faces = true;
        return Status();
-     }},
+     },
+     nullptr, true},
     {"chars", 0, true,
      "      --chars SET        the characters instead of 32-126: code points and ranges,\n"
      "                         decimal or 0x hex, such as 32-126,160-255,0x20AC; 16 a row\n",
@@ -274,12 +275,14 @@ const OptionRow kTrailingRows[] = {
      [](const OptionRow&, const char*, Request* r) {
        r->help = true;
        return Status();
-     }},
+     },
+     nullptr, true},
     {"version", 0, false, "      --version          show the version\n",
      [](const OptionRow&, const char*, Request* r) {
        r->version = true;
        return Status();
-     }},
+     },
+     nullptr, true},
 };
 
 // The rows in --help's order; null where the formats' rows go, in the table's order.
@@ -335,6 +338,8 @@ const OptionRow* FindOption(std::string_view name) {
 Status ApplyOption(std::string_view name, const char* value, Request* request) {
   const OptionRow* row = FindOption(name);
   if (!row) return Status::Error("unknown option --" + Escaped(name) + ".");
+  if (row->command_line_only)
+    return Status::Error(std::string("--") + row->name + " is for the command line only.");
   return row->apply(*row, row->takes_value ? (value ? value : "") : nullptr, request);
 }
 

@@ -36,6 +36,7 @@ struct OptionRow {
   // naming the option when the value is refused.
   Status (*apply)(const OptionRow& row, const char* value, Request* request);
   const FormatInfo* format = nullptr;  // the format an option of the format table is of
+  bool command_line_only = false;      // an action (help, version, the face list), no setting
 };
 
 // Every option, in the order abbreviations are matched and told: the fixed ones, each
@@ -46,7 +47,8 @@ std::span<const OptionRow> OptionRows();
 const OptionRow* FindOption(std::string_view name);
 
 // Applies the option called name to request as the command line does, value null for an
-// option that takes none; an error for a name that is no option.
+// option that takes none; an error for a name that is no option or an action of the command
+// line's.
 Status ApplyOption(std::string_view name, const char* value, Request* request);
 
 // The help: every row's lines, in the order --help lists them, between its head and tail.

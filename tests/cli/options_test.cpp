@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 
 namespace {
@@ -69,6 +68,7 @@ TEST(OptionRows, RefusalsAreTheCommandLinesMessages) {
        "--face-index: \"-1\" is no face index: use a whole number from 0 to 65535."},
       // Names are whole: an abbreviation is the command line's alone.
       {"sty", "Bold", "unknown option --sty."},
+      {"list-faces", nullptr, "--list-faces is for the command line only."},
   };
   for (const Case& c : cases) {
     Request request;
@@ -80,8 +80,13 @@ TEST(OptionRows, RefusalsAreTheCommandLinesMessages) {
 TEST(OptionRows, TheHelpTellsEveryRowOnce) {
   const std::string usage = Usage();
   for (const OptionRow& row : OptionRows()) {
-    EXPECT_TRUE(std::regex_search(usage, std::regex("--" + std::string(row.name) + "[ \n]")))
-        << row.name;
+    const std::string option = std::string("--") + row.name;
+    bool told = false;
+    for (size_t at = usage.find(option); at != std::string::npos && !told;
+         at = usage.find(option, at + 1))
+      told = at + option.size() < usage.size() &&
+             (usage[at + option.size()] == ' ' || usage[at + option.size()] == '\n');
+    EXPECT_TRUE(told) << row.name;
     if (*row.help) {
       const size_t at = usage.find(row.help);
       EXPECT_NE(at, std::string::npos) << row.name;
