@@ -76,10 +76,12 @@ TEST(OptionRows, RefusalsAreTheCommandLinesMessages) {
   }
 }
 
-// Each row is told in the help, by its own lines or by those of the row it goes with.
-TEST(OptionRows, TheHelpTellsEveryRowOnce) {
+// Each row does something, and is told in the help, by its own lines or by those of the row
+// it goes with (a format's modifier by the format's).
+TEST(OptionRows, EveryRowAppliesAndIsToldInTheHelpOnce) {
   const std::string usage = Usage();
   for (const OptionRow& row : OptionRows()) {
+    EXPECT_NE(row.apply, nullptr) << row.name;
     const std::string option = std::string("--") + row.name;
     bool told = false;
     for (size_t at = usage.find(option); at != std::string::npos && !told;
