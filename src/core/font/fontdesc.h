@@ -24,7 +24,8 @@ Status MakeFontDescription(const std::string& face, const std::string& style,
 // MakeFontDescription would give, for a check before any font is made.
 Status CheckSizeTexts(const std::string& size, long px, int big);
 
-// The font's cell in pixels, ascent and descent; none when it cannot be measured.
+// The font's cell, ascent and descent, in the pixels it is drawn at (the capture's: eight
+// times the sheet's when Antialiased); none when it cannot be measured.
 std::optional<int32_t> CellHeight(CFont* font);
 
 // The font file a face text names, as one is typed into the face box: a path that begins with
