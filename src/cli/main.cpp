@@ -243,6 +243,10 @@ int ParseArguments(int argc, char** argv, Request* request) {
           return UsageError(std::string("--symbol: ") + Quoted(optarg) +
                             " is not a C identifier; use letters, digits and _, not a digit "
                             "first.");
+        if (IsReservedWord(optarg))
+          return UsageError(std::string("--symbol: ") + Quoted(optarg) +
+                            " is a C or C++ keyword or standard name, which no compiler takes "
+                            "for the font's; choose another.");
         options.symbol = optarg;
       } else if (modifier == "descriptor-format") {
         const auto flavour = std::find_if(

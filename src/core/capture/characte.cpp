@@ -260,10 +260,26 @@ void CCharacter::GetInk(CFont* font, char32_t c, int antialias) {
   Capture(font, c, false, antialias, true);
 }
 
-void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink) {
+void CCharacter::Get(CFont* font, char32_t c, int antialias, CCharacter* ink) {
+  Capture(font, c, c > 32, antialias, false, ink);
+}
+
+void CCharacter::Fail(Failure why, const char* text) {
+  Destroy();
+  failure = why;
+  reason = text;
+}
+
+void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink,
+                         CCharacter* ink) {
   Empty();
   failure = Failure::None;
   reason = nullptr;
+  if (ink) {
+    ink->Empty();
+    ink->failure = Failure::None;
+    ink->reason = nullptr;
+  }
 
   // Measure, and draw.
   CDC cdc;
@@ -275,8 +291,8 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
   const BOOL drawn = fits && cdc.GetCharBits(c, &d.ink);
   cdc.SelectObject(oldfont);
   if (!fits) {
-    Destroy();
-    failure = Failure::TooWide;
+    Fail(Failure::TooWide);
+    if (ink) ink->Fail(Failure::TooWide);
     return;
   }
   // A bitmap of a negative size can't be made; one of no size is empty, and so is the record.
@@ -284,20 +300,19 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
   // A glyph that could not be drawn, for lack of memory or as damaged, must not pass for a
   // blank one.
   if (!made || (!drawn && font && font->IsValid())) {
-    Destroy();
-    failure = d.ink.failure ? Failure::NotDrawn : Failure::NoMemory;
-    reason = d.ink.failure;
+    const Failure why = d.ink.failure ? Failure::NotDrawn : Failure::NoMemory;
+    Fail(why, d.ink.failure);
+    if (ink) ink->Fail(why, d.ink.failure);
     return;
   }
-  if (whole_ink) {
+  if (whole_ink || ink) {
+    CCharacter& to = ink ? *ink : *this;
     // The rows of blocks are at most 32767 pixels wide, as the other captures' bitmaps.
-    if (d.ink.width > 0x7FFF - 7 || d.ink.height > 0x7FFF - 7) {
-      Destroy();
-      failure = Failure::TooWide;
-    } else if (!PlaceInk(d, antialias)) {
-      failure = Failure::NoMemory;
-    }
-    return;
+    if (d.ink.width > 0x7FFF - 7 || d.ink.height > 0x7FFF - 7)
+      to.Fail(Failure::TooWide);
+    else if (!to.PlaceInk(d, antialias))
+      to.failure = Failure::NoMemory;
+    if (whole_ink) return;
   }
   if (width == 0 || height == 0) {
     Destroy();

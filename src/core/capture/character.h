@@ -29,6 +29,9 @@ class CCharacter : public CObject {
   // edges are rounded out to multiples of 8 from the pen, so that the 8 x 8 blocks fall on the
   // pen's grid. A character without ink leaves an empty record.
   void GetInk(CFont* font, char32_t c, int antialias);
+  // Get's capture of code point c, and from the same rendering GetInk's into *ink: the grid's
+  // cell and the whole ink that the side formats hold, for the cost of one rendering.
+  void Get(CFont* font, char32_t c, int antialias, CCharacter* ink);
   int32_t GetLeft() const { return origin_x; }
   int32_t GetTop() const { return origin_y; }
 
@@ -69,7 +72,10 @@ class CCharacter : public CObject {
   static constexpr uint8_t kMaxCount = 64;
 
  private:
-  void Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink = false);
+  void Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink = false,
+               CCharacter* ink = nullptr);
+  // Records that nothing could be captured, and why.
+  void Fail(Failure why, const char* text = nullptr);
   void Destroy();
   // Empties the record but keeps its block for the next capture.
   void Empty();

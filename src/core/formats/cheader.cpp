@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "glyphink.h"
@@ -88,8 +89,40 @@ std::string SymbolOfFileName(const std::string& path) {
   if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   for (char& c : name)
     if (!IsIdentifierChar(c) || static_cast<unsigned char>(c) >= 0x80) c = '_';
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) name = "font_" + name;
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || IsReservedWord(name))
+    name = "font_" + name;
   return name;
+}
+
+bool IsReservedWord(const std::string& text) {
+  static constexpr std::string_view kWords[] = {
+      // C (to C23) and C++ (to C++23) keywords, and the alternative operator spellings.
+      "alignas", "alignof", "and", "and_eq", "asm", "atomic_cancel", "atomic_commit",
+      "atomic_noexcept", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
+      "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval",
+      "constexpr", "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield",
+      "decltype", "default", "delete", "do", "double", "dynamic_cast", "else", "enum",
+      "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if", "inline",
+      "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr",
+      "operator", "or", "or_eq", "private", "protected", "public", "reflexpr", "register",
+      "reinterpret_cast", "requires", "restrict", "return", "short", "signed", "sizeof",
+      "static", "static_assert", "static_cast", "struct", "switch", "synchronized", "template",
+      "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
+      "typeof", "typeof_unqual", "union", "unsigned", "using", "virtual", "void", "volatile",
+      "wchar_t", "while", "xor", "xor_eq", "_Alignas", "_Alignof", "_Atomic", "_BitInt",
+      "_Bool", "_Complex", "_Decimal128", "_Decimal32", "_Decimal64", "_Generic", "_Imaginary",
+      "_Noreturn", "_Static_assert", "_Thread_local",
+      // Types and macros of the standard headers a font's header or its program includes.
+      "int8_t", "int16_t", "int32_t", "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t",
+      "int_least8_t", "int_least16_t", "int_least32_t", "int_least64_t", "uint_least8_t",
+      "uint_least16_t", "uint_least32_t", "uint_least64_t", "int_fast8_t", "int_fast16_t",
+      "int_fast32_t", "int_fast64_t", "uint_fast8_t", "uint_fast16_t", "uint_fast32_t",
+      "uint_fast64_t", "intptr_t", "uintptr_t", "intmax_t", "uintmax_t", "size_t", "ssize_t",
+      "ptrdiff_t", "max_align_t", "nullptr_t", "wint_t", "FILE", "NULL", "EOF", "errno",
+      "va_list", "offsetof", "assert", "std",
+      // The GFX font's own types, declared before its header is included.
+      "GFXglyph", "GFXfont", "PROGMEM"};
+  return std::find(std::begin(kWords), std::end(kWords), text) != std::end(kWords);
 }
 
 bool IsCIdentifier(const std::string& text) {

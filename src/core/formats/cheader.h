@@ -12,11 +12,16 @@
 
 // A C identifier made from a file name: the name without folders and ending, every character
 // that may not stand in an identifier made '_', and "font_" before one that starts with a
-// digit or is empty.
+// digit, is empty, or is a reserved word (IsReservedWord): "int.h" names font_int.
 std::string SymbolOfFileName(const std::string& path);
 
 // Whether text can name C identifiers: a letter or '_' and then letters, digits and '_'.
 bool IsCIdentifier(const std::string& text);
+
+// Whether text is a keyword of C or C++, or the name of a standard type or of a macro the
+// standard headers define (int8_t, size_t, bool, NULL, ...): a name no compiler takes for a
+// font's, the GFX font being named by the symbol alone.
+bool IsReservedWord(const std::string& text);
 
 // Writes the header of the sheet laid out as layout: symbol_width, symbol_height,
 // symbol_first_char and symbol_glyph_count; symbol_pixels, a byte a pixel, row by row, the
