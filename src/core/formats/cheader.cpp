@@ -53,8 +53,8 @@ class ValueLines {
   size_t on_line_ = 0, length_ = 0;
 };
 
-// The glyphs of the table packed at bits a pixel as the header describes them, and where each
-// starts; false without memory.
+// Each glyph's whole ink (its box in the layout) packed at bits a pixel as the header
+// describes it, and where each starts; false without memory.
 bool PackGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int bits,
                 std::vector<uint8_t>* packed, std::vector<size_t>* offsets) {
   const int top = (1 << bits) - 1;
@@ -63,7 +63,8 @@ bool PackGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int bits,
     for (size_t i = 0; i < layout.glyphs.size(); ++i) {
       const GlyphBox& b = layout.glyphs[i];
       offsets->push_back(packed->size());
-      ReadGlyphInk(glyphs[static_cast<int>(i)], layout.antialias, b.width, b.height, &ink);
+      ReadGlyphInk(glyphs.Ink(static_cast<int>(i)), layout.antialias, b.ink_width, b.ink_height,
+                   &ink);
       unsigned byte = 0;
       int used = 0;
       for (const uint8_t n : ink) {
@@ -159,8 +160,8 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
 
   if (bits)
     fprintf(f,
-            "/* A font written by Glyphgrid: its glyphs at %d bits a pixel, 0 for no ink, %d for\n"
-            "   all ink; the sheet they were laid out on is %d x %d pixels. */\n",
+            "/* A font written by Glyphgrid: its glyphs' whole ink at %d bits a pixel, 0 for no\n"
+            "   ink, %d for all ink; the sheet they were laid out on is %d x %d pixels. */\n",
             bits, (1 << bits) - 1, g.width, g.height);
   else
     fprintf(f,
@@ -171,8 +172,13 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
   fprintf(f, "enum {\n  %s_width = %d,\n  %s_height = %d,\n  %s_first_char = %lu,\n"
           "  %s_glyph_count = %zu\n};\n\n",
           s, g.width, s, g.height, s, first, s, layout.glyphs.size());
-  fprintf(f, "typedef struct {\n  uint16_t x, y, width, height;  /* on the sheet */\n"
-          "  int16_t advance;\n} %s_glyph;\n\n", s);
+  if (bits)
+    fprintf(f, "typedef struct {\n  uint16_t width, height;  /* of the bitmap */\n"
+            "  int16_t xoffset, yoffset;  /* its top-left from the pen at the top of the line */\n"
+            "  int16_t advance;\n} %s_glyph;\n\n", s);
+  else
+    fprintf(f, "typedef struct {\n  uint16_t x, y, width, height;  /* on the sheet */\n"
+            "  int16_t advance;\n} %s_glyph;\n\n", s);
   // Arrays a program does not use are not worth a warning.
   fprintf(f, "#if defined(__GNUC__)\n#define %s_UNUSED __attribute__((unused))\n#else\n"
           "#define %s_UNUSED\n#endif\n\n", s, s);
@@ -182,7 +188,7 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
     // A C array may not be empty: glyphs without pixels keep one byte.
     if (packed.empty()) packed.push_back(0);
     fprintf(f, "enum { %s_bits = %d };\n\n", s, bits);
-    fprintf(f, "/* Each glyph's rectangle, row by row, the leftmost pixel in the top bits. */\n"
+    fprintf(f, "/* Each glyph's bitmap, row by row, the leftmost pixel in the top bits. */\n"
             "static const uint8_t %s_bitmaps[%zu] %s_UNUSED = {\n", s, packed.size(), s);
     values.Put(packed.data(), packed.size());
   } else {
@@ -199,8 +205,12 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
 
   fprintf(f, "static const %s_glyph %s_glyphs[%zu] %s_UNUSED = {\n", s, s, layout.glyphs.size(), s);
   for (const GlyphBox& b : layout.glyphs)
-    fprintf(f, "  {%d, %d, %d, %d, %d},  /* %lu */\n", b.x, b.y, b.width, b.height, b.advance,
-            static_cast<unsigned long>(b.code));
+    if (bits)
+      fprintf(f, "  {%d, %d, %d, %d, %d},  /* %lu */\n", b.ink_width, b.ink_height, b.ink_x,
+              b.ink_y, b.advance, static_cast<unsigned long>(b.code));
+    else
+      fprintf(f, "  {%d, %d, %d, %d, %d},  /* %lu */\n", b.x, b.y, b.width, b.height, b.advance,
+              static_cast<unsigned long>(b.code));
   fputs("};\n", f);
   if (!consecutive) {
     fprintf(f, "\n/* The character of each glyph. */\nstatic const uint32_t %s_codes[%zu] %s_UNUSED = {\n",

@@ -28,10 +28,12 @@ bool IsReservedWord(const std::string& text);
 // sheet's own values; symbol_glyphs, {x, y, width, height, advance} for each character at
 // the sheet's scale; symbol_codes where the characters do not follow one another; then
 // symbol_line_height, symbol_base (the ascent) and symbol_kerning, symbol_kerning_count
-// pairs {first, second, amount}. With bits (1, 2, 4 or 8) the glyphs instead of the sheet:
-// symbol_bits and symbol_bitmaps, each glyph's rectangle row by row at bits a pixel, the
-// leftmost in the top bits, rows unpadded, each glyph from the byte symbol_offsets gives;
-// 0 is no ink and 2^bits - 1 all ink. An error when memory cannot be had. Write errors are
+// pairs {first, second, amount}. With bits (1, 2, 4 or 8) the glyphs instead of the sheet,
+// the same in either layout: symbol_bits and symbol_bitmaps, each glyph's whole ink (the
+// layout's ink box) row by row at bits a pixel, the leftmost in the top bits, rows unpadded,
+// each glyph from the byte symbol_offsets gives; 0 is no ink and 2^bits - 1 all ink; and
+// symbol_glyphs {width, height, xoffset, yoffset, advance}, the offsets the bitmap's top-left
+// from the pen at the top of the line. An error when memory cannot be had. Write errors are
 // left in f.
 Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const std::string& symbol,
                     FILE* f, int bits = 0);

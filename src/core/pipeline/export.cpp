@@ -109,8 +109,10 @@ Status CheckEngineOutputs(const ExportOutputs& outputs) {
   if (packed && !descriptor)
     return Status::Error("--layout packed needs --descriptor: only the descriptor tells where "
                          "each glyph is.");
-  if (packed && outputs.Find("c-header"))
-    return Status::Error("--c-header needs the grid layout: leave out --layout packed.");
+  // The sheet's form holds one sheet; the glyphs' form is the same in either layout.
+  if (packed && outputs.Find("c-header") && !outputs.options.bits)
+    return Status::Error("--c-header with --layout packed needs --bits: the header then holds "
+                         "the glyphs, not the pages.");
   if (!packed) {
     const LayoutOptions grid;
     const PackPadding& p = outputs.layout.padding;
