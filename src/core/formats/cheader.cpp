@@ -113,14 +113,13 @@ bool IsReservedWord(const std::string& text) {
       "wchar_t", "while", "xor", "xor_eq", "_Alignas", "_Alignof", "_Atomic", "_BitInt",
       "_Bool", "_Complex", "_Decimal128", "_Decimal32", "_Decimal64", "_Generic", "_Imaginary",
       "_Noreturn", "_Static_assert", "_Thread_local",
-      // Types and macros of the standard headers a font's header or its program includes.
+      // The standard headers' types, and the null pointer macro.
       "int8_t", "int16_t", "int32_t", "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t",
       "int_least8_t", "int_least16_t", "int_least32_t", "int_least64_t", "uint_least8_t",
       "uint_least16_t", "uint_least32_t", "uint_least64_t", "int_fast8_t", "int_fast16_t",
       "int_fast32_t", "int_fast64_t", "uint_fast8_t", "uint_fast16_t", "uint_fast32_t",
       "uint_fast64_t", "intptr_t", "uintptr_t", "intmax_t", "uintmax_t", "size_t", "ssize_t",
-      "ptrdiff_t", "max_align_t", "nullptr_t", "wint_t", "FILE", "NULL", "EOF", "errno",
-      "va_list", "offsetof", "assert", "std",
+      "ptrdiff_t", "max_align_t", "nullptr_t", "wint_t", "FILE", "va_list", "NULL",
       // The GFX font's own types, declared before its header is included.
       "GFXglyph", "GFXfont", "PROGMEM"};
   return std::find(std::begin(kWords), std::end(kWords), text) != std::end(kWords);

@@ -18,9 +18,9 @@ std::string SymbolOfFileName(const std::string& path);
 // Whether text can name C identifiers: a letter or '_' and then letters, digits and '_'.
 bool IsCIdentifier(const std::string& text);
 
-// Whether text is a keyword of C or C++, or the name of a standard type or of a macro the
-// standard headers define (int8_t, size_t, bool, NULL, ...): a name no compiler takes for a
-// font's, the GFX font being named by the symbol alone.
+// Whether text is a keyword of C or C++, a standard type's name (int8_t, size_t, FILE, ...),
+// NULL, or a name the GFX font's header or its library already gives (GFXfont, PROGMEM): a
+// name no compiler takes for a font's, the GFX font being named by the symbol alone.
 bool IsReservedWord(const std::string& text);
 
 // Writes the header of the sheet laid out as layout: symbol_width, symbol_height,
