@@ -289,6 +289,8 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
   const bool fits = MeasureBitmap(&cdc, c, antialias, &width, &height);
   Drawing d;
   const BOOL drawn = fits && cdc.GetCharBits(c, &d.ink);
+  TEXTMETRIC tm{};
+  cdc.GetTextMetrics(&tm);
   cdc.SelectObject(oldfont);
   if (!fits) {
     Fail(Failure::TooWide);
@@ -310,7 +312,7 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
     // The rows of blocks are at most 32767 pixels wide, as the other captures' bitmaps.
     if (d.ink.width > 0x7FFF - 7 || d.ink.height > 0x7FFF - 7)
       to.Fail(Failure::TooWide);
-    else if (!to.PlaceInk(d, antialias))
+    else if (!to.PlaceInk(d, antialias, tm.tmAscent))
       to.failure = Failure::NoMemory;
     if (whole_ink) return;
   }
@@ -383,7 +385,7 @@ bool CCharacter::PlaceBlocks(const Drawing& d) {
   return true;
 }
 
-bool CCharacter::PlaceInk(const Drawing& d, int antialias) {
+bool CCharacter::PlaceInk(const Drawing& d, int antialias, int32_t baseline) {
   Destroy();
   const InkBox box = InkBoxOf(d.ink);
   if (box.right <= box.left) return true;
@@ -391,8 +393,9 @@ bool CCharacter::PlaceInk(const Drawing& d, int antialias) {
   auto down = [m](int32_t v) { return v >= 0 ? v / m * m : -((-v + m - 1) / m * m); };
   auto up = [m](int32_t v) { return (v + m - 1) / m * m; };
   // The rendering moved so that the box's top-left, rounded down to the grid, is (0, 0); the
-  // blank columns and rows around the ink fall outside and are clipped.
-  const int32_t x = down(d.ink.x + box.left), y = down(d.ink.y + box.top);
+  // blank columns and rows around the ink fall outside and are clipped. The grid's columns
+  // start at the pen, its rows at the baseline, where a line's glyphs meet.
+  const int32_t x = down(d.ink.x + box.left), y = baseline + down(d.ink.y + box.top - baseline);
   Drawing e = d;
   e.ink.x -= x;
   e.ink.y -= y;

@@ -87,10 +87,11 @@ void PlaceMetrics(const GlyphTable& chars, const FontMetrics& metrics, SheetLayo
   for (size_t i = 0; i < l->glyphs.size(); ++i) {
     GlyphBox& g = l->glyphs[i];
     g.code = chars.set()[i];
-    // Whole blocks in Antialiased: the capture's origin lies on the pen's grid of 8.
+    // Whole blocks in Antialiased: the capture's origin lies on the grid of 8 of the pen on
+    // the baseline, the base at the sheet's scale being where that baseline is.
     const CCharacter& ink = chars.Ink(static_cast<int>(i));
     g.ink_x = ink.GetLeft() / scale;
-    g.ink_y = ink.GetTop() / scale;
+    g.ink_y = l->base - (metrics.ascent - ink.GetTop()) / scale;
     g.ink_width = ink.GetW() / scale;
     g.ink_height = ink.GetH() / scale;
     if (i < metrics.advances.size()) g.advance = AtSheetScale(metrics.advances[i], antialias);
