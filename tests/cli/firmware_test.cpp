@@ -412,6 +412,9 @@ TEST(FirmwareFonts, OptionsThatCannotBeMetExitTwoAndFormatLimitsOne) {
        "255; choose a smaller size."},
       {"-f 'DejaVu Sans Mono' -s 1 --chars 32-126,0x1F600 --vlw x.vlw x.pcx", 1,
        "The smooth font holds codes up to U+FFFF; leave U+1F600 out of the set."},
+      {"-f 'DejaVu Sans' --px 500 --chars 65-70 -m antialiased --vlw x.vlw x.pcx", 1,
+       "The smooth font cannot hold the glyph of U+0041, 288 pixels wide: its widths are 8-bit, "
+       "up to 255; choose a smaller size."},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.args);
