@@ -289,8 +289,8 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
   const bool fits = MeasureBitmap(&cdc, c, antialias, &width, &height);
   Drawing d;
   const BOOL drawn = fits && cdc.GetCharBits(c, &d.ink);
-  TEXTMETRIC tm{};
-  cdc.GetTextMetrics(&tm);
+  TEXTMETRIC tm{};  // the baseline, for the whole ink's blocks
+  if (whole_ink || ink) cdc.GetTextMetrics(&tm);
   cdc.SelectObject(oldfont);
   if (!fits) {
     Fail(Failure::TooWide);
