@@ -660,13 +660,13 @@ Distance Compare(const DrawnFont& oracle, const DrawnFont& got, const std::vecto
 
 // Each reader draws the glyphs FreeType draws: the GFX font by Adafruit_GFX's drawChar, the
 // smooth font as TFT_eSPI loads and draws it, the BDF as FreeType opens it, the C header's
-// glyphs as a C program unpacks them, against FreeType's
-// own rendering of the font file at that size, glyph by glyph at the pen, as a string is drawn
-// with the pen moved by the advances. Ink left of the pen, above the ascent and below the
-// descent is kept, alike on the grid and packed. Monochrome: not a pixel or an advance off.
-// Antialiased, where the ink comes from 8 x 8 blocks of a rendering eight times larger, the
-// advances are FreeType's for a grey rendering and the ink is near FreeType's grey rendering
-// thresholded at half: within the bound below.
+// glyphs as a C program unpacks them, against FreeType's own rendering of the font file at
+// that size, glyph by glyph at the pen, as a string is drawn with the pen moved by the
+// advances. Ink left of the pen, above the ascent and below the descent is kept, alike on the
+// grid and packed. Monochrome: not a pixel or an advance off. Antialiased, where the ink comes
+// from 8 x 8 blocks of a rendering eight times larger and hinted at that size, the advances
+// are FreeType's for a grey rendering and every reader draws the same pixels; how far they
+// are from FreeType's grey rendering thresholded at half is printed as a table.
 TEST(FirmwareFonts, SideFontsDrawWhatFreeTypeDrawsInEitherLayout) {
   const std::string fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
@@ -676,9 +676,10 @@ TEST(FirmwareFonts, SideFontsDrawWhatFreeTypeDrawsInEitherLayout) {
     uint32_t first, last;
   };
   const Set sets[] = {{"32-126", 32, 126}, {"0x1EA0-0x1EF9", 0x1EA0, 0x1EF9}};
-  std::string table = "case | GFX pixels, advances off | vlw | BDF | C header\n";
-  for (const std::string& file : fonts) {
+  for (const std::string& file : fonts)
     if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+  std::string table = "case | GFX pixels off (far), advances off | vlw | BDF | C header\n";
+  for (const std::string& file : fonts) {
     for (const int px : {16, 24})
       for (const Set& set : sets)
         for (const bool antialias : {false, true}) {
@@ -715,18 +716,27 @@ TEST(FirmwareFonts, SideFontsDrawWhatFreeTypeDrawsInEitherLayout) {
             ASSERT_EQ(h.code, 0) << h.err;
             Vlw vlw;
             ASSERT_EQ(ReadVlw(ReadFile(dir / "f.vlw"), &vlw), "");
-            const Distance gfx = Compare(oracle, ReadAsAdafruitGfx(dir), codes);
+            const DrawnFont gfx_font = ReadAsAdafruitGfx(dir), vlw_font = ReadAsTftEspi(vlw),
+                            bdf_font = ReadByFreeType(dir / "f.bdf", codes),
+                            header_font = ReadCHeaderGlyphs(header, codes);
             // TFT_eSPI moves the pen over a space by a width of its own guessing.
             std::vector<uint32_t> drawn = codes;
             drawn.erase(std::remove(drawn.begin(), drawn.end(), 32u), drawn.end());
-            const Distance smooth = Compare(oracle, ReadAsTftEspi(vlw), drawn);
-            const Distance bdf = Compare(oracle, ReadByFreeType(dir / "f.bdf", codes), codes);
-            const Distance c_header = Compare(oracle, ReadCHeaderGlyphs(header, codes), codes);
+            const Distance gfx = Compare(oracle, gfx_font, codes);
+            const Distance smooth = Compare(oracle, vlw_font, drawn);
+            const Distance bdf = Compare(oracle, bdf_font, codes);
+            const Distance c_header = Compare(oracle, header_font, codes);
             for (const Distance* d : {&gfx, &smooth, &bdf, &c_header}) {
               EXPECT_EQ(d->advances, 0) << d->first;
               if (!antialias) {
                 EXPECT_EQ(d->pixels, 0) << d->first;
               }
+            }
+            for (const auto& [other, among] : {std::pair{&vlw_font, &drawn},
+                                               std::pair{&bdf_font, &codes},
+                                               std::pair{&header_font, &codes}}) {
+              const Distance d = Compare(gfx_font, *other, *among);
+              EXPECT_EQ(d.pixels + d.advances, 0) << d.first;
             }
             table += name;
             for (const Distance* d : {&gfx, &smooth, &bdf, &c_header})
