@@ -95,6 +95,10 @@ Status ApplySymbol(const OptionRow&, const char* value, Request* r) {
   if (!IsCIdentifier(value))
     return Status::Error(std::string("--symbol: ") + Quoted(value) +
                          " is not a C identifier; use letters, digits and _, not a digit first.");
+  if (IsReservedWord(value))
+    return Status::Error(std::string("--symbol: ") + Quoted(value) +
+                         " is a C or C++ keyword or standard name, which no compiler takes for "
+                         "the font's; choose another.");
   r->outputs.options.symbol = value;
   return Status();
 }

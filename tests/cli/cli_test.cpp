@@ -100,7 +100,8 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
        "glyphgrid-export: --layout packed needs --descriptor: only the descriptor tells where "
        "each glyph is."},
       {"--layout packed --descriptor x.fnt --c-header x.h x.png",
-       "glyphgrid-export: --c-header needs the grid layout: leave out --layout packed."},
+       "glyphgrid-export: --c-header with --layout packed needs --bits: the header then holds "
+       "the glyphs, not the pages."},
       {"--layout rows x.png", "glyphgrid-export: unknown layout \"rows\": use grid or packed."},
       {"--padding 1 --descriptor x.fnt x.png", "glyphgrid-export: --padding needs --layout packed."},
       {"--spacing 1 x.png", "glyphgrid-export: --spacing needs --layout packed."},
@@ -150,6 +151,15 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
       {"--c-header x.h --symbol 9lives x.pcx",
        "glyphgrid-export: --symbol: \"9lives\" is not a C identifier; use letters, digits and "
        "_, not a digit first."},
+      {"--gfx x.h --symbol int x.pcx",
+       "glyphgrid-export: --symbol: \"int\" is a C or C++ keyword or standard name, which no "
+       "compiler takes for the font's; choose another."},
+      {"--gfx x.h --symbol class x.pcx",
+       "glyphgrid-export: --symbol: \"class\" is a C or C++ keyword or standard name, which no "
+       "compiler takes for the font's; choose another."},
+      {"--c-header x.h --symbol uint8_t x.pcx",
+       "glyphgrid-export: --symbol: \"uint8_t\" is a C or C++ keyword or standard name, which "
+       "no compiler takes for the font's; choose another."},
   };
   for (const Case& c : cases) {
     const Result r = Export(c.args);

@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,97 +206,6 @@ TEST(FirmwareFonts, BdfAndItsPcfReadByFreeTypeHoldTheSheetsGlyphs) {
   }
 }
 
-// Drawn by Adafruit_GFX's rules for a font: each glyph's bits row after row from its offset,
-// the top bit first, rows unpadded, at the cursor plus its offsets with the cursor on the
-// baseline; the cursor moves on by the advance. The text is every character of the font.
-constexpr char kGfxProgram[] = R"(#include <stdint.h>
-#include <stdio.h>
-typedef struct {
-  uint16_t bitmapOffset;
-  uint8_t width, height, xAdvance;
-  int8_t xOffset, yOffset;
-} GFXglyph;
-typedef struct {
-  uint8_t *bitmap;
-  GFXglyph *glyph;
-  uint16_t first, last;
-  uint8_t yAdvance;
-} GFXfont;
-#include "f.h"
-#include "f.h"
-static unsigned char canvas[HEIGHT][WIDTH];
-static int outside = 0;
-static void drawPixel(int x, int y) {
-  if (x < 0 || x >= WIDTH || y < 0 || y >= HEIGHT) outside = 1;
-  else canvas[y][x] = 1;
-}
-static void drawChar(const GFXfont *font, int x, int y, unsigned char c) {
-  const GFXglyph *glyph = &font->glyph[c - font->first];
-  const uint8_t *bitmap = font->bitmap;
-  unsigned bo = glyph->bitmapOffset;
-  uint8_t bits = 0, bit = 0;
-  int xx, yy;
-  for (yy = 0; yy < glyph->height; yy++) {
-    for (xx = 0; xx < glyph->width; xx++) {
-      if (!(bit++ & 7)) bits = bitmap[bo++];
-      if (bits & 0x80) drawPixel(x + glyph->xOffset + xx, y + glyph->yOffset + yy);
-      bits <<= 1;
-    }
-  }
-}
-int main(void) {
-  int x = 0, y, c;
-  for (c = FONT.first; c <= FONT.last; c++) {
-    drawChar(&FONT, x, BASE, (unsigned char)c);
-    x += FONT.glyph[c - FONT.first].xAdvance;
-  }
-  printf("%u %u %u %d\n", FONT.first, FONT.last, FONT.yAdvance, outside);
-  for (y = 0; y < HEIGHT; y++) {
-    for (x = 0; x < WIDTH; x++) putchar('0' + canvas[y][x]);
-    putchar('\n');
-  }
-  return 0;
-}
-)";
-
-TEST(FirmwareFonts, GfxHeaderDrawsTheSheetsGlyphsPlacedByTheirAdvances) {
-  for (const std::string& args : kRuns) {
-    SCOPED_TRACE(args);
-    ScratchDir dir;
-    Sheet sheet;
-    ASSERT_NO_FATAL_FAILURE(
-        ExportSheet(dir, args + " --gfx " + Quote(dir / "f.h") + " --symbol Font7", &sheet));
-    std::ofstream(dir / "program.c") << kGfxProgram;
-    // The text's width, and room for the last glyph's ink beyond its advance.
-    int width = sheet.rects[94].width;
-    for (size_t i = 0; i < 95; ++i) width += sheet.advances[i];
-    Picture expected(static_cast<size_t>(width * sheet.line_height));
-    int pen = 0;
-    for (size_t i = 0; i < 95; ++i) {
-      const Picture glyph = sheet.Glyph(i, Bit);
-      const int w = sheet.rects[i].width;
-      EXPECT_TRUE(Place(&expected, width, pen, 0, w, sheet.rects[i].height,
-                        [&](int x, int y) { return glyph[static_cast<size_t>(y * w + x)]; }));
-      pen += sheet.advances[i];
-    }
-    std::string text = "32 126 " + std::to_string(sheet.line_height) + " 0\n";
-    for (int y = 0; y < sheet.line_height; ++y) {
-      for (int x = 0; x < width; ++x) text += static_cast<char>('0' + expected[static_cast<size_t>(y * width + x)]);
-      text += '\n';
-    }
-    const std::string sizes = "-DFONT=Font7 -DWIDTH=" + std::to_string(width) + " -DHEIGHT=" +
-                              std::to_string(sheet.line_height) + " -DBASE=" +
-                              std::to_string(sheet.base);
-    for (const std::string& cc : Compilers()) {
-      SCOPED_TRACE(cc);
-      EXPECT_TRUE(BuildAndRun(dir, cc, sizes) == text);
-    }
-    // Where the platform keeps constants in flash, they go there.
-    EXPECT_TRUE(BuildAndRun(dir, "gcc -std=c99 -x c",
-                            sizes + " '-DPROGMEM=__attribute__((section(\".progmem.data\")))'") == text);
-  }
-}
-
 // The smooth font's layout as its documentation gives it, read back.
 struct VlwGlyph {
   int32_t code, height, width, advance, dy, dx, padding;
@@ -369,9 +281,10 @@ TEST(FirmwareFonts, SmoothFontReadBackHoldsTheSheetsGlyphsAsAlpha) {
       EXPECT_EQ(g.padding, 0);
       const int w = sheet.rects[i].width;
       Picture drawn(static_cast<size_t>(w * sheet.rects[i].height));
-      EXPECT_TRUE(Place(&drawn, w, g.dx, sheet.base - g.dy, g.width, g.height, [&](int x, int y) {
+      // The whole ink, of which the cell shows what lies within it.
+      Place(&drawn, w, g.dx, sheet.base - g.dy, g.width, g.height, [&](int x, int y) {
         return static_cast<uint8_t>(g.alpha[static_cast<size_t>(y * g.width + x)]);
-      }));
+      });
       // Trimmed to the ink: the box's every edge holds some.
       if (g.width) {
         int top = 0, bottom = 0, left = 0, right = 0;
@@ -391,8 +304,8 @@ TEST(FirmwareFonts, SmoothFontReadBackHoldsTheSheetsGlyphsAsAlpha) {
 }
 
 // The C header's lines after the glyphs: the line's height, the baseline and the kerning the
-// descriptor gives; and with --bits each glyph's rectangle packed, unpacked by the rule its
-// comment states into the sheet's ink at that depth.
+// descriptor gives; and with --bits each glyph's whole ink packed, unpacked by the rule its
+// comment states and placed by its offsets: within the cell the sheet's ink at that depth.
 constexpr char kHeaderProgram[] = R"(#include "f.h"
 #include "f.h"
 #include <stdio.h>
@@ -408,6 +321,8 @@ int main(void) {
   for (i = 0; i < font_glyph_count; ++i) {
     const uint8_t *bytes = font_bitmaps + font_offsets[i];
     long k = 0;
+    printf("%d %d %d %d %d\n", font_glyphs[i].xoffset, font_glyphs[i].yoffset,
+           font_glyphs[i].width, font_glyphs[i].height, font_glyphs[i].advance);
     for (y = 0; y < font_glyphs[i].height; ++y)
       for (x = 0; x < font_glyphs[i].width; ++x, ++k) {
         int shift = 8 - font_bits - (int)(k * font_bits % 8);
@@ -448,19 +363,29 @@ TEST(FirmwareFonts, CHeaderGainsTheLineAndKerningAndPacksGlyphsAtAnyDepth) {
     if (c.args.find("'DejaVu Sans'") != std::string::npos) {
       EXPECT_NE(expected.find("\n65 86 -"), std::string::npos);  // AV kerns closer
     }
-    if (c.bits) {
-      expected += std::to_string(c.bits) + "\n";
-      const int top = (1 << c.bits) - 1;
-      for (size_t i = 0; i < 95; ++i) {
-        const Picture levels = sheet.Glyph(i, [&](int n) { return (n * top + 32) / 64; });
-        for (size_t k = 0; k < levels.size(); ++k)
-          expected += std::to_string(levels[k]) +
-                      ((k + 1) % static_cast<size_t>(sheet.rects[i].width) ? " " : "\n");
-      }
-    }
+    if (c.bits) expected += std::to_string(c.bits) + "\n";
     for (const std::string& cc : Compilers()) {
       SCOPED_TRACE(cc);
-      EXPECT_TRUE(BuildAndRun(dir, cc, c.bits ? "-DBITS" : "") == expected);
+      std::istringstream out(BuildAndRun(dir, cc, c.bits ? "-DBITS" : ""));
+      std::string text;
+      for (std::string line; text.size() < expected.size() && std::getline(out, line);)
+        text += line + "\n";
+      EXPECT_TRUE(text == expected);
+      if (!c.bits) continue;
+      const int top = (1 << c.bits) - 1;
+      for (size_t i = 0; i < 95; ++i) {
+        SCOPED_TRACE(i + 32);
+        int x0 = 0, y0 = 0, width = 0, height = 0, advance = 0;
+        ASSERT_TRUE(out >> x0 >> y0 >> width >> height >> advance);
+        EXPECT_EQ(advance, sheet.advances[i]);
+        std::vector<int> levels(static_cast<size_t>(width * height));
+        for (int& v : levels) ASSERT_TRUE(out >> v);
+        const int w = sheet.rects[i].width;
+        Picture drawn(static_cast<size_t>(w * sheet.rects[i].height));
+        Place(&drawn, w, x0, y0, width, height,
+              [&](int x, int y) { return levels[static_cast<size_t>(y * width + x)]; });
+        EXPECT_EQ(drawn, sheet.Glyph(i, [&](int n) { return (n * top + 32) / 64; }));
+      }
     }
   }
 }
@@ -487,6 +412,9 @@ TEST(FirmwareFonts, OptionsThatCannotBeMetExitTwoAndFormatLimitsOne) {
        "255; choose a smaller size."},
       {"-f 'DejaVu Sans Mono' -s 1 --chars 32-126,0x1F600 --vlw x.vlw x.pcx", 1,
        "The smooth font holds codes up to U+FFFF; leave U+1F600 out of the set."},
+      {"-f 'DejaVu Sans' --px 500 --chars 65-70 -m antialiased --vlw x.vlw x.pcx", 1,
+       "The smooth font cannot hold the glyph of U+0041, 288 pixels wide: its widths are 8-bit, "
+       "up to 255; choose a smaller size."},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.args);
@@ -499,3 +427,366 @@ TEST(FirmwareFonts, OptionsThatCannotBeMetExitTwoAndFormatLimitsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glyph as a reader draws it with the pen at (0, 0) on the baseline, y down: its advance and
+// the pixels it sets.
+struct Drawn {
+  int advance = 0;
+  std::set<std::pair<int, int>> pixels;
+  bool operator==(const Drawn&) const = default;
+};
+using DrawnFont = std::map<uint32_t, Drawn>;
+
+// FreeType's own rendering of each code at the em size px: one-bit (FT_LOAD_TARGET_MONO) with
+// the hinted advances of that rendering, or grey (the default target) drawn where it is half
+// ink or more, with the hinted advances of a grey rendering.
+DrawnFont RenderedByFreeType(const std::string& file, int px, const std::vector<uint32_t>& codes,
+                             bool grey) {
+  DrawnFont font;
+  FT_Library lib = nullptr;
+  EXPECT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face face = nullptr;
+  EXPECT_EQ(FT_New_Face(lib, file.c_str(), 0, &face), 0);
+  EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(px)), 0);
+  for (const uint32_t c : codes) {
+    EXPECT_EQ(FT_Load_Char(face, c, FT_LOAD_RENDER | (grey ? 0 : FT_LOAD_TARGET_MONO)), 0);
+    const FT_GlyphSlot g = face->glyph;
+    const FT_Bitmap& b = g->bitmap;
+    Drawn& d = font[c];
+    d.advance = static_cast<int>((g->advance.x + 32) >> 6);
+    for (unsigned y = 0; y < b.rows; ++y)
+      for (unsigned x = 0; x < b.width; ++x) {
+        const uint8_t* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+        const bool ink = grey ? row[x] >= 128 : (row[x / 8] >> (7 - x % 8)) & 1;
+        if (ink) d.pixels.insert({g->bitmap_left + static_cast<int>(x), static_cast<int>(y) - g->bitmap_top});
+      }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return font;
+}
+
+// The BDF as FreeType reads it: each glyph's one-bit bitmap at its bearings.
+DrawnFont ReadByFreeType(const std::string& path, const std::vector<uint32_t>& codes) {
+  DrawnFont font;
+  FT_Library lib = nullptr;
+  EXPECT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face face = nullptr;
+  EXPECT_EQ(FT_New_Face(lib, path.c_str(), 0, &face), 0) << path;
+  if (!face) return font;
+  EXPECT_EQ(FT_Select_Size(face, 0), 0);
+  for (const uint32_t c : codes) {
+    EXPECT_EQ(FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_MONOCHROME), 0);
+    const FT_GlyphSlot g = face->glyph;
+    const FT_Bitmap& b = g->bitmap;
+    Drawn& d = font[c];
+    d.advance = static_cast<int>(g->advance.x >> 6);
+    for (unsigned y = 0; y < b.rows; ++y)
+      for (unsigned x = 0; x < b.width; ++x)
+        if ((b.buffer[static_cast<ptrdiff_t>(y) * b.pitch + x / 8] >> (7 - x % 8)) & 1)
+          d.pixels.insert({g->bitmap_left + static_cast<int>(x), static_cast<int>(y) - g->bitmap_top});
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return font;
+}
+
+// The smooth font as TFT_eSPI's loader and drawGlyph take it: height, width and advance cut to
+// 8 bits, the left offset to 8 signed bits, the top one to 16; a glyph's top row at the line's
+// top plus the header's ascent less its top offset, its left column at the pen plus its left
+// offset; drawn where the alpha is half or more.
+DrawnFont ReadAsTftEspi(const Vlw& vlw) {
+  DrawnFont font;
+  for (const VlwGlyph& g : vlw.glyphs) {
+    const auto height = static_cast<uint8_t>(g.height), width = static_cast<uint8_t>(g.width);
+    const auto dy = static_cast<int16_t>(g.dy);
+    const auto dx = static_cast<int8_t>(g.dx);
+    Drawn& d = font[static_cast<uint16_t>(g.code)];
+    d.advance = static_cast<uint8_t>(g.advance);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (static_cast<uint8_t>(g.alpha[static_cast<size_t>(y * width + x)]) >= 128)
+          d.pixels.insert({dx + x, y - dy});  // the baseline at the line's top plus the ascent
+  }
+  return font;
+}
+
+// Adafruit_GFX's drawChar for every glyph of a font named FONT, the cursor at (0, 0): each
+// glyph's code, advance and the pixels it sets.
+constexpr char kGfxPixelsProgram[] = R"(#include <stdint.h>
+#include <stdio.h>
+typedef struct {
+  uint16_t bitmapOffset;
+  uint8_t width, height, xAdvance;
+  int8_t xOffset, yOffset;
+} GFXglyph;
+typedef struct {
+  uint8_t *bitmap;
+  GFXglyph *glyph;
+  uint16_t first, last;
+  uint8_t yAdvance;
+} GFXfont;
+#include "f.h"
+#include "f.h"
+static void drawPixel(int x, int y) { printf("%d %d\n", x, y); }
+static void drawChar(const GFXfont *font, int x, int y, uint16_t c) {
+  const GFXglyph *glyph = &font->glyph[c - font->first];
+  const uint8_t *bitmap = font->bitmap;
+  unsigned bo = glyph->bitmapOffset;
+  uint8_t bits = 0, bit = 0;
+  int xx, yy;
+  for (yy = 0; yy < glyph->height; yy++) {
+    for (xx = 0; xx < glyph->width; xx++) {
+      if (!(bit++ & 7)) bits = bitmap[bo++];
+      if (bits & 0x80) drawPixel(x + glyph->xOffset + xx, y + glyph->yOffset + yy);
+      bits <<= 1;
+    }
+  }
+}
+int main(void) {
+  unsigned c;
+  printf("font %u %u %u\n", FONT.first, FONT.last, FONT.yAdvance);
+  for (c = FONT.first; c <= FONT.last; c++) {
+    printf("glyph %u %u\n", c, FONT.glyph[c - FONT.first].xAdvance);
+    drawChar(&FONT, 0, 0, (uint16_t)c);
+  }
+  return 0;
+}
+)";
+
+// The GFX header of dir (f.h) drawn by that program. Adafruit's converter places a glyph one
+// row below FreeType's baseline (yOffset = 1 - top), and so does ours: the rows are taken one
+// up, to the baseline the other readers share.
+// The program is built by cc with flags, and its first line (the font's first and last codes
+// and line height) goes to fields when given.
+DrawnFont ReadAsAdafruitGfx(const ScratchDir& dir, const std::string& cc = "gcc -std=c99 -x c",
+                            const std::string& flags = "", std::string* fields = nullptr) {
+  DrawnFont font;
+  std::ofstream(dir / "program.c") << kGfxPixelsProgram;
+  std::istringstream out(BuildAndRun(dir, cc, "-DFONT=Font " + flags));
+  Drawn* d = nullptr;
+  for (std::string line; std::getline(out, line);) {
+    std::istringstream in(line);
+    if (line.rfind("font ", 0) == 0) {
+      if (fields) *fields = line.substr(5);
+    } else if (line.rfind("glyph ", 0) == 0) {
+      std::string word;
+      uint32_t code = 0;
+      in >> word >> code;
+      d = &font[code];
+      in >> d->advance;
+    } else if (d) {
+      int x = 0, y = 0;
+      in >> x >> y;
+      d->pixels.insert({x, y - 1});
+    }
+  }
+  return font;
+}
+
+// The C header's glyphs at one bit a pixel (--bits 1, named font, f.h of dir) as the program
+// above unpacks them, each bitmap at its offsets from the pen at the line's top.
+DrawnFont ReadCHeaderGlyphs(const ScratchDir& dir, const std::vector<uint32_t>& codes) {
+  DrawnFont font;
+  std::ofstream(dir / "program.c") << kHeaderProgram;
+  std::istringstream out(BuildAndRun(dir, "gcc -std=c99 -x c", "-DBITS"));
+  int line_height = 0, base = 0, pairs = 0, bits = 0;
+  out >> line_height >> base >> pairs;
+  for (int k = 0; k < 3 * pairs; ++k) out >> bits;
+  out >> bits;
+  EXPECT_EQ(bits, 1);
+  for (const uint32_t c : codes) {
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    Drawn& d = font[c];
+    if (!(out >> x0 >> y0 >> width >> height >> d.advance)) break;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        int v = 0;
+        out >> v;
+        if (v) d.pixels.insert({x0 + x, y0 + y - base});
+      }
+  }
+  return font;
+}
+
+std::string CodeOf(uint32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+// How far a reader's glyphs are from FreeType's: the pixels set by one and not the other, and
+// the advances that differ, over the codes.
+struct Distance {
+  int pixels = 0;
+  int far = 0;  // of those, the ones with no pixel of the other glyph beside them
+  int advances = 0;
+  std::string first;  // the first glyph that differs, for the message
+};
+Distance Compare(const DrawnFont& oracle, const DrawnFont& got, const std::vector<uint32_t>& codes) {
+  Distance d;
+  for (const uint32_t c : codes) {
+    const auto o = oracle.find(c), g = got.find(c);
+    if (g == got.end()) {
+      d.advances++;
+      d.pixels += static_cast<int>(o->second.pixels.size());
+      continue;
+    }
+    std::vector<std::pair<int, int>> off;
+    std::set_symmetric_difference(o->second.pixels.begin(), o->second.pixels.end(),
+                                  g->second.pixels.begin(), g->second.pixels.end(),
+                                  std::back_inserter(off));
+    const bool advance = o->second.advance != g->second.advance;
+    d.pixels += static_cast<int>(off.size());
+    for (const auto& [x, y] : off) {
+      const auto& other = o->second.pixels.count({x, y}) ? g->second.pixels : o->second.pixels;
+      bool near = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) near = near || other.count({x + dx, y + dy});
+      d.far += near ? 0 : 1;
+    }
+    d.advances += advance ? 1 : 0;
+    if ((advance || !off.empty()) && d.first.empty())
+      d.first = CodeOf(c) + ": advance " + std::to_string(g->second.advance) + " for " +
+                std::to_string(o->second.advance) + ", " + std::to_string(off.size()) +
+                " pixels off";
+  }
+  return d;
+}
+
+}  // namespace
+
+// Each reader draws the glyphs FreeType draws: the GFX font by Adafruit_GFX's drawChar, the
+// smooth font as TFT_eSPI loads and draws it, the BDF as FreeType opens it, the C header's
+// glyphs as a C program unpacks them, against FreeType's own rendering of the font file at
+// that size, glyph by glyph at the pen, as a string is drawn with the pen moved by the
+// advances. Ink left of the pen, above the ascent and below the descent is kept, alike on the
+// grid and packed. Monochrome: not a pixel or an advance off. Antialiased, where the ink comes
+// from 8 x 8 blocks of a rendering eight times larger and hinted at that size, the advances
+// are FreeType's for a grey rendering and every reader draws the same pixels; how far they
+// are from FreeType's grey rendering thresholded at half is printed as a table.
+TEST(FirmwareFonts, SideFontsDrawWhatFreeTypeDrawsInEitherLayout) {
+  const std::string fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                               "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
+                               "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf"};
+  struct Set {
+    const char* chars;
+    uint32_t first, last;
+  };
+  const Set sets[] = {{"32-126", 32, 126}, {"0x1EA0-0x1EF9", 0x1EA0, 0x1EF9}};
+  for (const std::string& file : fonts)
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+  std::string table = "case | GFX pixels off (far), advances off | vlw | BDF | C header\n";
+  for (const std::string& file : fonts) {
+    for (const int px : {16, 24})
+      for (const Set& set : sets)
+        for (const bool antialias : {false, true}) {
+          std::vector<uint32_t> codes;
+          for (uint32_t c = set.first; c <= set.last; ++c) codes.push_back(c);
+          const DrawnFont oracle = RenderedByFreeType(file, px, codes, antialias);
+          std::string files[2];
+          for (const bool packed : {false, true}) {
+            const std::string name = std::filesystem::path(file).stem().string() + " px -" +
+                                     std::to_string(px) + " " + set.chars +
+                                     (antialias ? " antialiased" : " monochrome") +
+                                     (packed ? " packed" : " grid");
+            SCOPED_TRACE(name);
+            ScratchDir dir;
+            const std::string sheet =
+                packed ? " --layout packed --descriptor " + Quote(dir / "d.fnt") + " " +
+                             Quote(dir / "s.png")
+                       : " " + Quote(dir / "s.pcx");
+            const testing_exporter::Result r = testing_exporter::Run(
+                "--font-file " + Quote(file) + " --px -" + std::to_string(px) + " --chars " +
+                set.chars + (antialias ? " -m antialiased" : "") + " --symbol Font --gfx " +
+                Quote(dir / "f.h") + " --vlw " + Quote(dir / "f.vlw") + " --bdf " +
+                Quote(dir / "f.bdf") + sheet);
+            ASSERT_EQ(r.code, 0) << r.err;
+            // The C header's glyphs in a run of their own, as --bits shapes no other file.
+            ScratchDir header;
+            const testing_exporter::Result h = testing_exporter::Run(
+                "--font-file " + Quote(file) + " --px -" + std::to_string(px) + " --chars " +
+                set.chars + (antialias ? " -m antialiased" : "") + " --bits 1 --symbol font " +
+                "--c-header " + Quote(header / "f.h") +
+                (packed ? " --layout packed --descriptor " + Quote(header / "d.fnt") + " " +
+                              Quote(header / "s.png")
+                        : " " + Quote(header / "s.pcx")));
+            ASSERT_EQ(h.code, 0) << h.err;
+            Vlw vlw;
+            ASSERT_EQ(ReadVlw(ReadFile(dir / "f.vlw"), &vlw), "");
+            const DrawnFont gfx_font = ReadAsAdafruitGfx(dir), vlw_font = ReadAsTftEspi(vlw),
+                            bdf_font = ReadByFreeType(dir / "f.bdf", codes),
+                            header_font = ReadCHeaderGlyphs(header, codes);
+            // TFT_eSPI moves the pen over a space by a width of its own guessing.
+            std::vector<uint32_t> drawn = codes;
+            drawn.erase(std::remove(drawn.begin(), drawn.end(), 32u), drawn.end());
+            const Distance gfx = Compare(oracle, gfx_font, codes);
+            const Distance smooth = Compare(oracle, vlw_font, drawn);
+            const Distance bdf = Compare(oracle, bdf_font, codes);
+            const Distance c_header = Compare(oracle, header_font, codes);
+            for (const Distance* d : {&gfx, &smooth, &bdf, &c_header}) {
+              EXPECT_EQ(d->advances, 0) << d->first;
+              if (!antialias) {
+                EXPECT_EQ(d->pixels, 0) << d->first;
+              }
+            }
+            for (const auto& [other, among] : {std::pair{&vlw_font, &drawn},
+                                               std::pair{&bdf_font, &codes},
+                                               std::pair{&header_font, &codes}}) {
+              const Distance d = Compare(gfx_font, *other, *among);
+              EXPECT_EQ(d.pixels + d.advances, 0) << d.first;
+            }
+            table += name;
+            for (const Distance* d : {&gfx, &smooth, &bdf, &c_header})
+              table += " | " + std::to_string(d->pixels) + " (" + std::to_string(d->far) +
+                       " far), " + std::to_string(d->advances);
+            table += "\n";
+            // The C header's glyphs and all after them; before them the sheet's size.
+            const std::string glyphs = ReadFile(header / "f.h");
+            files[packed] = ReadFile(dir / "f.h") + ReadFile(dir / "f.vlw") +
+                            ReadFile(dir / "f.bdf") + glyphs.substr(glyphs.find("typedef struct"));
+          }
+          // The same glyphs whichever the layout: the same files.
+          EXPECT_TRUE(files[0] == files[1]) << file << " px " << px << " " << set.chars;
+        }
+  }
+  std::printf("%s", table.c_str());
+}
+
+// Within each glyph's cell the GFX font draws the sheet's glyph thresholded at half ink, with
+// the descriptor's advance, built warning-free by every compiler, with PROGMEM or without.
+TEST(FirmwareFonts, GfxHeaderDrawsTheSheetsGlyphsWithTheirAdvances) {
+  for (const std::string& args : kRuns) {
+    SCOPED_TRACE(args);
+    ScratchDir dir;
+    Sheet sheet;
+    ASSERT_NO_FATAL_FAILURE(
+        ExportSheet(dir, args + " --gfx " + Quote(dir / "f.h") + " --symbol Font", &sheet));
+    std::vector<std::pair<std::string, std::string>> builds;
+    for (const std::string& cc : Compilers()) builds.push_back({cc, ""});
+    // Where the platform keeps constants in flash, they go there.
+    builds.push_back({"gcc -std=c99 -x c", "'-DPROGMEM=__attribute__((section(\".progmem.data\")))'"});
+    DrawnFont first;
+    for (const auto& [cc, flags] : builds) {
+      SCOPED_TRACE(cc + " " + flags);
+      std::string fields;
+      const DrawnFont font = ReadAsAdafruitGfx(dir, cc, flags, &fields);
+      EXPECT_EQ(fields, "32 126 " + std::to_string(sheet.line_height));
+      if (first.empty()) first = font;
+      EXPECT_TRUE(font == first);
+    }
+    ASSERT_EQ(first.size(), 95u);
+    for (size_t i = 0; i < 95; ++i) {
+      SCOPED_TRACE(i + 32);
+      const Drawn& d = first[static_cast<uint32_t>(32 + i)];
+      EXPECT_EQ(d.advance, sheet.advances[i]);
+      const int w = sheet.rects[i].width;
+      Picture drawn(static_cast<size_t>(w * sheet.rects[i].height));
+      for (const auto& [x, y] : d.pixels)
+        Place(&drawn, w, x, y + sheet.base, 1, 1, [](int, int) { return 1; });
+      EXPECT_EQ(drawn, sheet.Glyph(i, Bit));
+    }
+  }
+}

@@ -19,13 +19,15 @@ using Table = GlyphTable;
 
 Table NewTable() { return GlyphTable(DefaultCharSet()); }
 
-// Every entry as stored: sizes, row layout, every byte or block count, the ink rows and the
-// failure.
-void ExpectSameTable(const Table& want, const Table& got) {
+// Every entry as stored: sizes, row layout, every byte or block count, the ink rows, the
+// origin and the failure; of the whole-ink captures beside them when ink is set.
+void ExpectSameTable(const Table& want, const Table& got, bool ink = false) {
   for (int i = 0; i < kCharCount; ++i) {
     SCOPED_TRACE("code " + std::to_string(kFirstChar + i));
-    const CCharacter& a = want[i];
-    const CCharacter& b = got[i];
+    const CCharacter& a = ink ? want.Ink(i) : want[i];
+    const CCharacter& b = ink ? got.Ink(i) : got[i];
+    EXPECT_EQ(a.GetLeft(), b.GetLeft());
+    EXPECT_EQ(a.GetTop(), b.GetTop());
     ASSERT_EQ(a.GetW(), b.GetW());
     ASSERT_EQ(a.GetH(), b.GetH());
     ASSERT_EQ(a.GetBW(), b.GetBW());
@@ -71,6 +73,15 @@ const FontCase kFontCases[] = {
     {kFixtureFace, 80, 400, false, 1},
 };
 
+// The whole ink of each code as GetInk captures it one after another, kept beside the table.
+Table InkOneByOne(CFont* font, int antialias) {
+  Table t = NewTable();
+  t.KeepInk(true);
+  for (int i = 0; i < kCharCount; ++i)
+    t.Ink(i).GetInk(font, static_cast<char32_t>(kFirstChar + i), antialias);
+  return t;
+}
+
 TEST(CaptureCharacters, AnyNumberOfThreadsGivesTheTableOfOneGetAfterAnother) {
   for (const FontCase& c : kFontCases) {
     SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) +
@@ -84,6 +95,19 @@ TEST(CaptureCharacters, AnyNumberOfThreadsGivesTheTableOfOneGetAfterAnother) {
       SCOPED_TRACE("threads " + std::to_string(threads));
       ASSERT_TRUE(CaptureCharacters(font.get(), Rendering{c.antialias}, &got, threads).ok());
       ExpectSameTable(want, got);
+      EXPECT_FALSE(got.keeps_ink());
+    }
+    // With the whole ink beside each cell from the same rendering: the cells as before, the
+    // whole ink as GetInk draws it.
+    const Table ink = InkOneByOne(font.get(), c.antialias);
+    Rendering both{c.antialias};
+    both.ink_too = true;
+    for (int threads : {1, kMaxWorkerThreads}) {
+      SCOPED_TRACE("with the whole ink, threads " + std::to_string(threads));
+      ASSERT_TRUE(CaptureCharacters(font.get(), both, &got, threads).ok());
+      ASSERT_TRUE(got.keeps_ink());
+      ExpectSameTable(want, got);
+      ExpectSameTable(ink, got, true);
     }
   }
 }

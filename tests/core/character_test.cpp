@@ -192,13 +192,17 @@ TEST(CCharacterTest, TheWholeInkCaptureKeepsEveryPixelAtItsPlace) {
         EXPECT_LT(mono.GetLeft(), 0);
       }
 
-      // Antialiased: the same box rounded out to the pen's grid of 8, the same ink counted.
+      // Antialiased: the same box rounded out to the grid of 8 of the pen on the baseline, the
+      // same ink counted.
       auto down = [](int v) { return v >= 0 ? v / 8 * 8 : -((-v + 7) / 8 * 8); };
       auto up = [](int v) { return v >= 0 ? (v + 7) / 8 * 8 : -(-v / 8 * 8); };
+      // Rows from the baseline: a line's glyphs share its grid whatever the ascent.
+      TEXTMETRIC tm{};
+      ASSERT_TRUE(dc.GetTextMetrics(&tm));
       EXPECT_EQ(aa.GetLeft(), down(left));
-      EXPECT_EQ(aa.GetTop(), down(top));
+      EXPECT_EQ(aa.GetTop(), tm.tmAscent + down(top - tm.tmAscent));
       EXPECT_EQ(aa.GetLeft() + aa.GetW(), up(right));
-      EXPECT_EQ(aa.GetTop() + aa.GetH(), up(bottom));
+      EXPECT_EQ(aa.GetTop() + aa.GetH(), tm.tmAscent + up(bottom - tm.tmAscent));
       std::vector<uint8_t> scratch(static_cast<size_t>(aa.GetW() / 8));
       int counted = 0;
       for (int by = 0; by < aa.GetH() / 8; ++by) {

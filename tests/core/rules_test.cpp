@@ -84,9 +84,10 @@ const std::vector<Case>& Cases() {
        "--layout packed needs --descriptor: only the descriptor tells where each glyph is."},
       {"the packed layout without a descriptor", Outputs({{"gfx", "x.h"}}, Packed),
        "--layout packed needs --descriptor: only the descriptor tells where each glyph is."},
-      {"the packed layout with a C header",
+      {"the packed layout with a C header of the sheet",
        Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}, {"c-header", "x.h"}}, Packed),
-       "--c-header needs the grid layout: leave out --layout packed."},
+       "--c-header with --layout packed needs --bits: the header then holds the glyphs, not the "
+       "pages."},
   };
   return cases;
 }
@@ -158,6 +159,11 @@ TEST(RulebookTest, OutputsThatKeepEveryRulePass) {
                 o.options.symbol = "font";
               }),
       Outputs({{"vlw", "x.vlw"}}, [](ExportOutputs& o) { o.options.bits = 8; }),
+      Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}, {"c-header", "x.h"}},
+              [](ExportOutputs& o) {
+                Packed(o);
+                o.options.bits = 1;
+              }),
   };
   for (const ExportOutputs& outputs : kept) {
     std::string message;

@@ -68,7 +68,7 @@ TEST(GfxFont, TrimsGlyphsPacksRowsOnAndFillsTheGapsOfTheRange) {
             "#ifdef PROGMEM\n#define Tiny_PROGMEM PROGMEM\n#else\n#define Tiny_PROGMEM\n#endif\n\n"
             "const uint8_t TinyBitmaps[] Tiny_PROGMEM = {\n  0x57, 0x80\n};\n\n"
             "const GFXglyph TinyGlyphs[] Tiny_PROGMEM = {\n"
-            "  {0, 3, 3, 4, 0, -3},  /* 0x41 'A' */\n"
+            "  {0, 3, 3, 4, 0, -2},  /* 0x41 'A' */\n"
             "  {2, 0, 0, 0, 0, 0},  /* 0x42 'B' */\n"
             "  {2, 0, 0, 2, 0, 0}  /* 0x43 'C' */\n"
             "};\n\n"
@@ -121,7 +121,7 @@ TEST(FirmwareFonts, AntialiasedInkIsThresholdedAtHalfOrKeptAsLevels) {
   const Table t({'x'}, {rows}, {24}, 8, 1);
   const std::string gfx = Text(Written([&](FILE* f) { EXPECT_TRUE(WriteGfxFont(t.glyphs, t.layout, "T", f).ok()); }));
   EXPECT_NE(gfx.find("= {\n  0x80\n};"), std::string::npos);
-  EXPECT_NE(gfx.find("{0, 1, 1, 3, 1, -1}  /* 0x78 'x' */"), std::string::npos);
+  EXPECT_NE(gfx.find("{0, 1, 1, 3, 1, 0}  /* 0x78 'x' */"), std::string::npos);
   const std::string bdf = Text(Written([&](FILE* f) { EXPECT_TRUE(WriteBdfFont(t.glyphs, t.layout, t.metrics, f).ok()); }));
   EXPECT_NE(bdf.find("BBX 1 1 1 0\nBITMAP\n80\n"), std::string::npos);
   const Bytes vlw = Written([&](FILE* f) { EXPECT_TRUE(WriteVlwFont(t.glyphs, t.layout, t.metrics, f).ok()); });
@@ -179,6 +179,54 @@ TEST(GfxFont, RefusesWhatItsFieldsCannotHoldNamingTheLimit) {
     EXPECT_EQ(s.message(), c.message);
     EXPECT_TRUE(written.empty());
   }
+}
+
+// TFT_eSPI reads a glyph's height, width and advance into 8 bits, its left offset into 8 signed
+// bits and its top offset into 16: what does not fit is refused rather than read wrong.
+TEST(SmoothFont, RefusesWhatItsReaderCannotHoldNamingTheLimit) {
+  struct Case {
+    const char* what;
+    Table table;
+    std::string message;
+  };
+  std::vector<std::string> tall(256, "#");
+  Case cases[] = {
+      {"wide", Table({'W'}, {{std::string(256, '#')}}, {10}, 1),
+       "The smooth font cannot hold the glyph of U+0057, 256 pixels wide: its widths are 8-bit, "
+       "up to 255; choose a smaller size."},
+      {"tall", Table({'W'}, {tall}, {10}, 200),
+       "The smooth font cannot hold the glyph of U+0057, 256 pixels tall: its heights are 8-bit, "
+       "up to 255; choose a smaller size."},
+      {"advance", Table({'W'}, {{"#."}}, {256}, 1),
+       "The smooth font cannot hold the advance of U+0057, 256 pixels: its advances are 8-bit, 0 "
+       "to 255; choose a smaller size."},
+      {"left offset", Table({'W'}, {{std::string(128, '.') + "#"}}, {200}, 1),
+       "The smooth font cannot hold the left offset of U+0057, 128 pixels from the pen: its left "
+       "offsets are 8-bit, -128 to 127; choose a smaller size."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Status s;
+    const Bytes written =
+        Written([&](FILE* f) { s = WriteVlwFont(c.table.glyphs, c.table.layout, c.table.metrics, f); });
+    EXPECT_EQ(s.message(), c.message);
+    EXPECT_TRUE(written.empty());
+  }
+  // At the limits, written.
+  const Table fits({'W'}, {{std::string(127, '.') + std::string(128, '#')}}, {255}, 1);
+  Status s;
+  Written([&](FILE* f) { s = WriteVlwFont(fits.glyphs, fits.layout, fits.metrics, f); });
+  EXPECT_TRUE(s.ok()) << s.message();
+}
+
+// A name made from a file's name is one a compiler takes: reserved words get a prefix too.
+TEST(CHeader, SymbolsOfFileNamesAreNeverReservedWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"dir/int.h", "font_int"}, {"for.h", "font_for"},  {"char.h", "font_char"},
+      {"int8_t.h", "font_int8_t"}, {"class.h", "font_class"}, {"GFXfont.h", "font_GFXfont"},
+      {"Int.h", "Int"},          {"intro.h", "intro"},   {"9px.h", "font_9px"},
+  };
+  for (const auto& [path, symbol] : cases) EXPECT_EQ(SymbolOfFileName(path), symbol) << path;
 }
 
 // The C header keeps its lines and adds the line's metrics and the kerning after them; a

@@ -53,6 +53,7 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
   const int count = chars.size();
   const int antialias = rendering.antialias;
   chars.set_rendering(rendering);
+  chars.KeepInk(rendering.ink_too && !rendering.whole_ink);
   // The glyphs are independent, so several threads draw them, each with a font of its own.
   // A glyph comes out the same whichever font draws it, as FreeType loads every glyph from
   // the state the size was set up with. All threads are joined before the table is looked
@@ -86,25 +87,33 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
     const char32_t c = set[static_cast<size_t>(i)];
     if (rendering.whole_ink)
       chars[i].GetInk(fonts[thread], c, antialias);
+    else if (chars.keeps_ink())
+      chars[i].Get(fonts[thread], c, antialias, &chars.Ink(i));
     else if (c < 0x80)
       chars[i].Get(fonts[thread], static_cast<char>(c), antialias);
     else
       chars[i].Get(fonts[thread], c, antialias);
     if (fonts[thread]) fonts[thread]->ReleaseRendering();  // kept as counts or rows now
     if (progress) progress->done.fetch_add(1, std::memory_order_relaxed);
-    return chars[i].GetFailure() == CCharacter::Failure::None;
+    return chars[i].GetFailure() == CCharacter::Failure::None &&
+           chars.Ink(i).GetFailure() == CCharacter::Failure::None;
   });
   // Every font gave its memory back after its last glyph; the caller's font draws from its own
   // again.
   if (font) font->SetRenderPool(nullptr);
   pool.Trim(kKeptRenderingBytes);
-  for (int i = failed + 1; i < count; ++i) chars[i].Set(0, 0, 0, nullptr);
+  for (int i = failed + 1; i < count; ++i) {
+    chars[i].Set(0, 0, 0, nullptr);
+    chars.Ink(i).Set(0, 0, 0, nullptr);
+  }
   if (progress && progress->Cancelled()) return Status::Error(kCancelled);
   if (!font || !font->IsValid())
     return Status::Error("No installed font could be loaded for this face.");
-  return failed < count
-             ? CaptureFailure(chars[failed], set[static_cast<size_t>(failed)], font->FilePath())
-             : Status();
+  if (failed >= count) return Status();
+  const CCharacter& at = chars[failed].GetFailure() != CCharacter::Failure::None
+                             ? chars[failed]
+                             : chars.Ink(failed);
+  return CaptureFailure(at, set[static_cast<size_t>(failed)], font->FilePath());
 }
 
 CharSet MissingGlyphs(CFont* font, const CharSet& set) {

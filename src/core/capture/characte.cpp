@@ -260,10 +260,26 @@ void CCharacter::GetInk(CFont* font, char32_t c, int antialias) {
   Capture(font, c, false, antialias, true);
 }
 
-void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink) {
+void CCharacter::Get(CFont* font, char32_t c, int antialias, CCharacter* ink) {
+  Capture(font, c, c > 32, antialias, false, ink);
+}
+
+void CCharacter::Fail(Failure why, const char* text) {
+  Destroy();
+  failure = why;
+  reason = text;
+}
+
+void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink,
+                         CCharacter* ink) {
   Empty();
   failure = Failure::None;
   reason = nullptr;
+  if (ink) {
+    ink->Empty();
+    ink->failure = Failure::None;
+    ink->reason = nullptr;
+  }
 
   // Measure, and draw.
   CDC cdc;
@@ -273,10 +289,12 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
   const bool fits = MeasureBitmap(&cdc, c, antialias, &width, &height);
   Drawing d;
   const BOOL drawn = fits && cdc.GetCharBits(c, &d.ink);
+  TEXTMETRIC tm{};  // the baseline, for the whole ink's blocks
+  if (whole_ink || ink) cdc.GetTextMetrics(&tm);
   cdc.SelectObject(oldfont);
   if (!fits) {
-    Destroy();
-    failure = Failure::TooWide;
+    Fail(Failure::TooWide);
+    if (ink) ink->Fail(Failure::TooWide);
     return;
   }
   // A bitmap of a negative size can't be made; one of no size is empty, and so is the record.
@@ -284,20 +302,19 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
   // A glyph that could not be drawn, for lack of memory or as damaged, must not pass for a
   // blank one.
   if (!made || (!drawn && font && font->IsValid())) {
-    Destroy();
-    failure = d.ink.failure ? Failure::NotDrawn : Failure::NoMemory;
-    reason = d.ink.failure;
+    const Failure why = d.ink.failure ? Failure::NotDrawn : Failure::NoMemory;
+    Fail(why, d.ink.failure);
+    if (ink) ink->Fail(why, d.ink.failure);
     return;
   }
-  if (whole_ink) {
+  if (whole_ink || ink) {
+    CCharacter& to = ink ? *ink : *this;
     // The rows of blocks are at most 32767 pixels wide, as the other captures' bitmaps.
-    if (d.ink.width > 0x7FFF - 7 || d.ink.height > 0x7FFF - 7) {
-      Destroy();
-      failure = Failure::TooWide;
-    } else if (!PlaceInk(d, antialias)) {
-      failure = Failure::NoMemory;
-    }
-    return;
+    if (d.ink.width > 0x7FFF - 7 || d.ink.height > 0x7FFF - 7)
+      to.Fail(Failure::TooWide);
+    else if (!to.PlaceInk(d, antialias, tm.tmAscent))
+      to.failure = Failure::NoMemory;
+    if (whole_ink) return;
   }
   if (width == 0 || height == 0) {
     Destroy();
@@ -368,7 +385,7 @@ bool CCharacter::PlaceBlocks(const Drawing& d) {
   return true;
 }
 
-bool CCharacter::PlaceInk(const Drawing& d, int antialias) {
+bool CCharacter::PlaceInk(const Drawing& d, int antialias, int32_t baseline) {
   Destroy();
   const InkBox box = InkBoxOf(d.ink);
   if (box.right <= box.left) return true;
@@ -376,8 +393,9 @@ bool CCharacter::PlaceInk(const Drawing& d, int antialias) {
   auto down = [m](int32_t v) { return v >= 0 ? v / m * m : -((-v + m - 1) / m * m); };
   auto up = [m](int32_t v) { return (v + m - 1) / m * m; };
   // The rendering moved so that the box's top-left, rounded down to the grid, is (0, 0); the
-  // blank columns and rows around the ink fall outside and are clipped.
-  const int32_t x = down(d.ink.x + box.left), y = down(d.ink.y + box.top);
+  // blank columns and rows around the ink fall outside and are clipped. The grid's columns
+  // start at the pen, its rows at the baseline, where a line's glyphs meet.
+  const int32_t x = down(d.ink.x + box.left), y = baseline + down(d.ink.y + box.top - baseline);
   Drawing e = d;
   e.ink.x -= x;
   e.ink.y -= y;

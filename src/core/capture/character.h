@@ -26,9 +26,13 @@ class CCharacter : public CObject {
   // by its ink box: column 0 is the ink's left edge and row 0 its top edge, GetLeft() and
   // GetTop() their place from the pen at the cell's top-left, the record as wide and tall as
   // the ink reaches, however far left of the pen or beyond the advance. With antialias the
-  // edges are rounded out to multiples of 8 from the pen, so that the 8 x 8 blocks fall on the
-  // pen's grid. A character without ink leaves an empty record.
+  // edges are rounded out to multiples of 8 from the pen across and from the baseline down,
+  // so that the 8 x 8 blocks fall on the grid of the pen on the baseline, as a line of text
+  // places them. A character without ink leaves an empty record.
   void GetInk(CFont* font, char32_t c, int antialias);
+  // Get's capture of code point c, and from the same rendering GetInk's into *ink: the grid's
+  // cell and the whole ink that the side formats hold, for the cost of one rendering.
+  void Get(CFont* font, char32_t c, int antialias, CCharacter* ink);
   int32_t GetLeft() const { return origin_x; }
   int32_t GetTop() const { return origin_y; }
 
@@ -69,7 +73,10 @@ class CCharacter : public CObject {
   static constexpr uint8_t kMaxCount = 64;
 
  private:
-  void Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink = false);
+  void Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink = false,
+               CCharacter* ink = nullptr);
+  // Records that nothing could be captured, and why.
+  void Fail(Failure why, const char* text = nullptr);
   void Destroy();
   // Empties the record but keeps its block for the next capture.
   void Empty();
@@ -83,7 +90,7 @@ class CCharacter : public CObject {
   bool PlaceRows(const Drawing& d);
   bool PlaceBlocks(const Drawing& d);
   // The whole ink of the drawing, its origin at the ink's top-left; false without memory.
-  bool PlaceInk(const Drawing& d, int antialias);
+  bool PlaceInk(const Drawing& d, int antialias, int32_t baseline);
   // Block row by's encoded counts as [*begin, *end), empty outside the kept rows.
   void CountRow(int32_t by, const uint8_t** begin, const uint8_t** end) const;
 

@@ -1,6 +1,6 @@
 #include "fontmetrics.h"
 
-FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning) {
+FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning, CFont* target) {
   FontMetrics m;
   LOGFONT lf{};
   if (!font || !font->GetLogFont(&lf)) return m;
@@ -17,8 +17,13 @@ FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning) {
     m.bold = tm.tmWeight >= 600;
     m.italic = tm.tmItalic != 0;
   }
-  m.advances.reserve(set.size());
-  for (const char32_t c : set) m.advances.push_back(dc.GetTextExtent(&c, 1).cx);
+  if (target && target->IsValid()) {
+    m.advances = target->SmoothAdvances(set.data(), set.size());
+    for (int32_t& a : m.advances) a *= 8;
+  } else {
+    m.advances.reserve(set.size());
+    for (const char32_t c : set) m.advances.push_back(dc.GetTextExtent(&c, 1).cx);
+  }
   if (old) dc.SelectObject(old);
   if (with_kerning) m.kerning = font->KerningPairs(set.data(), set.size());
   return m;

@@ -20,5 +20,9 @@ struct FontMetrics {
   std::vector<gdi::KerningPair> kerning;  // 1/64 capture pixels; only when asked for
 };
 
-// Measures font for the characters of set; kerning only when with_kerning.
-FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning);
+// Measures font for the characters of set; kerning only when with_kerning. target, when given,
+// is the font at the sheet's size of an Antialiased capture drawn eight times larger: the
+// advances are then its own as FreeType gives them for a grey rendering, in capture pixels
+// (eight times them), rather than the larger font's divided by eight.
+FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning,
+                        CFont* target = nullptr);

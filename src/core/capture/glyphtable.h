@@ -20,8 +20,19 @@ class GlyphTable {
   // Holds the characters of set from now on: the entries are made anew when the count changes,
   // else kept (each releases its glyph at its next capture). Throws std::bad_alloc.
   void Reset(CharSet set) {
-    if (set.size() != set_.size()) chars_.reset(new CCharacter[set.size()]);
+    if (set.size() != set_.size()) {
+      chars_.reset(new CCharacter[set.size()]);
+      if (inks_) inks_.reset(new CCharacter[set.size()]);
+    }
     set_ = std::move(set);
+  }
+  // Keeps, or drops, a whole-ink capture beside each entry (Rendering::ink_too). Throws
+  // std::bad_alloc.
+  void KeepInk(bool keep) {
+    if (!keep)
+      inks_.reset();
+    else if (!inks_)
+      inks_.reset(new CCharacter[set_.size()]);
   }
 
   const CharSet& set() const { return set_; }
@@ -32,6 +43,12 @@ class GlyphTable {
   CCharacter* end() { return chars_.get() + set_.size(); }
   const CCharacter* begin() const { return chars_.get(); }
   const CCharacter* end() const { return chars_.get() + set_.size(); }
+  // Entry i's whole ink (CCharacter::GetInk): the capture beside it where the table keeps
+  // them, else the entry itself, which is one in a table captured whole (Rendering::whole_ink)
+  // and, in a table made by CCharacter::Set, holds its rows from the pen at the line's top.
+  CCharacter& Ink(int i) { return inks_ ? inks_[i] : chars_[i]; }
+  const CCharacter& Ink(int i) const { return inks_ ? inks_[i] : chars_[i]; }
+  bool keeps_ink() const { return inks_ != nullptr; }
   // How the captures were drawn: set by the capture, read by the layout and the writers.
   const Rendering& rendering() const { return rendering_; }
   void set_rendering(const Rendering& rendering) { rendering_ = rendering; }
@@ -39,5 +56,6 @@ class GlyphTable {
  private:
   CharSet set_;
   std::unique_ptr<CCharacter[]> chars_;
+  std::unique_ptr<CCharacter[]> inks_;  // null unless kept
   Rendering rendering_;
 };

@@ -14,6 +14,9 @@ struct Rendering {
   // Each capture the glyph's whole ink box at its place from the pen (CCharacter::GetInk), as
   // the packed layout places glyphs; else the grid's cell-high capture from the pen.
   bool whole_ink = false;
+  // Beside each cell capture, the whole ink of the same rendering (GlyphTable::Ink): what the
+  // formats that hold their own bitmaps read when the sheet is the grid.
+  bool ink_too = false;
 
   // Capture pixels a sheet pixel spans, across and down.
   int scale() const { return antialias ? 8 : 1; }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "glyphink.h"
@@ -52,8 +53,8 @@ class ValueLines {
   size_t on_line_ = 0, length_ = 0;
 };
 
-// The glyphs of the table packed at bits a pixel as the header describes them, and where each
-// starts; false without memory.
+// Each glyph's whole ink (its box in the layout) packed at bits a pixel as the header
+// describes it, and where each starts; false without memory.
 bool PackGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int bits,
                 std::vector<uint8_t>* packed, std::vector<size_t>* offsets) {
   const int top = (1 << bits) - 1;
@@ -62,7 +63,8 @@ bool PackGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int bits,
     for (size_t i = 0; i < layout.glyphs.size(); ++i) {
       const GlyphBox& b = layout.glyphs[i];
       offsets->push_back(packed->size());
-      ReadGlyphInk(glyphs[static_cast<int>(i)], layout.antialias, b.width, b.height, &ink);
+      ReadGlyphInk(glyphs.Ink(static_cast<int>(i)), layout.antialias, b.ink_width, b.ink_height,
+                   &ink);
       unsigned byte = 0;
       int used = 0;
       for (const uint8_t n : ink) {
@@ -88,8 +90,39 @@ std::string SymbolOfFileName(const std::string& path) {
   if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   for (char& c : name)
     if (!IsIdentifierChar(c) || static_cast<unsigned char>(c) >= 0x80) c = '_';
-  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) name = "font_" + name;
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || IsReservedWord(name))
+    name = "font_" + name;
   return name;
+}
+
+bool IsReservedWord(const std::string& text) {
+  static constexpr std::string_view kWords[] = {
+      // C (to C23) and C++ (to C++23) keywords, and the alternative operator spellings.
+      "alignas", "alignof", "and", "and_eq", "asm", "atomic_cancel", "atomic_commit",
+      "atomic_noexcept", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
+      "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval",
+      "constexpr", "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield",
+      "decltype", "default", "delete", "do", "double", "dynamic_cast", "else", "enum",
+      "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if", "inline",
+      "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr",
+      "operator", "or", "or_eq", "private", "protected", "public", "reflexpr", "register",
+      "reinterpret_cast", "requires", "restrict", "return", "short", "signed", "sizeof",
+      "static", "static_assert", "static_cast", "struct", "switch", "synchronized", "template",
+      "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
+      "typeof", "typeof_unqual", "union", "unsigned", "using", "virtual", "void", "volatile",
+      "wchar_t", "while", "xor", "xor_eq", "_Alignas", "_Alignof", "_Atomic", "_BitInt",
+      "_Bool", "_Complex", "_Decimal128", "_Decimal32", "_Decimal64", "_Generic", "_Imaginary",
+      "_Noreturn", "_Static_assert", "_Thread_local",
+      // The standard headers' types, and the null pointer macro.
+      "int8_t", "int16_t", "int32_t", "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t",
+      "int_least8_t", "int_least16_t", "int_least32_t", "int_least64_t", "uint_least8_t",
+      "uint_least16_t", "uint_least32_t", "uint_least64_t", "int_fast8_t", "int_fast16_t",
+      "int_fast32_t", "int_fast64_t", "uint_fast8_t", "uint_fast16_t", "uint_fast32_t",
+      "uint_fast64_t", "intptr_t", "uintptr_t", "intmax_t", "uintmax_t", "size_t", "ssize_t",
+      "ptrdiff_t", "max_align_t", "nullptr_t", "wint_t", "FILE", "va_list", "NULL",
+      // The GFX font's own types, declared before its header is included.
+      "GFXglyph", "GFXfont", "PROGMEM"};
+  return std::find(std::begin(kWords), std::end(kWords), text) != std::end(kWords);
 }
 
 bool IsCIdentifier(const std::string& text) {
@@ -126,8 +159,8 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
 
   if (bits)
     fprintf(f,
-            "/* A font written by Glyphgrid: its glyphs at %d bits a pixel, 0 for no ink, %d for\n"
-            "   all ink; the sheet they were laid out on is %d x %d pixels. */\n",
+            "/* A font written by Glyphgrid: its glyphs' whole ink at %d bits a pixel, 0 for no\n"
+            "   ink, %d for all ink; the sheet they were laid out on is %d x %d pixels. */\n",
             bits, (1 << bits) - 1, g.width, g.height);
   else
     fprintf(f,
@@ -138,8 +171,13 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
   fprintf(f, "enum {\n  %s_width = %d,\n  %s_height = %d,\n  %s_first_char = %lu,\n"
           "  %s_glyph_count = %zu\n};\n\n",
           s, g.width, s, g.height, s, first, s, layout.glyphs.size());
-  fprintf(f, "typedef struct {\n  uint16_t x, y, width, height;  /* on the sheet */\n"
-          "  int16_t advance;\n} %s_glyph;\n\n", s);
+  if (bits)
+    fprintf(f, "typedef struct {\n  uint16_t width, height;  /* of the bitmap */\n"
+            "  int16_t xoffset, yoffset;  /* its top-left from the pen at the top of the line */\n"
+            "  int16_t advance;\n} %s_glyph;\n\n", s);
+  else
+    fprintf(f, "typedef struct {\n  uint16_t x, y, width, height;  /* on the sheet */\n"
+            "  int16_t advance;\n} %s_glyph;\n\n", s);
   // Arrays a program does not use are not worth a warning.
   fprintf(f, "#if defined(__GNUC__)\n#define %s_UNUSED __attribute__((unused))\n#else\n"
           "#define %s_UNUSED\n#endif\n\n", s, s);
@@ -149,7 +187,7 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
     // A C array may not be empty: glyphs without pixels keep one byte.
     if (packed.empty()) packed.push_back(0);
     fprintf(f, "enum { %s_bits = %d };\n\n", s, bits);
-    fprintf(f, "/* Each glyph's rectangle, row by row, the leftmost pixel in the top bits. */\n"
+    fprintf(f, "/* Each glyph's bitmap, row by row, the leftmost pixel in the top bits. */\n"
             "static const uint8_t %s_bitmaps[%zu] %s_UNUSED = {\n", s, packed.size(), s);
     values.Put(packed.data(), packed.size());
   } else {
@@ -166,8 +204,12 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
 
   fprintf(f, "static const %s_glyph %s_glyphs[%zu] %s_UNUSED = {\n", s, s, layout.glyphs.size(), s);
   for (const GlyphBox& b : layout.glyphs)
-    fprintf(f, "  {%d, %d, %d, %d, %d},  /* %lu */\n", b.x, b.y, b.width, b.height, b.advance,
-            static_cast<unsigned long>(b.code));
+    if (bits)
+      fprintf(f, "  {%d, %d, %d, %d, %d},  /* %lu */\n", b.ink_width, b.ink_height, b.ink_x,
+              b.ink_y, b.advance, static_cast<unsigned long>(b.code));
+    else
+      fprintf(f, "  {%d, %d, %d, %d, %d},  /* %lu */\n", b.x, b.y, b.width, b.height, b.advance,
+              static_cast<unsigned long>(b.code));
   fputs("};\n", f);
   if (!consecutive) {
     fprintf(f, "\n/* The character of each glyph. */\nstatic const uint32_t %s_codes[%zu] %s_UNUSED = {\n",

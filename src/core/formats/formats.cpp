@@ -96,7 +96,7 @@ const FormatInfo kFormats[] = {
      .help = "      --gfx FILE.h       also an Adafruit GFX font: one bit a pixel, an antialiased\n"
              "                         pixel of at least half ink drawn\n",
      .write = WriteGfx,
-     .needs = kNeedsMetrics,
+     .needs = kNeedsMetrics | kHoldsInk,
      .modifier = "symbol",
      .modifier_takes_value = true},
     {.name = "vlw",
@@ -105,7 +105,7 @@ const FormatInfo kFormats[] = {
      .label = "Smooth Fonts (*.vlw)",
      .help = "      --vlw FILE.vlw     also a smooth font (TFT_eSPI, LovyanGFX): 8 bits of alpha\n",
      .write = WriteVlw,
-     .needs = kNeedsMetrics,
+     .needs = kNeedsMetrics | kHoldsInk,
      .depths = 1u << 8},
     {.name = "bdf",
      .role = FormatRole::Side,

@@ -48,6 +48,7 @@ enum FormatNeeds : unsigned {
   kNamesSheet = 4,    // refers to the sheet's file by name, so it needs one
   kHoldsSheet = 8,    // holds the sheet's pixels itself, so it may be written alone
   kTakesAlpha = 16,   // a sheet that can be written in white with the ink as alpha
+  kHoldsInk = 32,     // holds each glyph's whole ink itself, wherever the sheet's cell ends
 };
 
 // The depths of --bits: 1, 2, 4 and 8 bits a pixel.

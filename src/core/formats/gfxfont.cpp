@@ -61,7 +61,9 @@ Status WriteGfxFont(const GlyphTable& table, const SheetLayout& layout, const st
     g.height = in.height;
     g.advance = in.advance;
     g.x = in.x;
-    g.y = in.height ? in.y - layout.base : 0;
+    // As Adafruit's own converter places glyphs (1 - the rows above the baseline), so that
+    // text lines up with the library's fonts at the same cursor.
+    g.y = in.height ? 1 + in.y - layout.base : 0;
     if (const std::string why = Unfit(g); !why.empty()) return Refuse(why);
     // Rows run on without padding, leftmost pixel in the top bit; a glyph starts on a byte.
     uint8_t byte = 0;

@@ -36,25 +36,26 @@ Status TrimGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int min_i
       InkedGlyph& g = out[k];
       g.code = box.code;
       g.advance = box.advance;
-      ReadGlyphInk(glyphs[static_cast<int>(order[k])], layout.antialias, box.width, box.height, &ink);
-      int32_t x0 = box.width, y0 = box.height, x1 = 0, y1 = 0;
-      for (int32_t y = 0; y < box.height; ++y)
-        for (int32_t x = 0; x < box.width; ++x)
-          if (ink[static_cast<size_t>(y) * box.width + x] >= min_ink) {
+      const int32_t width = box.ink_width, height = box.ink_height;
+      ReadGlyphInk(glyphs.Ink(static_cast<int>(order[k])), layout.antialias, width, height, &ink);
+      int32_t x0 = width, y0 = height, x1 = 0, y1 = 0;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+          if (ink[static_cast<size_t>(y) * width + x] >= min_ink) {
             x0 = std::min(x0, x);
             x1 = std::max(x1, x + 1);
             y0 = std::min(y0, y);
             y1 = y + 1;
           }
       if (x1 == 0) continue;
-      g.x = x0;
-      g.y = y0;
+      g.x = box.ink_x + x0;
+      g.y = box.ink_y + y0;
       g.width = x1 - x0;
       g.height = y1 - y0;
       g.ink.resize(static_cast<size_t>(g.width) * g.height);
       for (int32_t y = 0; y < g.height; ++y)
         for (int32_t x = 0; x < g.width; ++x) {
-          const uint8_t n = ink[static_cast<size_t>(y0 + y) * box.width + x0 + x];
+          const uint8_t n = ink[static_cast<size_t>(y0 + y) * width + x0 + x];
           g.ink[static_cast<size_t>(y) * g.width + x] = n >= min_ink ? n : 0;
         }
     }

@@ -25,8 +25,8 @@ constexpr uint8_t InkLevel(int n, int top) {
 struct InkedGlyph {
   char32_t code = 0;
   int32_t advance = 0;
-  // The ink's box from the glyph's top-left corner on the sheet (its pen position at the
-  // top of the line), in sheet pixels; 0 x 0 at 0, 0 without ink.
+  // The ink's box from the pen at the top of the line, in sheet pixels, wherever it reaches;
+  // 0 x 0 at 0, 0 without ink.
   int32_t x = 0, y = 0, width = 0, height = 0;
   std::vector<uint8_t> ink;  // width x height, row by row, 0 to kFullInk
 
@@ -38,8 +38,9 @@ struct InkedGlyph {
 void ReadGlyphInk(const CCharacter& c, int antialias, int32_t width, int32_t height,
                   std::vector<uint8_t>* ink);
 
-// The glyphs of the table laid out as layout, ascending by code, each trimmed to the box of
-// its pixels of at least min_ink (1 to kFullInk). An error naming format without memory.
+// The glyphs of the table laid out as layout, ascending by code, each its whole ink (the
+// layout's ink box) trimmed to the box of its pixels of at least min_ink (1 to kFullInk): the
+// same glyphs on the grid and packed. An error naming format without memory.
 Status TrimGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int min_ink,
                   const std::string& format, std::vector<InkedGlyph>* trimmed);
 

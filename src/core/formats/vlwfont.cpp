@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "charset.h"
 #include "glyphink.h"
 
 namespace {
@@ -32,6 +33,18 @@ std::string PostScriptName(const FontMetrics& metrics) {
   return name;
 }
 
+// Why glyph g does not fit the fields TFT_eSPI reads a glyph into, or empty: height, width and
+// advance 8-bit unsigned, the left offset 8-bit signed, the top one 16-bit signed.
+std::string Unfit(const InkedGlyph& g, int32_t base) {
+  const std::string of = " of " + CodeName(g.code);
+  if (g.width > 255) return "the glyph" + of + ", " + std::to_string(g.width) + " pixels wide: its widths are 8-bit, up to 255; choose a smaller size.";
+  if (g.height > 255) return "the glyph" + of + ", " + std::to_string(g.height) + " pixels tall: its heights are 8-bit, up to 255; choose a smaller size.";
+  if (g.advance < 0 || g.advance > 255) return "the advance" + of + ", " + std::to_string(g.advance) + " pixels: its advances are 8-bit, 0 to 255; choose a smaller size.";
+  if (g.x < -128 || g.x > 127) return "the left offset" + of + ", " + std::to_string(g.x) + " pixels from the pen: its left offsets are 8-bit, -128 to 127; choose a smaller size.";
+  if (g.height && (base - g.y < -32768 || base - g.y > 32767)) return "the top offset" + of + ", " + std::to_string(base - g.y) + " pixels from the baseline: its top offsets are 16-bit, -32768 to 32767; choose a smaller size.";
+  return {};
+}
+
 }  // namespace
 
 Status WriteVlwFont(const GlyphTable& table, const SheetLayout& layout, const FontMetrics& metrics,
@@ -39,6 +52,9 @@ Status WriteVlwFont(const GlyphTable& table, const SheetLayout& layout, const Fo
   std::vector<InkedGlyph> glyphs;
   if (Status s = TrimGlyphs(table, layout, 1, "smooth font", &glyphs); !s.ok()) return s;
   if (Status s = RefuseCodesAbove(glyphs, 0xFFFF, "smooth font"); !s.ok()) return s;
+  for (const InkedGlyph& g : glyphs)
+    if (const std::string why = Unfit(g, layout.base); !why.empty())
+      return Status::Error("The smooth font cannot hold " + why);
   PutWord(f, static_cast<int64_t>(glyphs.size()));
   PutWord(f, 11);
   PutWord(f, layout.line_height);

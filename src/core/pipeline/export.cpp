@@ -17,13 +17,22 @@
 
 namespace {
 
+// Whether a file is written that holds each glyph's whole ink: a format that always does, or
+// the C header's glyphs (--bits).
+bool HoldsInk(const ExportOutputs& outputs) {
+  return outputs.Needs(kHoldsInk) || (outputs.Find("c-header") && outputs.options.bits);
+}
+
 // The font of the settings, and every character of the set captured with it into glyphs; the
-// font's metrics too when measure asks for them (with its kerning when kerning does).
+// font's metrics too when measure asks for them (with its kerning when kerning does), and the
+// whole ink beside the grid's cells when ink asks for it.
 Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool measure,
-               bool kerning, GlyphTable* glyphs, CharSet* missing, FontMetrics* metrics) {
+               bool kerning, bool ink, GlyphTable* glyphs, CharSet* missing,
+               FontMetrics* metrics) {
   Rendering rendering = settings.rendering;
   rendering.antialias = rendering.antialias > 0 ? 1 : 0;
   rendering.whole_ink = layout.kind == LayoutKind::Packed;
+  rendering.ink_too = ink && !rendering.whole_ink;
   const int count = static_cast<int>(settings.charset.size());
   Status captured;
   {
@@ -39,7 +48,18 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
     if (missing) *missing = MissingGlyphs(&font, settings.charset);
     glyphs->Reset(settings.charset);
     captured = CaptureCharacters(&font, rendering, glyphs, 0, settings.progress);
-    if (captured.ok() && measure) *metrics = MeasureFont(&font, settings.charset, kerning);
+    if (captured.ok() && measure) {
+      // Antialiased advances are the font's own at the sheet's size, not the larger capture's
+      // rounded down eight times.
+      CFont target;
+      if (rendering.antialias)
+        if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size, 0,
+                                           settings.source, &target, settings.px);
+            !s.ok())
+          return s;
+      *metrics = MeasureFont(&font, settings.charset, kerning,
+                             rendering.antialias ? &target : nullptr);
+    }
   }  // the font is gone before the files are opened
   return captured;
 }
@@ -149,7 +169,8 @@ Status Export(const ExportSettings& settings, const ExportOutputs& outputs, Glyp
   }
   FontMetrics metrics;
   if (Status s = Capture(settings, outputs.layout, outputs.Needs(kNeedsMetrics),
-                         outputs.Needs(kNeedsKerning), glyphs, missing, &metrics);
+                         outputs.Needs(kNeedsKerning), HoldsInk(outputs), glyphs, missing,
+                         &metrics);
       !s.ok())
     return s;
   return WriteOutputs(outputs, *glyphs, metrics, settings.progress);
@@ -161,7 +182,7 @@ Status Compose(const ExportSettings& settings, const LayoutOptions& options, Gly
                SheetImage* image) {
   const bool packed = options.kind == LayoutKind::Packed;
   FontMetrics metrics;
-  if (Status s = Capture(settings, options, packed, false, glyphs, nullptr, &metrics); !s.ok())
+  if (Status s = Capture(settings, options, packed, false, false, glyphs, nullptr, &metrics); !s.ok())
     return s;
   SheetLayout layout;
   if (Status s = LayoutSheet(*glyphs, metrics, options, &layout); !s.ok()) return s;

@@ -141,9 +141,13 @@ const OutputRule kRules[] = {
     {"the packed layout without a descriptor",
      "--layout packed needs --descriptor: only the descriptor tells where each glyph is.",
      [](const ExportOutputs& o, Parts*) { return Packed(o) && !o.Find("descriptor"); }},
-    {"the packed layout with a C header",
-     "--c-header needs the grid layout: leave out --layout packed.",
-     [](const ExportOutputs& o, Parts*) { return Packed(o) && o.Find("c-header"); }},
+    // The sheet's form holds one sheet; the glyphs' form is the same in either layout.
+    {"the packed layout with a C header of the sheet",
+     "--c-header with --layout packed needs --bits: the header then holds the glyphs, not the "
+     "pages.",
+     [](const ExportOutputs& o, Parts*) {
+       return Packed(o) && o.Find("c-header") && !o.options.bits;
+     }},
     {"padding on any side with the grid", "--padding needs --layout packed.", GridPadded},
     {"spacing on either axis with the grid", "--spacing needs --layout packed.", GridSpaced},
     {"a page size on either axis with the grid", "--texture needs --layout packed.", GridPaged},

@@ -87,6 +87,13 @@ void PlaceMetrics(const GlyphTable& chars, const FontMetrics& metrics, SheetLayo
   for (size_t i = 0; i < l->glyphs.size(); ++i) {
     GlyphBox& g = l->glyphs[i];
     g.code = chars.set()[i];
+    // Whole blocks in Antialiased: the capture's origin lies on the grid of 8 of the pen on
+    // the baseline, the base at the sheet's scale being where that baseline is.
+    const CCharacter& ink = chars.Ink(static_cast<int>(i));
+    g.ink_x = ink.GetLeft() / scale;
+    g.ink_y = l->base - (metrics.ascent - ink.GetTop()) / scale;
+    g.ink_width = ink.GetW() / scale;
+    g.ink_height = ink.GetH() / scale;
     if (i < metrics.advances.size()) g.advance = AtSheetScale(metrics.advances[i], antialias);
   }
   for (const gdi::KerningPair& k : metrics.kerning) {
@@ -115,16 +122,14 @@ Status LayoutPacked(const GlyphTable& chars, const FontMetrics& metrics,
     return s;
   for (size_t i = 0; i < l.glyphs.size(); ++i) {
     GlyphBox& g = l.glyphs[i];
-    const CCharacter& c = chars[static_cast<int>(i)];
     g.width = boxes[i].width;
     g.height = boxes[i].height;
     if (g.width == 0 || g.height == 0) continue;  // no ink: no rectangle, at 0, 0 of page 0
     g.page = packed.places[i].page;
     g.x = packed.places[i].x + options.padding.left;
     g.y = packed.places[i].y + options.padding.top;
-    // Whole blocks in Antialiased: the capture's origin lies on the pen's grid of 8.
-    g.xoffset = c.GetLeft() / scale;
-    g.yoffset = c.GetTop() / scale;
+    g.xoffset = g.ink_x;
+    g.yoffset = g.ink_y;
   }
   // The full pages at one size, the largest of theirs, which the descriptor's scaleW and scaleH
   // give; the last page as small as its glyphs allow, as the engines tested read each page's

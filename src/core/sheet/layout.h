@@ -46,6 +46,13 @@ struct GlyphBox {
   // start there; the ink box's place in the packed layout.
   int32_t xoffset = 0;
   int32_t yoffset = 0;
+  // The glyph's whole ink (GlyphTable::Ink) from the pen at the top of the line, and its size:
+  // in the packed layout the rectangle itself; on the grid the ink the formats that hold
+  // their own bitmaps carry, wherever it reaches beyond the cell.
+  int32_t ink_x = 0;
+  int32_t ink_y = 0;
+  int32_t ink_width = 0;
+  int32_t ink_height = 0;
 };
 
 struct KerningAmount {

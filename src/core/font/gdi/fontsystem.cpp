@@ -648,6 +648,17 @@ int Font::Advance(char32_t c) {
   return impl_->Load(c) ? impl_->view.advance : 0;
 }
 
+int Font::SmoothAdvance(char32_t c) {
+  Impl& f = *impl_;
+  // Loaded without the one-bit target: the slot no longer holds the last character's glyph.
+  f.last_code = -1;
+  f.last_rendered = false;
+  const FT_Int32 flags = (f.load_flags & ~FT_LOAD_TARGET_(15)) | FT_LOAD_TARGET_NORMAL;
+  if (FT_Load_Glyph(f.face, FT_Get_Char_Index(f.face, c), flags) != 0) return 0;
+  return static_cast<int>((f.face->glyph->advance.x + 32) >> 6) * f.scale +
+         static_cast<int>(f.synth_bold ? f.bold_strength >> 6 : 0);
+}
+
 const GlyphView& Font::Render(char32_t c) {
   static const GlyphView kEmpty;
   if (!impl_->Load(c)) return kEmpty;

@@ -196,6 +196,10 @@ class CFont : public CGdiObject {
   // face's GPOS pair adjustment where it has a GPOS table (what HarfBuzz makes of each pair
   // alone, read from the pair tables), else its kern table. Empty without a face.
   std::vector<gdi::KerningPair> KerningPairs(const char32_t* codes, size_t count) const;
+  // The hinted advances of the codes, in whole pixels, as FreeType gives them for a grey
+  // (antialiased) rendering at the font's size, which may differ by a pixel from the one-bit
+  // rendering's that GetTextExtent measures. Empty without a face.
+  std::vector<int32_t> SmoothAdvances(const char32_t* codes, size_t count);
   // Renders from pool's memory (null: memory of the font's own), one rendering at a time.
   void SetRenderPool(gdi::RenderPool* pool);
   // Gives back the memory of the last rendering, which is then gone: to the pool, or with
