@@ -217,6 +217,25 @@ const OptionRow kLeadingRows[] = {
      "      --texture W[xH]    packed: the largest page, powers of two (default 4096);\n"
      "                         further pages NAME_0.png, NAME_1.png, ... when one is full\n",
      ApplyLayoutValue<PackSize, ReadPageSize, &LayoutOptions::largest_page>},
+    {"sdf", 0, false,
+     "      --sdf              packed: each glyph's signed distance field instead of its\n"
+     "                         ink, for engines that scale text (needs --descriptor)\n",
+     [](const OptionRow&, const char*, Request* r) {
+       r->settings.rendering.field = FieldKind::Sdf;
+       return Status();
+     }},
+    {"distance-range", 0, true,
+     "      --distance-range N the field's range across the outline in pixels, even, 4\n"
+     "                         to 64 (default 4); half of it borders each glyph\n",
+     [](const OptionRow&, const char* value, Request* r) {
+       const std::optional<long> range = WholeNumber(value, kMinDistanceRange, kMaxDistanceRange);
+       if (!range || *range % 2)
+         return Status::Error(std::string("--distance-range: ") + Quoted(value) +
+                              " is no range: use an even number of pixels from 4 to 64.");
+       r->settings.rendering.distance_range = static_cast<int>(*range);
+       r->range_given = true;
+       return Status();
+     }},
     {"format", 0, true, "",  // its line names the sheet formats: made with the rows
      [](const OptionRow&, const char* value, Request* r) {
        const FormatInfo* format = FindFormat(value);
@@ -292,7 +311,8 @@ const OptionRow kTrailingRows[] = {
 // The rows in --help's order; null where the formats' rows go, in the table's order.
 const char* const kHelpOrder[] = {
     "face", "font-file", "face-index", "style", "size", "px", "mode", "hinting", "min-color",
-    "max-color", "chars", "chars-file", "layout", "padding", "spacing", "texture", "format",
+    "max-color", "chars", "chars-file", "layout", "padding", "spacing", "texture", "sdf",
+    "distance-range", "format",
     nullptr, "list-faces", "help", "version",
 };
 
@@ -407,6 +427,9 @@ Status FinishRequest(const std::vector<std::string>& operands, Request* request)
     if (!request->side_files[row].empty())
       outputs.files.push_back({&Formats()[row], request->side_files[row]});
   if (Status s = CheckOutputs(outputs); !s.ok()) return s;
+  if (request->range_given && settings.rendering.field == FieldKind::None)
+    return Status::Error("--distance-range needs --sdf.");
+  if (Status s = CheckField(settings.rendering, outputs); !s.ok()) return s;
 
   // The maximum is checked before the minimum, as the dialog does.
   if (Status s = ReadColorField(request->maxcolor, &settings.rendering.maxcolor); !s.ok())

@@ -25,6 +25,7 @@ struct Request {
   bool face_given = false;
   bool face_index_given = false;
   bool size_given = false;
+  bool range_given = false;
 };
 
 struct OptionRow {

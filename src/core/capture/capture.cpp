@@ -85,7 +85,9 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
     if (progress && progress->Cancelled()) return false;
     // ASCII through the 8-bit form, which trims exactly as the code point form does there.
     const char32_t c = set[static_cast<size_t>(i)];
-    if (rendering.whole_ink)
+    if (rendering.field != FieldKind::None)
+      chars[i].GetField(fonts[thread], c, rendering.distance_range / 2);
+    else if (rendering.whole_ink)
       chars[i].GetInk(fonts[thread], c, antialias);
     else if (chars.keeps_ink())
       chars[i].Get(fonts[thread], c, antialias, &chars.Ink(i));

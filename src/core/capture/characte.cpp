@@ -90,6 +90,7 @@ void CCharacter::Empty() {
   origin_x = origin_y = 0;
   std::free(counts);
   counts = nullptr;
+  field.reset();
 }
 
 bool CCharacter::Claim(size_t size, size_t keep_begin, size_t keep_end) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "gdi.h"
 
@@ -33,6 +34,13 @@ class CCharacter : public CObject {
   // Get's capture of code point c, and from the same rendering GetInk's into *ink: the grid's
   // cell and the whole ink that the side formats hold, for the cost of one rendering.
   void Get(CFont* font, char32_t c, int antialias, CCharacter* ink);
+  // Replaces the record by the signed distance field of code point c (CDC::GetCharField):
+  // spread pixels either side of the outline, 8 bits a pixel, placed as GetInk places the ink,
+  // the border included. A character without ink leaves an empty record.
+  void GetField(CFont* font, char32_t c, int spread);
+  // Whether the record holds a field, and its row y (GetW() values, 128 on the outline).
+  bool HasField() const { return field != nullptr; }
+  const uint8_t* GetFieldRow(int32_t y) const { return field.get() + static_cast<size_t>(y) * w; }
   int32_t GetLeft() const { return origin_x; }
   int32_t GetTop() const { return origin_y; }
 
@@ -111,6 +119,8 @@ class CCharacter : public CObject {
   // GetInkTop() / 8 to the one that holds row GetInkBottom() - 1: each row encoded in runs,
   // behind the offsets of the rows' encodings.
   uint8_t* counts = nullptr;
+  // The distance field of GetField, GetW() x GetH() values; null for any other capture.
+  std::unique_ptr<uint8_t[]> field;
 };
 
 template <typename Run>

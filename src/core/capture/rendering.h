@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// What each capture holds: the glyph's ink, or a signed distance field of its outline.
+enum class FieldKind { None, Sdf };
+
 struct Rendering {
   // 0 Monochrome: one capture pixel a sheet pixel. 1 Antialiased: drawn eight times larger, a
   // sheet pixel for each 8 x 8 block, coloured by its ink count.
@@ -17,6 +20,11 @@ struct Rendering {
   // Beside each cell capture, the whole ink of the same rendering (GlyphTable::Ink): what the
   // formats that hold their own bitmaps read when the sheet is the grid.
   bool ink_too = false;
+  // A distance field of every glyph instead of its ink (CCharacter::GetField), at the font's
+  // own size, over distance_range sheet pixels across the outline: half of them each side,
+  // which is the border the field has around the ink.
+  FieldKind field = FieldKind::None;
+  int distance_range = 4;
 
   // Capture pixels a sheet pixel spans, across and down.
   int scale() const { return antialias ? 8 : 1; }

@@ -101,9 +101,128 @@ CharRect RectOf(const GlyphBox& g, const PackPadding& padding) {
           g.xoffset - p.left, g.yoffset - p.top};
 }
 
-std::string PaddingText(const PackPadding& p) {
-  return std::to_string(p.top) + "," + std::to_string(p.right) + "," + std::to_string(p.bottom) +
-         "," + std::to_string(p.left);
+// The padding info gives: the layout's around each glyph, and a field's border, which its
+// rectangle and offsets include already.
+PackPadding InfoPadding(const SheetLayout& layout) {
+  PackPadding p = layout.padding;
+  if (layout.field != FieldKind::None) {
+    const int32_t border = layout.distance_range / 2;
+    p = {p.top + border, p.right + border, p.bottom + border, p.left + border};
+  }
+  return p;
+}
+
+std::string PaddingText(const PackPadding& p, const char* open = "", const char* close = "") {
+  return open + std::to_string(p.top) + "," + std::to_string(p.right) + "," +
+         std::to_string(p.bottom) + "," + std::to_string(p.left) + close;
+}
+
+// The field's type as readers name it.
+const char* FieldTypeName(FieldKind kind) { return kind == FieldKind::Sdf ? "sdf" : "none"; }
+
+// A JSON string; false for what Quote refuses too.
+bool JsonString(const std::string& value, std::string* out) {
+  if (!Quote(value, DescriptorFormat::Xml, out)) return false;
+  out->assign(1, '"');
+  for (const char c : value) {
+    if (c == '"' || c == '\\') *out += '\\';
+    *out += c;
+  }
+  *out += '"';
+  return true;
+}
+
+// One JSON object's members in order, numbers or raw JSON values.
+class Members {
+ public:
+  Members& Add(const char* name, const std::string& raw) {
+    text_ += text_.empty() ? "{" : ",";
+    text_ += '"';
+    text_ += name;
+    text_ += "\":";
+    text_ += raw;
+    return *this;
+  }
+  Members& Add(const char* name, int64_t value) { return Add(name, std::to_string(value)); }
+  std::string Close() const { return text_.empty() ? "{}" : text_ + "}"; }
+
+ private:
+  std::string text_;
+};
+
+// The JSON form: one object, a line for each char and kerning pair so that it diffs.
+void WriteJson(const SheetLayout& layout, const FontMetrics& metrics, const std::string& face,
+               const std::vector<std::string>& files, PageChannels channels, FILE* f) {
+  const Channels c = ChannelsOf(channels);
+  std::string pages = "[";
+  for (size_t i = 0; i < files.size(); ++i) pages += (i ? "," : "") + files[i];
+  pages += "]";
+  fprintf(f, "{\"pages\":%s,\n\"chars\":[", pages.c_str());
+  for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+    const GlyphBox& g = layout.glyphs[i];
+    const CharRect r = RectOf(g, layout.padding);
+    const std::string item = Members()
+                                 .Add("id", static_cast<int64_t>(g.code))
+                                 .Add("x", r.x)
+                                 .Add("y", r.y)
+                                 .Add("width", r.width)
+                                 .Add("height", r.height)
+                                 .Add("xoffset", r.xoffset)
+                                 .Add("yoffset", r.yoffset)
+                                 .Add("xadvance", g.advance)
+                                 .Add("page", g.page)
+                                 .Add("chnl", 15)
+                                 .Close();
+    fprintf(f, "%s\n%s", i ? "," : "", item.c_str());
+  }
+  const std::string info =
+      Members()
+          .Add("face", face)
+          .Add("size", layout.line_height)
+          .Add("bold", metrics.bold ? 1 : 0)
+          .Add("italic", metrics.italic ? 1 : 0)
+          .Add("charset", "\"\"")
+          .Add("unicode", 1)
+          .Add("stretchH", 100)
+          .Add("smooth", layout.antialias ? 1 : 0)
+          .Add("aa", layout.antialias ? 1 : 0)
+          .Add("padding", PaddingText(InfoPadding(layout), "[", "]"))
+          .Add("spacing", "[" + std::to_string(layout.spacing.horizontal) + "," +
+                              std::to_string(layout.spacing.vertical) + "]")
+          .Add("outline", 0)
+          .Close();
+  const std::string common = Members()
+                                 .Add("lineHeight", layout.line_height)
+                                 .Add("base", layout.base)
+                                 .Add("scaleW", layout.sheet.width)
+                                 .Add("scaleH", layout.sheet.height)
+                                 .Add("pages", static_cast<int64_t>(files.size()))
+                                 .Add("packed", 0)
+                                 .Add("alphaChnl", c.alpha)
+                                 .Add("redChnl", c.red)
+                                 .Add("greenChnl", c.green)
+                                 .Add("blueChnl", c.blue)
+                                 .Close();
+  fprintf(f, "],\n\"info\":%s,\n\"common\":%s,\n", info.c_str(), common.c_str());
+  if (layout.field != FieldKind::None)
+    fprintf(f, "\"distanceField\":%s,\n",
+            Members()
+                .Add("fieldType", std::string("\"") + FieldTypeName(layout.field) + "\"")
+                .Add("distanceRange", layout.distance_range)
+                .Close()
+                .c_str());
+  fputs("\"kernings\":[", f);
+  for (size_t i = 0; i < layout.kerning.size(); ++i) {
+    const KerningAmount& k = layout.kerning[i];
+    fprintf(f, "%s\n%s", i ? "," : "",
+            Members()
+                .Add("first", static_cast<int64_t>(k.first))
+                .Add("second", static_cast<int64_t>(k.second))
+                .Add("amount", k.amount)
+                .Close()
+                .c_str());
+  }
+  fputs("]}\n", f);
 }
 
 // The binary form, version 3: the blocks info, common, pages, chars and, with pairs, kerning.
@@ -119,7 +238,7 @@ void WriteBinary(const SheetLayout& layout, const FontMetrics& metrics,
   info.U8(0);    // charSet, unused with unicode
   info.U16(100);  // stretchH
   info.U8(layout.antialias ? 1 : 0);
-  const PackPadding& p = layout.padding;
+  const PackPadding p = InfoPadding(layout);
   for (const int32_t side : {p.top, p.right, p.bottom, p.left}) info.U8(static_cast<uint32_t>(side));
   info.U8(static_cast<uint32_t>(layout.spacing.horizontal));
   info.U8(static_cast<uint32_t>(layout.spacing.vertical));
@@ -186,6 +305,9 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
                        const std::vector<std::string>& page_files, DescriptorFormat format,
                        PageChannels channels, FILE* f) {
   if (format == DescriptorFormat::Binary) {
+    if (layout.field != FieldKind::None)
+      return Status::Error("The binary descriptor has no place for the distance field; write the "
+                           "text, XML or JSON form.");
     for (const std::string& page : page_files)
       if (page.size() != page_files[0].size())
         return Status::Error("The binary descriptor needs page names of one length, and " +
@@ -197,12 +319,20 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
   std::string face;
   std::vector<std::string> files(page_files.size());
   const char* fix = format == DescriptorFormat::Text ? "; rename it or write the XML form." : "; rename it.";
-  if (!Quote(metrics.family, format, &face))
+  const bool json = format == DescriptorFormat::Json;
+  auto quote = [&](const std::string& value, std::string* out) {
+    return json ? JsonString(value, out) : Quote(value, format, out);
+  };
+  if (!quote(metrics.family, &face))
     return Status::Error("The face name " + Quoted(metrics.family) + " cannot be written in the descriptor.");
   for (size_t i = 0; i < page_files.size(); ++i)
-    if (!Quote(page_files[i], format, &files[i]))
+    if (!quote(page_files[i], &files[i]))
       return Status::Error("The sheet's name " + Quoted(page_files[i]) +
                            " cannot be written in the descriptor" + fix);
+  if (json) {
+    WriteJson(layout, metrics, face, files, channels, f);
+    return Status();
+  }
   const bool xml = format == DescriptorFormat::Xml;
   const int inner = 2, item = 4;
   const Channels c = ChannelsOf(channels);
@@ -217,7 +347,7 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
       .Add("stretchH", 100)
       .Add("smooth", layout.antialias ? 1 : 0)
       .Add("aa", layout.antialias ? 1 : 0)
-      .Add("padding", PaddingText(layout.padding))
+      .Add("padding", PaddingText(InfoPadding(layout)))
       .Add("spacing", std::to_string(layout.spacing.horizontal) + "," +
                           std::to_string(layout.spacing.vertical))
       .Add("outline", 0)
@@ -267,6 +397,11 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
           .Write(f);
     if (xml) fputs("  </kernings>\n", f);
   }
+  if (layout.field != FieldKind::None)
+    Line("distanceField", format, inner)
+        .Add("fieldType", FieldTypeName(layout.field))
+        .Add("distanceRange", layout.distance_range)
+        .Write(f);
   if (xml) fputs("</font>\n", f);
   return Status();
 }

@@ -10,7 +10,7 @@
 #include "layout.h"
 #include "status.h"
 
-enum class DescriptorFormat { Text, Xml, Binary };
+enum class DescriptorFormat { Text, Xml, Binary, Json };
 
 // What the page's channels hold, as common's channel fields tell engines: a grey sheet has its
 // glyphs in the colour channels and an opaque alpha; an alpha sheet its glyphs in alpha and
@@ -33,6 +33,7 @@ inline constexpr DescriptorFlavour kDescriptorFlavours[] = {
     {"text", DescriptorFormat::Text},
     {"xml", DescriptorFormat::Xml},
     {"binary", DescriptorFormat::Binary},
+    {"json", DescriptorFormat::Json},
 };
 
 // Writes the descriptor of the sheet laid out as layout to f; page_files are the names of its
@@ -40,7 +41,11 @@ inline constexpr DescriptorFlavour kDescriptorFlavours[] = {
 // BMFont's own, in its order. An error, with nothing written, when the text form cannot hold a
 // name (it has no escape for a quote or a line break), or the binary form page names of
 // several lengths. Write errors are left in f. The info's size is the layout's, positive (some
-// engines draw a negative size upside down); bold and italic are the style drawn.
+// engines draw a negative size upside down); bold and italic are the style drawn. The JSON form
+// is the object the web's BMFont loaders (load-bmfont, parse-bmfont-ascii and -xml) make of the
+// others: info, common, pages, chars, kernings and, for a distance field, distanceField, as the
+// XML and text forms give it too (PixiJS reads it there); the field's border is in info's
+// padding. The binary form has no place for a field, which is refused.
 Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
                        const std::vector<std::string>& page_files, DescriptorFormat format,
                        PageChannels channels, FILE* f);

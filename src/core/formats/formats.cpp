@@ -21,7 +21,9 @@ Status WritePng(const SheetData& d, FILE* f) {
 
 Status WriteBmFont(const SheetData& d, FILE* f) {
   const DescriptorFormat format = d.options.descriptor_format.value_or(
-      IsXmlName(d.path) ? DescriptorFormat::Xml : DescriptorFormat::Text);
+      IsXmlName(d.path)               ? DescriptorFormat::Xml
+      : EndsWith(d.path, ".json") ? DescriptorFormat::Json
+                                      : DescriptorFormat::Text);
   return WriteDescriptor(d.layout, d.metrics, d.page_files, format,
                          d.options.alpha ? PageChannels::Alpha : PageChannels::Grey, f);
 }
@@ -60,11 +62,13 @@ const FormatInfo kFormats[] = {
      .modifier = "alpha"},
     {.name = "descriptor",
      .role = FormatRole::Side,
-     .endings = {".fnt", ".xml"},
+     .endings = {".fnt", ".xml", ".json"},
      .label = "BMFont Files (*.fnt)",
-     .help = "      --descriptor FILE  also a BMFont descriptor; XML when FILE ends in .xml\n"
+     .help = "      --descriptor FILE  also a BMFont descriptor; XML when FILE ends in .xml,\n"
+             "                         JSON when it ends in .json\n"
              "      --descriptor-format FORMAT\n"
-             "                         text (default), xml or binary (BMFont's version 3)\n",
+             "                         text (default), xml, binary (BMFont's version 3) or\n"
+             "                         json (as the web's BMFont loaders give it)\n",
      .write = WriteBmFont,
      .needs = kNeedsMetrics | kNeedsKerning | kNamesSheet,
      .modifier = "descriptor-format",

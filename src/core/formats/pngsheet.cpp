@@ -32,9 +32,13 @@ std::string NoMemory() {
 // The alpha of each composed value: Monochrome ink (254) is opaque; in Antialiased the sheet is
 // composed with the ink counts themselves (0 to 64) as its ramp, n of 64 being n x 255 / 64,
 // rounded. Blank (255) is transparent. The alpha sheet's palette index is the composed value.
-std::array<png_byte, 256> AlphaOf(int antialias) {
+// A distance field's value is composed inverted (kFieldInverse), so its alpha is the value
+// again.
+std::array<png_byte, 256> AlphaOf(int antialias, bool field) {
   std::array<png_byte, 256> alpha{};
-  if (antialias)
+  if (field)
+    for (int k = 0; k < 256; ++k) alpha[k] = static_cast<png_byte>(kFieldInverse - k);
+  else if (antialias)
     for (int n = 0; n <= kFullInk; ++n) alpha[n] = InkLevel(n, 255);
   else
     alpha[254] = 255;
@@ -239,15 +243,17 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 // The signature, header, palette and (alpha) transparency through libpng; false on its
 // failure. Nothing with a destructor lives here, as libpng leaves by a long jump.
-bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, const png_byte* alphas) {
+bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, const png_byte* alphas,
+               bool field) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height),
                8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
   for (int k = 0; k < 256; ++k) {
-    // Index k is grey level k, as in the PCX; in the alpha sheet every index is white.
-    const auto grey = static_cast<png_byte>(alphas ? 255 : k);
+    // Index k is grey level k, as in the PCX (a field's value, which is composed inverted); in
+    // the alpha sheet every index is white.
+    const auto grey = static_cast<png_byte>(alphas ? 255 : field ? kFieldInverse - k : k);
     palette[k].red = palette[k].green = palette[k].blue = grey;
   }
   png_set_PLTE(png, info, palette, 256);
@@ -288,7 +294,8 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   std::array<uint8_t, 65> ramp = SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
   if (alpha)
     for (int n = 0; n <= 64; ++n) ramp[n] = static_cast<uint8_t>(n);
-  const std::array<png_byte, 256> alpha_of = AlphaOf(antialias);
+  const bool field = layout.field != FieldKind::None;
+  const std::array<png_byte, 256> alpha_of = AlphaOf(antialias, field);
   const SheetComposer composer(glyphs, layout, ramp.data());
   if (!composer.ok()) return Status::Error(NoMemory());
   const BandEncoder encoder(composer, g);
@@ -298,7 +305,7 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   if (lib.png) lib.info = png_create_info_struct(lib.png);
   if (!lib.info) return Status::Error(NoMemory());
   png_set_write_fn(lib.png, f, WriteToFile, FlushFile);
-  if (!WriteHead(lib.png, lib.info, g, alpha ? alpha_of.data() : nullptr))
+  if (!WriteHead(lib.png, lib.info, g, alpha ? alpha_of.data() : nullptr, field))
     return Status::Error(NoMemory());
 
   // The image data, one IDAT chunk a band: the zlib header, the bands' deflate pieces in

@@ -15,6 +15,7 @@
 // Indexed: the PCX's pixels and palette. Alpha: indexed too, every index white, its tRNS alpha
 // the ink (Monochrome 255 or 0; Antialiased n x 255 / 64 for a block of n ink pixels, rounded),
 // 0 on the grid and outside the glyphs, so that every decoder expands it to the same white and
-// alpha; the colour range plays no part. An error when memory cannot be had. Write
+// alpha; the colour range plays no part. A distance field's values are the grey levels, or the
+// alpha: 0 outside the glyphs. An error when memory cannot be had. Write
 // errors are left in f (ferror).
 Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f);

@@ -33,12 +33,19 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
   rendering.antialias = rendering.antialias > 0 ? 1 : 0;
   rendering.whole_ink = layout.kind == LayoutKind::Packed;
   rendering.ink_too = ink && !rendering.whole_ink;
+  // A field is drawn once at the font's size and scaled by its reader: from the outlines as
+  // designed, unhinted, with the advances that go with them.
+  gdi::FontSource source = settings.source;
+  if (rendering.field != FieldKind::None) {
+    rendering.antialias = 0;
+    source.hinting = gdi::Hinting::None;
+  }
   const int count = static_cast<int>(settings.charset.size());
   Status captured;
   {
     CFont font;
     if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size,
-                                       rendering.antialias, settings.source, &font, settings.px);
+                                       rendering.antialias, source, &font, settings.px);
         !s.ok())
       return s;
     // Every glyph is as tall as the font's cell: the rows are known before the capture.
@@ -65,6 +72,30 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
 }
 
 }  // namespace
+
+Status CheckField(const Rendering& rendering, const ExportOutputs& outputs) {
+  if (rendering.field == FieldKind::None) return Status();
+  const int range = rendering.distance_range;
+  if (range < kMinDistanceRange || range > kMaxDistanceRange || range % 2)
+    return Status::Error("--distance-range: " + std::to_string(range) +
+                         " is no range: use an even number of pixels from 4 to 64.");
+  if (rendering.antialias)
+    return Status::Error("--sdf draws the field from the outlines at the size asked: leave out "
+                         "--mode antialiased.");
+  if (outputs.layout.kind != LayoutKind::Packed)
+    return Status::Error("--sdf needs --layout packed: each field is placed by its own box.");
+  if (!outputs.Find("descriptor"))
+    return Status::Error("--sdf needs --descriptor: only the descriptor tells a reader that the "
+                         "page holds a field, and its range.");
+  if (outputs.options.descriptor_format == DescriptorFormat::Binary)
+    return Status::Error("--sdf: the binary descriptor has no place for the distance field; "
+                         "write the text, XML or JSON form.");
+  for (const OutputFile& file : outputs.files)
+    if (file.format->role == FormatRole::Side && file.format != FindFormat("descriptor"))
+      return Status::Error(std::string("--") + file.format->name +
+                           " cannot hold a distance field: write it in a run without --sdf.");
+  return Status();
+}
 
 ExportOutputs ExportOutputs::Sheet(std::string path, const FormatInfo* format) {
   ExportOutputs outputs;
@@ -161,6 +192,7 @@ namespace {
 Status Export(const ExportSettings& settings, const ExportOutputs& outputs, GlyphTable* glyphs,
               CharSet* missing) {
   if (Status s = CheckOutputs(outputs); !s.ok()) return s;
+  if (Status s = CheckField(settings.rendering, outputs); !s.ok()) return s;
   // A place that cannot be written is refused before anything is rendered.
   if (outputs.check_places_first) {
     std::vector<std::string> paths;

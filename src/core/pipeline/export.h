@@ -60,6 +60,14 @@ struct ExportOutputs {
 // order, the first broken one's refusal. The messages are the exporter's, naming its options.
 Status CheckOutputs(const ExportOutputs& outputs);
 
+// The distance ranges a field may have: twice the spreads FreeType's renderers take.
+inline constexpr int kMinDistanceRange = 4;
+inline constexpr int kMaxDistanceRange = 64;
+
+// What a distance field asks of an export, before any work: its range, no Antialiased mode,
+// the packed layout and a descriptor that can say so, and no other side file.
+Status CheckField(const Rendering& rendering, const ExportOutputs& outputs);
+
 // The name of page i of n of the sheet named path: path itself for one page, else with "_i"
 // before its ending (sheet.png: sheet_0.png, sheet_1.png, ...).
 std::string PagePath(const std::string& path, size_t i, size_t n);

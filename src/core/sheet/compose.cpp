@@ -37,7 +37,10 @@ void GlyphReader::InkRows(int32_t gy, int32_t* r0, int32_t* r1) const {
 void GlyphReader::Row(int32_t gy, uint8_t* out) const {
   int32_t r0, r1;
   InkRows(gy, &r0, &r1);
-  if (r0 >= r1 || width_ == 0) {
+  if (c_->HasField()) {
+    const uint8_t* values = c_->GetFieldRow(gy);
+    for (int32_t x = 0; x < width_; ++x) out[x] = static_cast<uint8_t>(kFieldInverse - values[x]);
+  } else if (r0 >= r1 || width_ == 0) {
     std::memset(out, 0, static_cast<size_t>(width_));
   } else if (scale_ == 1) {
     const uint8_t* bits = c_->GetBits() + static_cast<size_t>(gy) * c_->GetBW();

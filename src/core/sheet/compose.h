@@ -22,9 +22,14 @@ uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor);
 // The colour of each ink count of an 8 x 8 block, 0 to 64: 0 for none, then the ramp.
 std::array<uint8_t, 65> SheetRamp(int16_t mincolor, int16_t maxcolor);
 
+// A distance field's value v is composed as 255 - v, so that the blank around the glyphs (255)
+// reads as far outside and the sheet shows dark glyphs on white like the others; the PNG
+// writer turns it back.
+inline constexpr uint8_t kFieldInverse = 255;
+
 // One glyph read a sheet row at a time: in Monochrome a row of capture pixels, in Antialiased
-// the ink counts of a row of 8 x 8 blocks, as the capture gives them. Rows known to be blank
-// are not read.
+// the ink counts of a row of 8 x 8 blocks, as the capture gives them; a distance field's
+// values, inverted. Rows known to be blank are not read.
 class GlyphReader {
  public:
   GlyphReader() = default;
@@ -41,12 +46,15 @@ class GlyphReader {
 
   // Glyph row gy as pieces of a run-length row (Put(value, count) and PutBytes(bytes, count,
   // map), as PcxRow takes them): in Monochrome straight from the capture's bits, in
-  // Antialiased through scratch, which holds a row of counts.
+  // Antialiased and for a field through scratch, which holds a row.
   template <typename Row>
   void PutRow(int32_t gy, Row& out, uint8_t* scratch) const {
     int32_t r0, r1;
     InkRows(gy, &r0, &r1);
-    if (r0 >= r1 || width_ == 0) {
+    if (c_->HasField()) {
+      GlyphReader::Row(gy, scratch);
+      out.PutBytes(scratch, width_);
+    } else if (r0 >= r1 || width_ == 0) {
       out.Put(0, width_);
     } else if (scale_ == 1) {
       // A copy of its own, which the encoded bytes cannot alias. Words may reach into the

@@ -81,6 +81,10 @@ void PlaceMetrics(const GlyphTable& chars, const FontMetrics& metrics, SheetLayo
   const int antialias = chars.rendering().antialias;
   const int32_t scale = chars.rendering().scale();
   l->antialias = antialias;
+  if (chars.rendering().field != FieldKind::None) {
+    l->field = chars.rendering().field;
+    l->distance_range = chars.rendering().distance_range;
+  }
   l->base = AtSheetScale(metrics.ascent, antialias);
   l->size = AtSheetScale(metrics.em, antialias);
   l->glyphs.resize(static_cast<size_t>(chars.size()));

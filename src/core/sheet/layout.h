@@ -84,6 +84,10 @@ struct SheetLayout {
   int32_t size = 0;  // the font's size in pixels: the em asked for, else the line height
   int32_t base = 0;         // the ascent on the sheet
   int antialias = 0;
+  // Whether the glyphs are distance fields (Rendering's), and over how many pixels: their
+  // border of half the range around the ink is inside each rectangle and its offsets.
+  FieldKind field = FieldKind::None;
+  int distance_range = 0;
   std::vector<GlyphBox> glyphs;  // one per character, in the table's order
   std::vector<KerningAmount> kerning;  // pairs of 0 at the sheet's scale left out
 };

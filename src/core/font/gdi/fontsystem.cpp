@@ -659,6 +659,21 @@ int Font::SmoothAdvance(char32_t c) {
          static_cast<int>(f.synth_bold ? f.bold_strength >> 6 : 0);
 }
 
+FT_GlyphSlotRec_* Font::LoadForRenderer(char32_t c) {
+  if (!impl_->Load(c)) return nullptr;
+  impl_->last_code = -1;
+  impl_->last_rendered = false;
+  return impl_->face->glyph;
+}
+
+int Font::BitmapScale() const { return impl_->scale; }
+
+bool Font::Synthesised() const { return impl_->synth_bold || impl_->synth_italic; }
+
+FT_LibraryRec_* FreeTypeLibrary() { return FontSystem::Get().library(); }
+
+const char* FreeTypeErrorText(int error) { return ErrorText(error); }
+
 const GlyphView& Font::Render(char32_t c) {
   static const GlyphView kEmpty;
   if (!impl_->Load(c)) return kEmpty;

@@ -9,6 +9,9 @@
 
 #include "gdi.h"
 
+struct FT_GlyphSlotRec_;
+struct FT_LibraryRec_;
+
 namespace gdi {
 
 // One rendered glyph: a one-bit image whose top-left lies at (pen + left, ascent - top).
@@ -70,6 +73,18 @@ class Font {
   // As CFont::SetRenderPool and CFont::ReleaseRendering.
   void SetRenderPool(RenderPool* pool);
   void ReleaseRendering();
+  // Loads character code c as Render would, the styles synthesised, and leaves it in the face's
+  // slot for another renderer (the distance fields, fieldrender.cpp), which may change the slot:
+  // the next measuring or drawing loads again. Null when it could not be loaded.
+  FT_GlyphSlotRec_* LoadForRenderer(char32_t c);
+  // The whole factor a bitmap-only face's strikes are scaled by, 1 for outlines, and whether a
+  // style is synthesised.
+  int BitmapScale() const;
+  bool Synthesised() const;
+  // Renders character code c's signed distance field, spread pixels (2 to 32) either side of
+  // its outline into field; false when it could not be loaded or drawn (field->failure says
+  // why when the face has the glyph). In fieldrender.cpp.
+  bool RenderField(char32_t c, int spread, CharField* field);
   // FreeType's reason when the face has a glyph for the character last measured or rendered
   // but could not load or draw it (a damaged glyph); null otherwise. Static text.
   const char* Failure() const;
@@ -87,6 +102,10 @@ class Font {
   int descent_ = 0;
   std::string path_;
 };
+
+// The library every face is opened in, and FreeType's sentence for one of its errors.
+FT_LibraryRec_* FreeTypeLibrary();
+const char* FreeTypeErrorText(int error);
 
 // Each installed family's first name with whether it is an outline font, sorted by name,
 // every name once.

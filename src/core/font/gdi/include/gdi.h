@@ -123,6 +123,19 @@ struct CharBits {
   // FreeType's words; static text), or null. A character the face lacks is no failure.
   const char* failure = nullptr;
 };
+
+// The signed distance field of one character, 8 bits a pixel, rows top first: 128 on the
+// outline, higher inside, 128 / spread a pixel away from it, clamped to 0 and 255; its top-left
+// pixel at (x, y) from the character cell's top-left, as CharBits.
+struct CharField {
+  const uint8_t* values = nullptr;  // null when the character has no ink
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  int x = 0;
+  int y = 0;
+  const char* failure = nullptr;  // as CharBits
+};
 }  // namespace gdi
 
 namespace gdi {
@@ -267,6 +280,12 @@ class CDC : public CObject {
   // could not be drawn (bits->failure says why).
   BOOL GetCharBits(char c, gdi::CharBits* bits);
   BOOL GetCharBits(char32_t c, gdi::CharBits* bits);
+  // The signed distance field of c, spread pixels (2 to 32) either side of its outline as the
+  // font loads it (its hinting; unhinted for a font made with Hinting::None), by FreeType's
+  // sdf renderer, or for a bitmap face from its strike's bitmap by bsdf. Valid as GetCharBits'
+  // bits. FALSE as GetCharBits, and for a bitmap face scaled or with a synthesised style,
+  // whose field FreeType cannot draw (field->failure says so).
+  BOOL GetCharField(char32_t c, int spread, gdi::CharField* field);
   // Whether the selected font has a glyph of its own for code point c; FALSE when it would
   // draw its missing glyph, or has no face.
   BOOL HasGlyph(char32_t c);
