@@ -146,8 +146,8 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
       {"--descriptor x.fnt -",
        "glyphgrid-export: --descriptor names the sheet's file: write the sheet to a file, not "
        "to standard output."},
-      {"--descriptor-format json --descriptor x.fnt x.pcx",
-       "glyphgrid-export: unknown descriptor format \"json\": use text, xml or binary."},
+      {"--descriptor-format yaml --descriptor x.fnt x.pcx",
+       "glyphgrid-export: unknown descriptor format \"yaml\": use text, xml, binary or json."},
       {"--c-header x.h --symbol 9lives x.pcx",
        "glyphgrid-export: --symbol: \"9lives\" is not a C identifier; use letters, digits and "
        "_, not a digit first."},
