@@ -3,38 +3,54 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
+#include FT_OUTLINE_H
+#include FT_BITMAP_H
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
+#include <vector>
 
 #include "fontsystem.h"
 
 namespace gdi {
 namespace {
 
-// The spread is a property of the library's renderers, not of a call, and every face shares
-// the library: a field is drawn under a shared lock with the spread it needs, which is set
-// under the exclusive one. An export's glyphs all ask for one spread, so its threads never
-// wait for each other.
-class SpreadLock {
+// How FreeType's renderers are set: the spread, and whether sdf takes contours one by one,
+// so that overlapping ones do not cancel each other's inside.
+struct FieldSettings {
+  unsigned spread = 0;
+  bool overlaps = false;
+  bool operator==(const FieldSettings&) const = default;
+};
+
+// The settings are properties of the library's renderers, not of a call, and every face shares
+// the library: a field is drawn under a shared lock with the settings it needs, which are
+// changed under the exclusive one. An export's glyphs nearly all ask for the same, so its
+// threads seldom wait for each other.
+class SettingsLock {
  public:
-  static SpreadLock& Get() {
-    static SpreadLock lock;
+  static SettingsLock& Get() {
+    static SettingsLock lock;
     return lock;
   }
-  // Holds lock (shared) with the renderers' spread set to spread; false when it cannot be set.
-  bool Hold(std::shared_lock<std::shared_mutex>& lock, unsigned spread) {
+  // Holds lock (shared) with the renderers set as wanted; false when they cannot be.
+  bool Hold(std::shared_lock<std::shared_mutex>& lock, FieldSettings wanted) {
     lock = std::shared_lock(mutex_);
-    while (spread_ != spread) {
+    while (!(settings_ == wanted)) {
       lock.unlock();
       {
         const std::unique_lock change(mutex_);
-        FT_UInt value = spread;
+        FT_UInt spread = wanted.spread;
+        FT_Bool overlaps = wanted.overlaps ? 1 : 0;
         FT_Library library = FreeTypeLibrary();
-        if (FT_Property_Set(library, "sdf", "spread", &value) != 0 ||
-            FT_Property_Set(library, "bsdf", "spread", &value) != 0)
+        if (FT_Property_Set(library, "sdf", "spread", &spread) != 0 ||
+            FT_Property_Set(library, "bsdf", "spread", &spread) != 0 ||
+            FT_Property_Set(library, "sdf", "overlaps", &overlaps) != 0)
           return false;
-        spread_ = spread;
+        settings_ = wanted;
       }
       lock.lock();
     }
@@ -43,8 +59,72 @@ class SpreadLock {
 
  private:
   std::shared_mutex mutex_;
-  unsigned spread_ = 0;  // FreeType's default (8) until first set
+  FieldSettings settings_;  // FreeType's defaults (spread 8) until first set
 };
+
+// An outline's coverage by FreeType's grey rasteriser, whose non-zero winding no overlap of
+// contours misleads: its box rounded out to whole pixels, top-left at (left, top) up from the
+// baseline.
+struct Coverage {
+  int left = 0, top = 0, width = 0, rows = 0;
+  std::vector<uint8_t> values;
+  int At(int x, int y) const {  // in pixels right of left and down from top; 0 outside
+    return x < 0 || y < 0 || x >= width || y >= rows ? 0 : values[static_cast<size_t>(y) * width + x];
+  }
+};
+
+bool Cover(FT_Outline* outline, Coverage* c) {
+  FT_BBox box;
+  FT_Outline_Get_CBox(outline, &box);
+  c->left = static_cast<int>(box.xMin >> 6);
+  c->top = static_cast<int>((box.yMax + 63) >> 6);
+  c->width = static_cast<int>(((box.xMax + 63) >> 6) - c->left);
+  c->rows = static_cast<int>(c->top - (box.yMin >> 6));
+  if (c->width <= 0 || c->rows <= 0) return true;
+  try {
+    c->values.assign(static_cast<size_t>(c->width) * c->rows, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  FT_Bitmap target;
+  FT_Bitmap_Init(&target);
+  target.width = static_cast<unsigned>(c->width);
+  target.rows = static_cast<unsigned>(c->rows);
+  target.pitch = c->width;
+  target.pixel_mode = FT_PIXEL_MODE_GRAY;
+  target.num_grays = 256;
+  target.buffer = c->values.data();
+  const FT_Pos dx = -FT_Pos{c->left} * 64, dy = FT_Pos{c->rows - c->top} * 64;
+  FT_Outline_Translate(outline, dx, dy);
+  const FT_Error error = FT_Outline_Get_Bitmap(FreeTypeLibrary(), outline, &target);
+  FT_Outline_Translate(outline, -dx, -dy);
+  return error == 0;
+}
+
+// A field's value with inside and outside exchanged: the edge (128) stays.
+uint8_t Reversed(int v) { return static_cast<uint8_t>(std::min(255, 256 - v)); }
+
+// The pixels where the field in the slot (reversed, if asked) contradicts the coverage: wholly
+// covered but half a pixel outside by the field, or uncovered but half a pixel inside.
+// With repair, each such pixel is set half a pixel inside or outside, where the coverage puts
+// it: sdf errs so at a few junctions of contours (DejaVu Sans' ª).
+int Contradictions(const FT_GlyphSlot slot, int spread, const Coverage& c, bool reversed,
+                   bool repair = false) {
+  const FT_Bitmap& bm = slot->bitmap;
+  const int dx = slot->bitmap_left - c.left, dy = c.top - slot->bitmap_top;
+  const int margin = 64 / spread;  // half a pixel in the field's steps of 128 / spread
+  int wrong = 0;
+  for (int y = 0; y < static_cast<int>(bm.rows); ++y)
+    for (int x = 0; x < static_cast<int>(bm.width); ++x) {
+      uint8_t& stored = bm.buffer[y * bm.pitch + x];
+      const int v = reversed ? Reversed(stored) : stored, cover = c.At(x + dx, y + dy);
+      const bool inside = cover >= 224 && v < 128 - margin;
+      const bool outside = cover <= 32 && v > 128 + margin;
+      if (repair && (inside || outside)) stored = static_cast<uint8_t>(inside ? 128 + margin : 128 - margin);
+      wrong += inside || outside;
+    }
+  return wrong;
+}
 
 }  // namespace
 
@@ -57,18 +137,52 @@ bool Font::RenderField(char32_t c, int spread, CharField* field) {
     return false;
   }
   const bool has_glyph = HasGlyph(c);
-  if (slot->format == FT_GLYPH_FORMAT_BITMAP && (BitmapScale() != 1 || Synthesised())) {
+  const bool outline = slot->format == FT_GLYPH_FORMAT_OUTLINE;
+  if (!outline && (BitmapScale() != 1 || Synthesised())) {
     field->failure = "a bitmap face's distance field is drawn at its strike's own size only, "
                      "without a synthesised style";
     return false;
   }
   // A glyph without ink (the space) has nothing to measure a distance from.
-  if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points == 0) return true;
-  if (slot->format == FT_GLYPH_FORMAT_BITMAP && (slot->bitmap.width == 0 || slot->bitmap.rows == 0))
-    return true;
-  std::shared_lock<std::shared_mutex> lock;
-  if (!SpreadLock::Get().Hold(lock, static_cast<unsigned>(spread))) return false;
-  if (const FT_Error error = FT_Render_Glyph(slot, FT_RENDER_MODE_SDF); error != 0) {
+  if (outline && slot->outline.n_points == 0) return true;
+  if (!outline && (slot->bitmap.width == 0 || slot->bitmap.rows == 0)) return true;
+  Coverage coverage;
+  if (outline && !Cover(&slot->outline, &coverage)) return false;
+  auto render = [&](bool overlaps) -> FT_Error {
+    std::shared_lock<std::shared_mutex> lock;
+    if (!SettingsLock::Get().Hold(lock, {static_cast<unsigned>(spread), overlaps}))
+      return FT_Err_Invalid_Argument;
+    return FT_Render_Glyph(slot, FT_RENDER_MODE_SDF);
+  };
+  // Contours that overlap (an accent on its letter in a composite, as DejaVu Sans' ç) cancel
+  // each other's inside unless sdf takes them one by one, which it does more slowly and, for
+  // contours that turn the other way than its rule expects, with the sign reversed (DejaVu
+  // Sans' u, ì): of the three fields the one that contradicts the coverage least is kept.
+  FT_Error error = render(false);
+  const int joint = !error && outline ? Contradictions(slot, spread, coverage, false) : 0;
+  if (joint > 0) {
+    if (!(slot = LoadForRenderer(c)) || (error = render(true)) != 0) {
+      field->failure = Failure();
+      return false;
+    }
+    const int separate = Contradictions(slot, spread, coverage, false);
+    const int reversed = Contradictions(slot, spread, coverage, true);
+    if (joint <= std::min(separate, reversed)) {
+      if (!(slot = LoadForRenderer(c)) || (error = render(false)) != 0) {
+        field->failure = Failure();
+        return false;
+      }
+    } else if (reversed < separate) {
+      FT_Bitmap& bm = slot->bitmap;
+      for (unsigned y = 0; y < bm.rows; ++y)
+        for (unsigned x = 0; x < bm.width; ++x) {
+          uint8_t& v = bm.buffer[static_cast<int>(y) * bm.pitch + static_cast<int>(x)];
+          v = Reversed(v);
+        }
+    }
+  }
+  if (!error && joint > 0) Contradictions(slot, spread, coverage, false, true);
+  if (error) {
     if (has_glyph || FT_ERROR_BASE(error) == FT_Err_Out_Of_Memory)
       field->failure = FreeTypeErrorText(error);
     return false;

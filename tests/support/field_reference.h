@@ -1,0 +1,176 @@
+// Distance-field fonts checked against FreeType: a text descriptor read back, a glyph drawn
+// from its page as an engine's shader draws it (bilinear, thresholded at the edge value) at a
+// scale, and FreeType's own rendering of the glyph at that scale, placed by the descriptor.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace field_reference {
+
+// The numbers of a text descriptor: common's and distanceField's keys, and each char's.
+struct Descriptor {
+  std::map<std::string, int> common;
+  std::map<std::string, int> field;
+  std::string field_type;
+  std::map<char32_t, std::map<std::string, int>> chars;
+};
+
+inline Descriptor ReadTextDescriptor(const std::string& text) {
+  Descriptor d;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string tag, word;
+    words >> tag;
+    std::map<std::string, int> values;
+    std::string type;
+    while (words >> word) {
+      const size_t eq = word.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+      if (key == "fieldType") type = value;
+      else if (!value.empty() && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-'))
+        values[key] = std::stoi(value);
+    }
+    if (tag == "common") d.common = values;
+    if (tag == "distanceField") d.field = values, d.field_type = type;
+    if (tag == "char") d.chars[static_cast<char32_t>(values["id"])] = values;
+  }
+  return d;
+}
+
+// One channel of a page, 0 beyond its edges.
+struct Plane {
+  int width = 0, height = 0;
+  std::vector<uint8_t> values;
+  double At(int x, int y) const {
+    return x < 0 || y < 0 || x >= width || y >= height ? 0.0 : values[static_cast<size_t>(y) * width + x];
+  }
+  // Bilinear, at (x, y) in pixels with pixel centres at + 0.5, as a GPU samples a texture.
+  double Sample(double x, double y) const {
+    x -= 0.5, y -= 0.5;
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    return (At(x0, y0) * (1 - fx) + At(x0 + 1, y0) * fx) * (1 - fy) +
+           (At(x0, y0 + 1) * (1 - fx) + At(x0 + 1, y0 + 1) * fx) * fy;
+  }
+};
+
+// FreeType's 8-bit coverage of a glyph, unhinted, its top-left at (left, top) from the pen at
+// the top of the line.
+struct Coverage {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<uint8_t> values;
+  int At(int x, int y) const {
+    x -= left, y -= top;
+    return x < 0 || y < 0 || x >= width || y >= height ? 0 : values[static_cast<size_t>(y) * width + x];
+  }
+};
+
+// A face sized so that its win-metrics cell (usWinAscent + usWinDescent) is cell pixels.
+class Face {
+ public:
+  Face(const std::string& file, int cell) {
+    if (FT_Init_FreeType(&library_) || FT_New_Face(library_, file.c_str(), 0, &face_)) return;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    units_ = os2 ? os2->usWinAscent + os2->usWinDescent : face_->ascender - face_->descender;
+    cell_ = cell;
+  }
+  ~Face() {
+    if (face_) FT_Done_Face(face_);
+    if (library_) FT_Done_FreeType(library_);
+  }
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+  bool ok() const { return face_ && units_ > 0; }
+
+  // The glyph of c at scale times the size, its baseline base * scale below the line's top.
+  Coverage Render(char32_t c, int scale, int base) const {
+    Coverage cov;
+    const double em = static_cast<double>(cell_) * scale * face_->units_per_EM / static_cast<double>(units_);
+    if (FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) ||
+        FT_Load_Char(face_, c, FT_LOAD_NO_HINTING) ||
+        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL))
+      return cov;
+    const FT_Bitmap& bm = face_->glyph->bitmap;
+    cov.left = face_->glyph->bitmap_left;
+    cov.top = base * scale - face_->glyph->bitmap_top;
+    cov.width = static_cast<int>(bm.width);
+    cov.height = static_cast<int>(bm.rows);
+    for (int y = 0; y < cov.height; ++y)
+      cov.values.insert(cov.values.end(), bm.buffer + y * bm.pitch, bm.buffer + y * bm.pitch + bm.width);
+    return cov;
+  }
+
+ private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  long units_ = 0;
+  int cell_ = 0;
+};
+
+// How a glyph drawn from its field at a scale matches FreeType's: the intersection over union
+// of the two shapes (pixels at or above half coverage, at or above the edge value), the mean
+// distance between the edges in pixels of that scale, where FreeType's pixels are about half
+// covered and its edge is known to within a pixel's fraction, and the gross errors.
+struct Match {
+  double intersection = 0, union_ = 0;
+  double displacement = 0;  // summed
+  // Pixels of one shape and not the other where the field is half a page pixel or more from
+  // its edge: no rounding of a corner, but a gap or a reversed sign.
+  int gross = 0;
+  int edge_pixels = 0;
+  double iou() const { return union_ > 0 ? intersection / union_ : 1.0; }
+  double mean_displacement() const { return edge_pixels ? displacement / edge_pixels : 0.0; }
+  void Add(const Match& m) {
+    intersection += m.intersection, union_ += m.union_;
+    displacement += m.displacement, edge_pixels += m.edge_pixels, gross += m.gross;
+  }
+};
+
+// The glyph of rectangle (x, y, width, height) on page, drawn with its offsets at scale from
+// the pen at the line's top, against reference. The field's value edge is on the outline and
+// one value step is range / 256 pixels of the page.
+inline Match Compare(const Plane& page, const std::map<std::string, int>& ch, int scale,
+                     double edge, double range, const Coverage& reference) {
+  const int x = ch.at("x"), y = ch.at("y"), w = ch.at("width"), h = ch.at("height");
+  const int xo = ch.at("xoffset"), yo = ch.at("yoffset");
+  const int x0 = std::min(xo * scale, reference.left), y0 = std::min(yo * scale, reference.top);
+  const int x1 = std::max((xo + w) * scale, reference.left + reference.width);
+  const int y1 = std::max((yo + h) * scale, reference.top + reference.height);
+  Match m;
+  for (int py = y0; py < y1; ++py)
+    for (int px = x0; px < x1; ++px) {
+      // Where the pixel's centre falls on the page; outside the rectangle the quad draws
+      // nothing.
+      const double u = (px + 0.5) / scale - xo, v = (py + 0.5) / scale - yo;
+      const bool on_quad = u >= 0 && v >= 0 && u < w && v < h;
+      const double value = on_quad ? page.Sample(x + u, y + v) : 0.0;
+      const int c = reference.At(px, py);
+      const bool ours = value >= edge, theirs = c >= 128;
+      m.intersection += ours && theirs;
+      m.union_ += ours || theirs;
+      m.gross += ours != theirs && std::abs(value - edge) / 256.0 * range >= 0.5;
+      if (c >= 64 && c <= 192) {
+        // Signed distances inside the outline, in pixels of this scale: ours from the field,
+        // FreeType's from a pixel about half covered by a locally straight edge.
+        const double distance = (value - edge) / 256.0 * range * scale;
+        m.displacement += std::abs(distance - (c / 255.0 - 0.5));
+
+        ++m.edge_pixels;
+      }
+    }
+  return m;
+}
+
+}  // namespace field_reference
