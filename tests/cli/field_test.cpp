@@ -2,7 +2,13 @@
 // its field as an engine draws it, against FreeType's rendering of the glyph at that scale.
 #include <gtest/gtest.h>
 
+#include <spng.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +32,7 @@ const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 const std::string kLiberationItalic =
     "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf";
 constexpr int kCell = 42;
-constexpr char kLatin[] = "33-126,161-255";
+constexpr char kLatin[] = "32-126,160-255";
 
 // The alpha of a PNG page as the exporter wrote it.
 Plane ReadAlpha(const std::string& file) {
@@ -51,7 +57,7 @@ Descriptor Export(const ScratchDir& dir, const std::string& font, const std::str
                             " --chars " + kLatin + " --layout packed " + options +
                             " --descriptor " + Quote(dir / "font.fnt") + " " + Quote(dir / "font.png"));
   EXPECT_EQ(r.code, 0) << r.err;
-  return field_reference::ReadTextDescriptor(ReadFile(dir / "font.fnt"));
+  return field_reference::ReadDescriptor(ReadFile(dir / "font.fnt"));
 }
 
 struct Figures {
@@ -117,6 +123,197 @@ INSTANTIATE_TEST_SUITE_P(Fonts, FieldReconstruction, testing::Values(kDejaVuSans
                          [](const testing::TestParamInfo<std::string>& param) {
                            return param.index == 0 ? std::string("DejaVuSans")
                                                   : std::string("LiberationSerifItalic");
+                         });
+
+// --- PixiJS 8 ------------------------------------------------------------------------------
+
+// A screenshot's ink: 1 - red / 255 of black text on white.
+Plane ReadInk(const std::string& file) {
+  const std::string bytes = ReadFile(file);
+  Plane plane;
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
+  spng_ihdr ihdr{};
+  size_t length = 0;
+  if (!ctx || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) ||
+      spng_get_ihdr(ctx.get(), &ihdr) ||
+      spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &length))
+    return plane;
+  std::vector<uint8_t> rgba(length);
+  if (spng_decode_image(ctx.get(), rgba.data(), length, SPNG_FMT_RGBA8, 0)) return plane;
+  plane.width = static_cast<int>(ihdr.width);
+  plane.height = static_cast<int>(ihdr.height);
+  for (size_t i = 0; i < rgba.size(); i += 4) plane.values.push_back(static_cast<uint8_t>(255 - rgba[i]));
+  return plane;
+}
+
+// How a line Pixi drew matches FreeType's rendering of it: the shapes' intersection over union
+// (half ink), the edges' mean offset (ink more than FreeType's where its pixels are about half
+// covered: a bolder or thinner line) and mean distance, and how many pixels are partly inked
+// beside FreeType's count (the edges' width).
+struct LineMatch {
+  double iou = 0, offset = 0, distance = 0, width_ratio = 0;
+  std::string Describe() const {
+    char text[160];
+    std::snprintf(text, sizeof text, "IoU %.4f, edge offset %+.3f px, mean edge distance %.3f px, "
+                  "edge width %.2f x FreeType's", iou, offset, distance, width_ratio);
+    return text;
+  }
+  // The figures the field's fonts are held to.
+  bool Holds(int scale) const {
+    return (scale == 1 || iou >= 0.95) && std::abs(offset) <= 0.15 && distance <= 0.25 &&
+           width_ratio >= 0.6 && width_ratio <= 1.6;
+  }
+};
+
+// The line of text Pixi drew at scale with its top-left at (left, top), against FreeType's
+// glyphs at the pens Pixi's layout gives them: each advance and kerning pair of the descriptor
+// at scale, the baseline lineHeight below the top (Pixi moves each glyph down by lineHeight -
+// base from where the descriptor's offsets put it).
+LineMatch CompareLine(const Plane& shot, const Descriptor& d, const Face& face,
+                      const std::u32string& text, int scale, int left, int top) {
+  const int line = d.common.at("lineHeight");
+  Plane reference;
+  reference.width = shot.width;
+  reference.height = shot.height;
+  reference.values.assign(shot.values.size(), 0);
+  int pen = 0;
+  char32_t previous = 0;
+  int right = left;
+  for (const char32_t c : text) {
+    if (auto k = d.kerning.find({previous, c}); k != d.kerning.end()) pen += k->second;
+    previous = c;
+    const field_reference::Coverage g = face.Render(c, scale, line);
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x) {
+        const int px = left + pen * scale + g.left + x, py = top + g.top + y;
+        if (px < 0 || py < 0 || px >= reference.width || py >= reference.height) continue;
+        uint8_t& v = reference.values[static_cast<size_t>(py) * reference.width + px];
+        v = static_cast<uint8_t>(std::min(255, v + g.values[static_cast<size_t>(y) * g.width + x]));
+      }
+    pen += d.chars.at(c).at("xadvance");
+    right = std::max(right, left + pen * scale + g.left + g.width);
+  }
+  double inter = 0, uni = 0, offset = 0, distance = 0;
+  int edges = 0, partial_shot = 0, partial_reference = 0;
+  // The line alone: the next lies one and a half sizes below its top.
+  const int y0 = top - line * scale / 4, y1 = top + line * scale * 5 / 4;
+  for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
+    for (int x = 0; x < std::min(shot.width, right + 8 * scale); ++x) {
+      const double ours = shot.At(x, y) / 255.0, theirs = reference.At(x, y) / 255.0;
+      inter += ours >= 0.5 && theirs >= 0.5;
+      uni += ours >= 0.5 || theirs >= 0.5;
+      partial_shot += ours > 0.1 && ours < 0.9;
+      partial_reference += theirs > 0.1 && theirs < 0.9;
+      if (theirs >= 0.25 && theirs <= 0.75) {
+        // Near an edge crossing a pixel, its coverage moves with the edge: a pixel's worth
+        // of ink for a pixel's shift.
+        offset += ours - theirs;
+        distance += std::abs(ours - theirs);
+        ++edges;
+      }
+    }
+  LineMatch m;
+  m.iou = uni > 0 ? inter / uni : 0;
+  m.offset = edges ? offset / edges : 0;
+  m.distance = edges ? distance / edges : 0;
+  m.width_ratio = partial_reference ? static_cast<double>(partial_shot) / partial_reference : 0;
+  return m;
+}
+
+// Draws text in the font of dir's descriptor with Pixi at sizes cell, 2 x cell and 4 x cell;
+// the line tops, or a reason to skip when Chromium or the packages cannot start.
+struct Drawn {
+  std::vector<int> tops;
+  int left = 0;
+  std::string skipped;
+};
+Drawn DrawWithPixi(const ScratchDir& dir, const std::string& descriptor, const std::string& text,
+                   const std::string& shot) {
+  Drawn drawn;
+  const std::string out = dir / "pixi.out", err = dir / "pixi.err";
+  const std::string sizes = std::to_string(kCell) + "," + std::to_string(2 * kCell) + "," +
+                            std::to_string(4 * kCell);
+  const int status = std::system(("node " + Quote(std::string(GLYPHGRID_PIXI) + "/draw.mjs") + " " +
+                                  Quote(dir.path()) + " " + Quote(descriptor) + " " + Quote(shot) +
+                                  " " + Quote(text) + " " + sizes + " >" + Quote(out) + " 2>" +
+                                  Quote(err))
+                                     .c_str());
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 77 || code == 127) {
+    drawn.skipped = code == 127 ? "node is not installed" : ReadFile(err);
+    return drawn;
+  }
+  EXPECT_EQ(code, 0) << ReadFile(err);
+  // {"field":...,"tops":[16,79,205],"left":16,...}
+  const std::string json = ReadFile(out);
+  const size_t tops = json.find("\"tops\":[");
+  if (tops == std::string::npos) return drawn;
+  std::istringstream list(json.substr(tops + 8));
+  for (int top; list >> top;) {
+    drawn.tops.push_back(top);
+    if (list.peek() == ',') list.get();
+    else break;
+  }
+  const size_t left = json.find("\"left\":");
+  if (left != std::string::npos) drawn.left = std::stoi(json.substr(left + 7));
+  return drawn;
+}
+
+class PixiField : public testing::TestWithParam<std::string> {};
+
+// PixiJS 8, loading the XML descriptor with its own loader and drawing with its own distance
+// field shader, draws a line whose edges lie where FreeType's do at 1x, 2x and 4x, as wide
+// and neither bolder nor thinner; the same page's ink declared a field (a plain bitmap) does
+// not.
+TEST_P(PixiField, DrawsTheOutlineAtEveryScale) {
+  const std::string& font = GetParam();
+  const Face face(font, kCell);
+  ASSERT_TRUE(face.ok()) << font;
+  const std::string text = "AMWk4&@ Rag";
+  const std::u32string codes(text.begin(), text.end());
+  struct Case {
+    const char* what;
+    const char* options;
+    bool field;  // drawn from a field the exporter wrote
+  };
+  for (const Case& c : {Case{"field", "--sdf", true}, Case{"plain ink", "--mode antialiased", false}}) {
+    ScratchDir dir;
+    const testing_exporter::Result r = testing_exporter::Run(
+        "--font-file " + Quote(font) + " --px " + std::to_string(kCell) + " --chars " + kLatin +
+        " --layout packed " + c.options + " --descriptor " + Quote(dir / "font.xml") + " " +
+        Quote(dir / "font.png"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string xml = ReadFile(dir / "font.xml");
+    if (!c.field) {
+      xml.insert(xml.rfind("</font>"), "  <distanceField fieldType=\"sdf\" distanceRange=\"4\"/>\n");
+      testing_files::WriteFile(dir / "font.xml", xml);
+    }
+    const Descriptor d = field_reference::ReadDescriptor(xml);
+    const Drawn drawn = DrawWithPixi(dir, "font.xml", text, dir / "shot.png");
+    if (!drawn.skipped.empty()) GTEST_SKIP() << "PixiJS cannot run: " << drawn.skipped;
+    ASSERT_EQ(drawn.tops.size(), 3u);
+    const Plane shot = ReadInk(dir / "shot.png");
+    ASSERT_GT(shot.width, 0);
+    bool holds = true;
+    for (int i = 0; i < 3; ++i) {
+      const int scale = 1 << i;
+      const LineMatch m = CompareLine(shot, d, face, codes, scale, drawn.left, drawn.tops[i]);
+      std::printf("%s, %s, %dx: %s\n", font.c_str(), c.what, scale, m.Describe().c_str());
+      if (c.field) {
+        EXPECT_TRUE(m.Holds(scale)) << scale << "x: " << m.Describe();
+      }
+      holds = holds && m.Holds(scale);
+    }
+    if (!c.field) {
+      EXPECT_FALSE(holds) << "a plain bitmap passed for a field";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, PixiField, testing::Values(kDejaVuSans, kLiberationItalic),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           return param.index == 0 ? std::string("DejaVuSans")
+                                                   : std::string("LiberationSerifItalic");
                          });
 
 }  // namespace

@@ -17,19 +17,24 @@
 
 namespace field_reference {
 
-// The numbers of a text descriptor: common's and distanceField's keys, and each char's.
+// The numbers of a text or XML descriptor: common's and distanceField's keys, each char's and
+// the kerning pairs. Names with spaces are not read.
 struct Descriptor {
   std::map<std::string, int> common;
   std::map<std::string, int> field;
   std::string field_type;
   std::map<char32_t, std::map<std::string, int>> chars;
+  std::map<std::pair<char32_t, char32_t>, int> kerning;
 };
 
-inline Descriptor ReadTextDescriptor(const std::string& text) {
+inline Descriptor ReadDescriptor(const std::string& text) {
   Descriptor d;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
+    std::string plain;  // an XML element as a text line: no markup, no quotes
+    for (const char c : line)
+      if (c != '"' && c != '<' && c != '>' && c != '/') plain += c;
+    std::istringstream words(plain);
     std::string tag, word;
     words >> tag;
     std::map<std::string, int> values;
@@ -45,6 +50,9 @@ inline Descriptor ReadTextDescriptor(const std::string& text) {
     if (tag == "common") d.common = values;
     if (tag == "distanceField") d.field = values, d.field_type = type;
     if (tag == "char") d.chars[static_cast<char32_t>(values["id"])] = values;
+    if (tag == "kerning")
+      d.kerning[{static_cast<char32_t>(values["first"]), static_cast<char32_t>(values["second"])}] =
+          values["amount"];
   }
   return d;
 }
