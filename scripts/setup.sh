@@ -17,7 +17,10 @@ packages=(
   mandoc groff-base desktop-file-utils appstream bash-completion
   dpkg-dev fakeroot lintian file
   time
+  nodejs
 )
+# npm comes with nodejs from some sources, and as a package of its own from Debian's.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,7 +35,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The npm packages of the PixiJS test, into build/npm (its test is skipped without them).
+# The npm packages of the engine tests (PixiJS, puppeteer-core, the web's BMFont parsers), into
+# build/npm (the tests that need them are skipped without them).
 root="$(cd "$(dirname "$0")/.." && pwd)"
 npm_dir="$root/build/npm"
 if ! cmp -s "$root/tests/engines/pixi/package.json" "$npm_dir/package.json" ||

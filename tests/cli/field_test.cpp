@@ -125,6 +125,52 @@ INSTANTIATE_TEST_SUITE_P(Fonts, FieldReconstruction, testing::Values(kDejaVuSans
                                                   : std::string("LiberationSerifItalic");
                          });
 
+// What a field needs is asked for before any work, each refusal naming what to change.
+TEST(FieldOptions, RefusedWithTheirFix) {
+  const std::string font = "--font-file " + Quote(kDejaVuSans) + " ";
+  const std::string packed = font + "--layout packed --descriptor d.fnt ";
+  const std::pair<std::string, std::string> cases[] = {
+      {font + "--sdf --descriptor d.fnt x.png", "--sdf needs --layout packed"},
+      {font + "--sdf --layout packed x.png", "--layout packed needs --descriptor"},
+      {packed + "--sdf -m antialiased x.png", "leave out --mode antialiased"},
+      {packed + "--sdf --descriptor-format binary x.png", "the binary descriptor has no place"},
+      {packed + "--sdf --bdf x.bdf x.png", "--bdf cannot hold a distance field"},
+      {packed + "--sdf --distance-range 5 x.png", "an even number of pixels from 4 to 64"},
+      {packed + "--sdf --distance-range 66 x.png", "an even number of pixels from 4 to 64"},
+      {packed + "--distance-range 8 x.png", "--distance-range needs --sdf."},
+  };
+  for (const auto& [args, message] : cases) {
+    ScratchDir dir;
+    const testing_exporter::Result r = testing_exporter::Run(args, "cd " + Quote(dir.path()) + " && exec");
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_NE(r.err.find(message), std::string::npos) << args << ": " << r.err;
+  }
+}
+
+// The JSON descriptor is the object parse-bmfont-ascii and parse-bmfont-xml give for the text
+// and XML forms of the same export, a field's distanceField among its members.
+TEST(JsonDescriptor, IsWhatTheWebsParsersGive) {
+  for (const std::string& args : {std::string("-f 'DejaVu Sans' -y Bold -s 3 -m antialiased"),
+                                 "--font-file " + Quote(kLiberationItalic) +
+                                     " --px 42 --chars 32-126,160-255 --layout packed --sdf"}) {
+    ScratchDir dir;
+    for (const char* form : {"font.fnt", "font.xml", "font.json"}) {
+      const testing_exporter::Result r = testing_exporter::Run(
+          args + " --descriptor " + Quote(dir / form) + " " + Quote(dir / "a&b.png"));
+      ASSERT_EQ(r.code, 0) << args << ": " << r.err;
+    }
+    const std::string err = dir / "node.err";
+    const int status = std::system(("node " + Quote(std::string(GLYPHGRID_PIXI) + "/bmfont_json.mjs") +
+                                    " " + Quote(dir / "font.fnt") + " " + Quote(dir / "font.xml") +
+                                    " " + Quote(dir / "font.json") + " >" + Quote(dir / "node.out") +
+                                    " 2>" + Quote(err))
+                                       .c_str());
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 77 || code == 127) GTEST_SKIP() << "the npm parsers cannot run: " << ReadFile(err);
+    EXPECT_EQ(code, 0) << args << ": " << ReadFile(dir / "node.out") << ReadFile(err);
+  }
+}
+
 // --- PixiJS 8 ------------------------------------------------------------------------------
 
 // A screenshot's ink: 1 - red / 255 of black text on white.
@@ -276,7 +322,9 @@ TEST_P(PixiField, DrawsTheOutlineAtEveryScale) {
     const char* options;
     bool field;  // drawn from a field the exporter wrote
   };
-  for (const Case& c : {Case{"field", "--sdf", true}, Case{"plain ink", "--mode antialiased", false}}) {
+  // The field in alpha (the exporter's default), and in the colour channels of an opaque page.
+  for (const Case& c : {Case{"field", "--sdf", true}, Case{"grey field", "--sdf --no-alpha", true},
+                        Case{"plain ink", "--mode antialiased", false}}) {
     ScratchDir dir;
     const testing_exporter::Result r = testing_exporter::Run(
         "--font-file " + Quote(font) + " --px " + std::to_string(kCell) + " --chars " + kLatin +

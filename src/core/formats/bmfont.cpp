@@ -399,7 +399,7 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
   }
   if (layout.field != FieldKind::None)
     Line("distanceField", format, inner)
-        .Add("fieldType", FieldTypeName(layout.field))
+        .Add("fieldType", std::string("\"") + FieldTypeName(layout.field) + "\"")
         .Add("distanceRange", layout.distance_range)
         .Write(f);
   if (xml) fputs("</font>\n", f);
