@@ -38,6 +38,9 @@ done < <("$bench" --list-cases)
 
 "$bench" --peak-memory="$peak" "$@"
 
+# Then the distance-field exports beside FreeType's sdf renderer alone.
+"$build/bench/glyphgrid_field_bench" "$@"
+
 # Then what grows with the work: the descriptor's cost by the number of characters, and both
 # PNG kinds beside the PCX.
 bash "$(dirname "$0")/outputs.sh" "$build"
