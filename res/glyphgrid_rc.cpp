@@ -106,11 +106,12 @@ constexpr DLGITEMTEMPLATE kOptionsItems[] = {
     {CtlClass::Button, "&Grey", IDC_PNG_GREY, 80, 86, 60, 10, kChild | BS_AUTORADIOBUTTON},
     {CtlClass::Button, "&Alpha", IDC_PNG_ALPHA, 145, 86, 60, 10, kChild | BS_AUTORADIOBUTTON},
     {CtlClass::Button, "BMFont descriptor:", IDC_STATIC, 7, 106, 216, 26, kChild | BS_GROUPBOX},
-    {CtlClass::Button, "&Text", IDC_DESCRIPTOR_TEXT, 15, 117, 60, 10,
+    {CtlClass::Button, "&Text", IDC_DESCRIPTOR_TEXT, 15, 117, 45, 10,
      kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
-    {CtlClass::Button, "&XML", IDC_DESCRIPTOR_XML, 80, 117, 60, 10, kChild | BS_AUTORADIOBUTTON},
-    {CtlClass::Button, "&Binary", IDC_DESCRIPTOR_BINARY, 145, 117, 60, 10,
+    {CtlClass::Button, "&XML", IDC_DESCRIPTOR_XML, 65, 117, 45, 10, kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Button, "&Binary", IDC_DESCRIPTOR_BINARY, 115, 117, 50, 10,
      kChild | BS_AUTORADIOBUTTON},
+    {CtlClass::Button, "&JSON", IDC_DESCRIPTOR_JSON, 170, 117, 45, 10, kChild | BS_AUTORADIOBUTTON},
     {CtlClass::Static, "&Layout:", IDC_STATIC, 7, 141, 45, 8, kChild | SS_LEFT | WS_GROUP},
     {CtlClass::ComboBox, "", IDC_LAYOUT, 55, 139, 110, 40, kDropList},
     {CtlClass::Static, "Pa&dding:", IDC_STATIC, 7, 159, 35, 8, kChild | SS_LEFT | WS_GROUP},
@@ -119,8 +120,12 @@ constexpr DLGITEMTEMPLATE kOptionsItems[] = {
     {CtlClass::Edit, "", IDC_SPACING, 125, 157, 35, 14, kOptionEdit},
     {CtlClass::Static, "Pag&e:", IDC_STATIC, 165, 159, 22, 8, kChild | SS_LEFT | WS_GROUP},
     {CtlClass::Edit, "", IDC_PAGESIZE, 188, 157, 35, 14, kOptionEdit},
-    {CtlClass::Button, "OK", 1 /* IDOK */, 117, 180, 50, 14, kOkButton},
-    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 173, 180, 50, 14, kCancelButton},
+    {CtlClass::Static, "Distance &field:", IDC_STATIC, 7, 179, 55, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_FIELD, 65, 177, 95, 40, kDropList},
+    {CtlClass::Static, "Ra&nge:", IDC_STATIC, 163, 179, 27, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_DISTANCERANGE, 192, 177, 31, 14, kOptionEdit},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 117, 200, 50, 14, kOkButton},
+    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 173, 200, 50, 14, kCancelButton},
 };
 
 // In the order of the choices the program reads.
@@ -137,6 +142,8 @@ constexpr DLGINITITEM kOptionsInit[] = {
     {IDC_HINTING, CB_ADDSTRING, "None"},
     {IDC_LAYOUT, CB_ADDSTRING, "Grid"},
     {IDC_LAYOUT, CB_ADDSTRING, "Packed (BMFont)"},
+    {IDC_FIELD, CB_ADDSTRING, "None"},
+    {IDC_FIELD, CB_ADDSTRING, "SDF (packed)"},
 };
 
 constexpr DLGITEMTEMPLATE kFaceChoiceItems[] = {
@@ -190,7 +197,7 @@ constexpr DLGTEMPLATE kDialogs[] = {
     {IDD_GLYPHGRID_DIALOG,
      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
      0, 0, 317, 246, "Glyphgrid converter", 8, "MS Sans Serif", kConverterItems, kConverterInit},
-    {IDD_OPTIONS, kModalBox | DS_CENTER, 0, 0, 230, 201, "Options", 8, "MS Sans Serif",
+    {IDD_OPTIONS, kModalBox | DS_CENTER, 0, 0, 230, 221, "Options", 8, "MS Sans Serif",
      kOptionsItems, kOptionsInit},
     {IDD_PROGRESS, kModalBox | DS_CENTER, 0, 0, 200, 66, "Exporting", 8, "MS Sans Serif",
      kProgressItems, {}},

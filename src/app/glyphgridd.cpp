@@ -343,7 +343,9 @@ void CGlyphgridDlg::OnExport() {
   }
   if (described) {
     outputs.options.descriptor_format = m_options.descriptor;
-    if (Status s = m_options.Layout(&outputs.layout); !s.ok()) {
+    Status s = m_options.Layout(&outputs.layout);
+    if (s.ok()) s = m_options.Field(&settings.rendering);
+    if (!s.ok()) {
       ShowError(s);
       return;
     }
@@ -408,6 +410,7 @@ void CGlyphgridDlg::RefreshSheet() {
   LayoutOptions layout;
   Status s = Request(rendering, &settings);
   if (s.ok()) s = m_options.Layout(&layout);
+  if (s.ok()) s = m_options.Field(&settings.rendering);
   if (!s.ok()) {
     m_sheetview->ShowReason(s.message());
     return;

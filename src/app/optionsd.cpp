@@ -28,7 +28,9 @@ constexpr std::pair<LayoutKind, const char*> kLayoutWords[] = {
     {LayoutKind::Grid, "grid"}, {LayoutKind::Packed, "packed"}};
 constexpr std::pair<DescriptorFormat, const char*> kDescriptorWords[] = {
     {DescriptorFormat::Text, "text"}, {DescriptorFormat::Xml, "xml"},
-    {DescriptorFormat::Binary, "binary"}};
+    {DescriptorFormat::Binary, "binary"}, {DescriptorFormat::Json, "json"}};
+constexpr std::pair<FieldKind, const char*> kFieldWords[] = {
+    {FieldKind::None, "none"}, {FieldKind::Sdf, "sdf"}};
 
 template <class T, size_t N>
 void ReadWord(const char* entry, const std::pair<T, const char*> (&words)[N], T* value) {
@@ -92,6 +94,8 @@ DialogOptions DialogOptions::Load() {
   o.padding = AfxGetApp()->GetProfileString(kSection, "padding");
   o.spacing = AfxGetApp()->GetProfileString(kSection, "spacing");
   o.page_size = AfxGetApp()->GetProfileString(kSection, "largestPage");
+  ReadWord("distanceField", kFieldWords, &o.field);
+  o.distance_range = AfxGetApp()->GetProfileString(kSection, "distanceRange");
   return o;
 }
 
@@ -107,6 +111,28 @@ void DialogOptions::Save() const {
   AfxGetApp()->WriteProfileString(kSection, "padding", padding.c_str());
   AfxGetApp()->WriteProfileString(kSection, "spacing", spacing.c_str());
   AfxGetApp()->WriteProfileString(kSection, "largestPage", page_size.c_str());
+  WriteWord("distanceField", kFieldWords, field);
+  AfxGetApp()->WriteProfileString(kSection, "distanceRange", distance_range.c_str());
+}
+
+Status DialogOptions::Field(Rendering* rendering) const {
+  Rendering r = *rendering;
+  r.field = field;
+  if (field != FieldKind::None) {
+    if (layout != LayoutKind::Packed)
+      return Status::Error("A distance field needs the packed layout: choose Packed (BMFont).");
+    if (!distance_range.empty()) {
+      int16_t range = 0;
+      if (!ParseIntegerField(distance_range, &range) || range < kMinDistanceRange ||
+          range > kMaxDistanceRange || range % 2)
+        return Status::Error("Range: enter an even number of pixels from 4 to 64, or leave it "
+                             "empty for 4.");
+      r.distance_range = range;
+    }
+    r.antialias = 0;
+  }
+  *rendering = r;
+  return Status();
 }
 
 Status DialogOptions::Layout(LayoutOptions* out) const {
@@ -150,6 +176,8 @@ COptionsDlg::COptionsDlg(DialogOptions* options, std::function<std::unique_ptr<C
   m_pagesize = options->page_size;
   m_pngsheet = static_cast<int16_t>(IndexOf(kPngWords, options->png_sheet));
   m_descriptor = static_cast<int16_t>(IndexOf(kDescriptorWords, options->descriptor));
+  m_field = IndexOf(kFieldWords, options->field);
+  m_distancerange = options->distance_range;
 }
 
 void COptionsDlg::DoDataExchange(CDataExchange* pDX) {
@@ -164,6 +192,8 @@ void COptionsDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Text(pDX, IDC_PADDING, m_padding);
   DDX_Text(pDX, IDC_SPACING, m_spacing);
   DDX_Text(pDX, IDC_PAGESIZE, m_pagesize);
+  DDX_CBIndex(pDX, IDC_FIELD, m_field);
+  DDX_Text(pDX, IDC_DISTANCERANGE, m_distancerange);
 }
 
 BOOL COptionsDlg::OnInitDialog() {
@@ -233,8 +263,13 @@ void COptionsDlg::OnOK() {
   laid.padding = m_padding;
   laid.spacing = m_spacing;
   laid.page_size = m_pagesize;
+  laid.field = AtIndex(kFieldWords, m_field);
+  laid.distance_range = m_distancerange;
   LayoutOptions checked;
-  if (Status s = laid.Layout(&checked); !s.ok()) {
+  Rendering field;
+  Status s = laid.Layout(&checked);
+  if (s.ok()) s = laid.Field(&field);
+  if (!s.ok()) {
     AfxMessageBox(s.message());
     return;
   }

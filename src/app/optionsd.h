@@ -35,6 +35,10 @@ struct DialogOptions {
   std::string padding;
   std::string spacing;
   std::string page_size;
+  // A BMFont's glyphs as distance fields, over the range's text (--distance-range; empty for
+  // its default); with the packed layout only.
+  FieldKind field = FieldKind::None;
+  std::string distance_range;
 
   // From the user's settings; an entry absent or not understood keeps its default.
   static DialogOptions Load();
@@ -44,6 +48,9 @@ struct DialogOptions {
   // The layout the options ask for, the packed one's texts read (and checked for the grid
   // too); an error saying what to write for a text that is wrong.
   Status Layout(LayoutOptions* layout) const;
+  // The distance field the options ask for, in rendering (the mode set aside, as a field has
+  // none); an error saying what to change for a range that is wrong or a field on the grid.
+  Status Field(Rendering* rendering) const;
   // Whether an alpha sheet is written for a PNG, a BMFont descriptor beside it or not.
   bool AlphaSheet(bool with_descriptor) const {
     return png_sheet == PngSheet::Alpha || (png_sheet == PngSheet::Auto && with_descriptor);
@@ -71,6 +78,8 @@ class COptionsDlg : public CDialog {
   CString m_pagesize;
   int16_t m_pngsheet;
   int16_t m_descriptor;
+  int m_field;
+  CString m_distancerange;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;

@@ -43,6 +43,9 @@
 #define IDC_SPACING 1033
 #define IDC_PAGESIZE 1034
 #define IDC_DESCRIPTOR_BINARY 1035
+#define IDC_DESCRIPTOR_JSON 1036
+#define IDC_FIELD 1037
+#define IDC_DISTANCERANGE 1038
 
 // Progress, and the sheet's view.
 #define IDC_PROGRESSTEXT 1040

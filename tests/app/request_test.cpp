@@ -111,6 +111,26 @@ INSTANTIATE_TEST_SUITE_P(
                      o.layout.spacing = {2, 3};
                      o.layout.largest_page = {256, 256};
                    }},
+        OptionCase{"BMFontField",
+                   [](DialogOptions& d) {
+                     d.layout = LayoutKind::Packed;
+                     d.field = FieldKind::Sdf;
+                     d.distance_range = "8";
+                   },
+                   3,
+                   [](ExportSettings& s, ExportOutputs& o) {
+                     s.rendering.antialias = 0;  // a field has no mode
+                     s.rendering.field = FieldKind::Sdf;
+                     s.rendering.distance_range = 8;
+                     o.options.alpha = true;
+                     o.layout.kind = LayoutKind::Packed;
+                   }},
+        OptionCase{"JsonDescriptor", [](DialogOptions& d) { d.descriptor = DescriptorFormat::Json; },
+                   3,
+                   [](ExportSettings&, ExportOutputs& o) {
+                     o.options.alpha = true;
+                     o.options.descriptor_format = DescriptorFormat::Json;
+                   }},
         OptionCase{"PngAlpha", [](DialogOptions& d) { d.png_sheet = PngSheet::Alpha; }, 2,
                    [](ExportSettings&, ExportOutputs& o) { o.options.alpha = true; }},
         OptionCase{"XmlDescriptor", [](DialogOptions& d) { d.descriptor = DescriptorFormat::Xml; }, 3,
