@@ -33,6 +33,8 @@ const std::string kLiberationItalic =
     "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf";
 constexpr int kCell = 42;
 constexpr char kLatin[] = "32-126,160-255";
+// node with the npm packages scripts/setup.sh installs.
+const std::string kNode = "GLYPHGRID_NODE_MODULES=" + Quote(GLYPHGRID_NODE_MODULES) + " node ";
 
 // The alpha of a PNG page as the exporter wrote it.
 Plane ReadAlpha(const std::string& file) {
@@ -151,6 +153,7 @@ TEST(FieldOptions, RefusedWithTheirFix) {
 // and XML forms of the same export, a field's distanceField among its members.
 TEST(JsonDescriptor, IsWhatTheWebsParsersGive) {
   for (const std::string& args : {std::string("-f 'DejaVu Sans' -y Bold -s 3 -m antialiased"),
+                                  std::string("-f 'Liberation Serif' -y Italic --px -30"),
                                  "--font-file " + Quote(kLiberationItalic) +
                                      " --px 42 --chars 32-126,160-255 --layout packed --sdf"}) {
     ScratchDir dir;
@@ -160,7 +163,7 @@ TEST(JsonDescriptor, IsWhatTheWebsParsersGive) {
       ASSERT_EQ(r.code, 0) << args << ": " << r.err;
     }
     const std::string err = dir / "node.err";
-    const int status = std::system(("node " + Quote(std::string(GLYPHGRID_PIXI) + "/bmfont_json.mjs") +
+    const int status = std::system((kNode + Quote(std::string(GLYPHGRID_PIXI) + "/bmfont_json.mjs") +
                                     " " + Quote(dir / "font.fnt") + " " + Quote(dir / "font.xml") +
                                     " " + Quote(dir / "font.json") + " >" + Quote(dir / "node.out") +
                                     " 2>" + Quote(err))
@@ -279,7 +282,7 @@ Drawn DrawWithPixi(const ScratchDir& dir, const std::string& descriptor, const s
   const std::string out = dir / "pixi.out", err = dir / "pixi.err";
   const std::string sizes = std::to_string(kCell) + "," + std::to_string(2 * kCell) + "," +
                             std::to_string(4 * kCell);
-  const int status = std::system(("node " + Quote(std::string(GLYPHGRID_PIXI) + "/draw.mjs") + " " +
+  const int status = std::system((kNode + Quote(std::string(GLYPHGRID_PIXI) + "/draw.mjs") + " " +
                                   Quote(dir.path()) + " " + Quote(descriptor) + " " + Quote(shot) +
                                   " " + Quote(text) + " " + sizes + " >" + Quote(out) + " 2>" +
                                   Quote(err))

@@ -178,7 +178,7 @@ void WriteJson(const SheetLayout& layout, const FontMetrics& metrics, const std:
   const std::string info =
       Members()
           .Add("face", face)
-          .Add("size", layout.line_height)
+          .Add("size", layout.size)
           .Add("bold", metrics.bold ? 1 : 0)
           .Add("italic", metrics.italic ? 1 : 0)
           .Add("charset", "\"\"")

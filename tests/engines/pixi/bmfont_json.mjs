@@ -1,11 +1,16 @@
 // Whether a JSON descriptor is the object the web's BMFont parsers give for the same font's
 // text and XML forms.
 //   node bmfont_json.mjs FONT.fnt FONT.xml FONT.json
+// with the npm packages in GLYPHGRID_NODE_MODULES (scripts/setup.sh puts them in build/npm).
 // Prints the first difference and exits 1; exits 77 when the packages are not installed.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const require = createRequire(import.meta.url);
+const modules = process.env.GLYPHGRID_NODE_MODULES ||
+                join(dirname(fileURLToPath(import.meta.url)), '../../../build/npm/node_modules');
+const require = createRequire(join(modules, 'index.js'));
 let parsers;
 try {
   parsers = { 'parse-bmfont-ascii': require('parse-bmfont-ascii'),

@@ -1,16 +1,19 @@
 // Draws lines of text in a BMFont with PixiJS 8's own loader and renderer in headless
 // Chromium, and saves the screenshot: black text on white, one line a font size.
 //   node draw.mjs FONT_DIR DESCRIPTOR OUTPUT.png TEXT SIZE,SIZE,...
+// with the npm packages in GLYPHGRID_NODE_MODULES (scripts/setup.sh puts them in build/npm).
 // Files are served from FONT_DIR on 127.0.0.1 only. Exits 77, with the reason, when Chromium
 // or the packages cannot start; 1 when the page fails.
 import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, normalize, extname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const kCannotStart = 77;
-const here = dirname(fileURLToPath(import.meta.url));
+const modules = process.env.GLYPHGRID_NODE_MODULES ||
+                join(dirname(fileURLToPath(import.meta.url)), '../../../build/npm/node_modules');
 const [fontDir, descriptor, output, text, sizeList] = process.argv.slice(2);
 if (!sizeList) {
   console.error('usage: draw.mjs FONT_DIR DESCRIPTOR OUTPUT.png TEXT SIZE,SIZE,...');
@@ -30,8 +33,8 @@ const width = 1600;
 let puppeteer;
 let pixi;
 try {
-  puppeteer = (await import('puppeteer-core')).default;
-  pixi = readFileSync(join(here, 'node_modules/pixi.js/dist/pixi.min.mjs'));
+  puppeteer = createRequire(join(modules, 'index.js'))('puppeteer-core');
+  pixi = readFileSync(join(modules, 'pixi.js/dist/pixi.min.mjs'));
 } catch (error) {
   console.error(`the npm packages are not installed (scripts/setup.sh): ${error.message}`);
   process.exit(kCannotStart);
