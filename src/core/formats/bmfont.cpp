@@ -150,77 +150,96 @@ class Members {
   std::string text_;
 };
 
+// The members of each element in BMFont's order, into a Line or Members alike. The JSON form
+// writes info's lists as arrays, the others as numbers with commas.
+template <typename Out>
+void AddInfo(Out& out, const SheetLayout& layout, const FontMetrics& metrics,
+             const std::string& face, bool json) {
+  const char* open = json ? "[" : "";
+  const char* close = json ? "]" : "";
+  out.Add("face", face)
+      .Add("size", layout.size)
+      .Add("bold", metrics.bold ? 1 : 0)
+      .Add("italic", metrics.italic ? 1 : 0)
+      .Add("charset", "\"\"")
+      .Add("unicode", 1)
+      .Add("stretchH", 100)
+      .Add("smooth", layout.antialias ? 1 : 0)
+      .Add("aa", layout.antialias ? 1 : 0)
+      .Add("padding", PaddingText(InfoPadding(layout), open, close))
+      .Add("spacing", open + std::to_string(layout.spacing.horizontal) + "," +
+                          std::to_string(layout.spacing.vertical) + close)
+      .Add("outline", 0);
+}
+
+template <typename Out>
+void AddCommon(Out& out, const SheetLayout& layout, const Channels& c, size_t pages) {
+  out.Add("lineHeight", layout.line_height)
+      .Add("base", layout.base)
+      .Add("scaleW", layout.sheet.width)
+      .Add("scaleH", layout.sheet.height)
+      .Add("pages", static_cast<int64_t>(pages))
+      .Add("packed", 0)
+      .Add("alphaChnl", c.alpha)
+      .Add("redChnl", c.red)
+      .Add("greenChnl", c.green)
+      .Add("blueChnl", c.blue);
+}
+
+template <typename Out>
+void AddChar(Out& out, const GlyphBox& g, const PackPadding& padding) {
+  const CharRect r = RectOf(g, padding);
+  out.Add("id", static_cast<int64_t>(g.code))
+      .Add("x", r.x)
+      .Add("y", r.y)
+      .Add("width", r.width)
+      .Add("height", r.height)
+      .Add("xoffset", r.xoffset)
+      .Add("yoffset", r.yoffset)
+      .Add("xadvance", g.advance)
+      .Add("page", g.page)
+      .Add("chnl", 15);
+}
+
+template <typename Out>
+void AddKerning(Out& out, const KerningAmount& k) {
+  out.Add("first", static_cast<int64_t>(k.first))
+      .Add("second", static_cast<int64_t>(k.second))
+      .Add("amount", k.amount);
+}
+
+template <typename Out>
+void AddField(Out& out, const SheetLayout& layout) {
+  out.Add("fieldType", std::string("\"") + FieldTypeName(layout.field) + "\"")
+      .Add("distanceRange", layout.distance_range);
+}
+
 // The JSON form: one object, a line for each char and kerning pair so that it diffs.
 void WriteJson(const SheetLayout& layout, const FontMetrics& metrics, const std::string& face,
                const std::vector<std::string>& files, PageChannels channels, FILE* f) {
-  const Channels c = ChannelsOf(channels);
   std::string pages = "[";
   for (size_t i = 0; i < files.size(); ++i) pages += (i ? "," : "") + files[i];
   pages += "]";
   fprintf(f, "{\"pages\":%s,\n\"chars\":[", pages.c_str());
   for (size_t i = 0; i < layout.glyphs.size(); ++i) {
-    const GlyphBox& g = layout.glyphs[i];
-    const CharRect r = RectOf(g, layout.padding);
-    const std::string item = Members()
-                                 .Add("id", static_cast<int64_t>(g.code))
-                                 .Add("x", r.x)
-                                 .Add("y", r.y)
-                                 .Add("width", r.width)
-                                 .Add("height", r.height)
-                                 .Add("xoffset", r.xoffset)
-                                 .Add("yoffset", r.yoffset)
-                                 .Add("xadvance", g.advance)
-                                 .Add("page", g.page)
-                                 .Add("chnl", 15)
-                                 .Close();
-    fprintf(f, "%s\n%s", i ? "," : "", item.c_str());
+    Members item;
+    AddChar(item, layout.glyphs[i], layout.padding);
+    fprintf(f, "%s\n%s", i ? "," : "", item.Close().c_str());
   }
-  const std::string info =
-      Members()
-          .Add("face", face)
-          .Add("size", layout.size)
-          .Add("bold", metrics.bold ? 1 : 0)
-          .Add("italic", metrics.italic ? 1 : 0)
-          .Add("charset", "\"\"")
-          .Add("unicode", 1)
-          .Add("stretchH", 100)
-          .Add("smooth", layout.antialias ? 1 : 0)
-          .Add("aa", layout.antialias ? 1 : 0)
-          .Add("padding", PaddingText(InfoPadding(layout), "[", "]"))
-          .Add("spacing", "[" + std::to_string(layout.spacing.horizontal) + "," +
-                              std::to_string(layout.spacing.vertical) + "]")
-          .Add("outline", 0)
-          .Close();
-  const std::string common = Members()
-                                 .Add("lineHeight", layout.line_height)
-                                 .Add("base", layout.base)
-                                 .Add("scaleW", layout.sheet.width)
-                                 .Add("scaleH", layout.sheet.height)
-                                 .Add("pages", static_cast<int64_t>(files.size()))
-                                 .Add("packed", 0)
-                                 .Add("alphaChnl", c.alpha)
-                                 .Add("redChnl", c.red)
-                                 .Add("greenChnl", c.green)
-                                 .Add("blueChnl", c.blue)
-                                 .Close();
-  fprintf(f, "],\n\"info\":%s,\n\"common\":%s,\n", info.c_str(), common.c_str());
-  if (layout.field != FieldKind::None)
-    fprintf(f, "\"distanceField\":%s,\n",
-            Members()
-                .Add("fieldType", std::string("\"") + FieldTypeName(layout.field) + "\"")
-                .Add("distanceRange", layout.distance_range)
-                .Close()
-                .c_str());
+  Members info, common;
+  AddInfo(info, layout, metrics, face, true);
+  AddCommon(common, layout, ChannelsOf(channels), files.size());
+  fprintf(f, "],\n\"info\":%s,\n\"common\":%s,\n", info.Close().c_str(), common.Close().c_str());
+  if (layout.field != FieldKind::None) {
+    Members field;
+    AddField(field, layout);
+    fprintf(f, "\"distanceField\":%s,\n", field.Close().c_str());
+  }
   fputs("\"kernings\":[", f);
   for (size_t i = 0; i < layout.kerning.size(); ++i) {
-    const KerningAmount& k = layout.kerning[i];
-    fprintf(f, "%s\n%s", i ? "," : "",
-            Members()
-                .Add("first", static_cast<int64_t>(k.first))
-                .Add("second", static_cast<int64_t>(k.second))
-                .Add("amount", k.amount)
-                .Close()
-                .c_str());
+    Members pair;
+    AddKerning(pair, layout.kerning[i]);
+    fprintf(f, "%s\n%s", i ? "," : "", pair.Close().c_str());
   }
   fputs("]}\n", f);
 }
@@ -335,73 +354,39 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
   }
   const bool xml = format == DescriptorFormat::Xml;
   const int inner = 2, item = 4;
-  const Channels c = ChannelsOf(channels);
   if (xml) fputs("<?xml version=\"1.0\"?>\n<font>\n", f);
-  Line("info", format, inner)
-      .Add("face", face)
-      .Add("size", layout.size)
-      .Add("bold", metrics.bold ? 1 : 0)
-      .Add("italic", metrics.italic ? 1 : 0)
-      .Add("charset", "\"\"")
-      .Add("unicode", 1)
-      .Add("stretchH", 100)
-      .Add("smooth", layout.antialias ? 1 : 0)
-      .Add("aa", layout.antialias ? 1 : 0)
-      .Add("padding", PaddingText(InfoPadding(layout)))
-      .Add("spacing", std::to_string(layout.spacing.horizontal) + "," +
-                          std::to_string(layout.spacing.vertical))
-      .Add("outline", 0)
-      .Write(f);
-  Line("common", format, inner)
-      .Add("lineHeight", layout.line_height)
-      .Add("base", layout.base)
-      .Add("scaleW", layout.sheet.width)
-      .Add("scaleH", layout.sheet.height)
-      .Add("pages", static_cast<int64_t>(files.size()))
-      .Add("packed", 0)
-      .Add("alphaChnl", c.alpha)
-      .Add("redChnl", c.red)
-      .Add("greenChnl", c.green)
-      .Add("blueChnl", c.blue)
-      .Write(f);
+  Line info("info", format, inner), common("common", format, inner);
+  AddInfo(info, layout, metrics, face, false);
+  info.Write(f);
+  AddCommon(common, layout, ChannelsOf(channels), files.size());
+  common.Write(f);
   if (xml) fputs("  <pages>\n", f);
   for (size_t i = 0; i < files.size(); ++i)
     Line("page", format, xml ? item : 0).Add("id", static_cast<int64_t>(i)).Add("file", files[i]).Write(f);
   if (xml) fputs("  </pages>\n", f);
   Line("chars", format, inner).Add("count", static_cast<int64_t>(layout.glyphs.size())).Write(f, true);
   for (const GlyphBox& g : layout.glyphs) {
-    const CharRect r = RectOf(g, layout.padding);
-    Line("char", format, xml ? item : 0)
-        .Add("id", static_cast<int64_t>(g.code))
-        .Add("x", r.x)
-        .Add("y", r.y)
-        .Add("width", r.width)
-        .Add("height", r.height)
-        .Add("xoffset", r.xoffset)
-        .Add("yoffset", r.yoffset)
-        .Add("xadvance", g.advance)
-        .Add("page", g.page)
-        .Add("chnl", 15)
-        .Write(f);
+    Line line("char", format, xml ? item : 0);
+    AddChar(line, g, layout.padding);
+    line.Write(f);
   }
   if (xml) fputs("  </chars>\n", f);
   if (!layout.kerning.empty()) {
     Line("kernings", format, inner)
         .Add("count", static_cast<int64_t>(layout.kerning.size()))
         .Write(f, true);
-    for (const KerningAmount& k : layout.kerning)
-      Line("kerning", format, xml ? item : 0)
-          .Add("first", static_cast<int64_t>(k.first))
-          .Add("second", static_cast<int64_t>(k.second))
-          .Add("amount", k.amount)
-          .Write(f);
+    for (const KerningAmount& k : layout.kerning) {
+      Line line("kerning", format, xml ? item : 0);
+      AddKerning(line, k);
+      line.Write(f);
+    }
     if (xml) fputs("  </kernings>\n", f);
   }
-  if (layout.field != FieldKind::None)
-    Line("distanceField", format, inner)
-        .Add("fieldType", std::string("\"") + FieldTypeName(layout.field) + "\"")
-        .Add("distanceRange", layout.distance_range)
-        .Write(f);
+  if (layout.field != FieldKind::None) {
+    Line line("distanceField", format, inner);
+    AddField(line, layout);
+    line.Write(f);
+  }
   if (xml) fputs("</font>\n", f);
   return Status();
 }
