@@ -41,6 +41,9 @@ done < <("$bench" --list-cases)
 # Then the distance-field exports beside FreeType's sdf renderer alone.
 "$build/bench/glyphgrid_field_bench" "$@"
 
+# Then the same beside msdf-bmfont-xml, the nearest peer.
+bash "$(dirname "$0")/peer.sh" "$build"
+
 # Then what grows with the work: the descriptor's cost by the number of characters, and both
 # PNG kinds beside the PCX.
 bash "$(dirname "$0")/outputs.sh" "$build"
