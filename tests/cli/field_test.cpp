@@ -244,8 +244,9 @@ LineMatch CompareLine(const Plane& shot, const Descriptor& d, const Face& face,
   }
   double inter = 0, uni = 0, offset = 0, distance = 0;
   int edges = 0, partial_shot = 0, partial_reference = 0;
-  // The line alone: the next lies one and a half sizes below its top.
-  const int y0 = top - line * scale / 4, y1 = top + line * scale * 5 / 4;
+  // The line alone: Pixi draws nothing above its top, and the next line lies one and a half
+  // sizes below it.
+  const int y0 = top, y1 = top + line * scale * 5 / 4;
   for (int y = std::max(0, y0); y < std::min(shot.height, y1); ++y)
     for (int x = 0; x < std::min(shot.width, right + 8 * scale); ++x) {
       const double ours = shot.At(x, y) / 255.0, theirs = reference.At(x, y) / 255.0;

@@ -44,8 +44,10 @@ inline Descriptor ReadDescriptor(const std::string& text) {
       if (eq == std::string::npos) continue;
       const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
       if (key == "fieldType") type = value;
-      else if (!value.empty() && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-'))
-        values[key] = std::stoi(value);
+      else if (char* end = nullptr; !value.empty()) {
+        const long number = std::strtol(value.c_str(), &end, 10);
+        if (end != value.c_str() && (*end == '\0' || *end == ',')) values[key] = static_cast<int>(number);
+      }
     }
     if (tag == "common") d.common = values;
     if (tag == "distanceField") d.field = values, d.field_type = type;
