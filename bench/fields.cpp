@@ -37,11 +37,17 @@ const Case kCases[] = {
     {"DejaVu Sans 42 Latin-1", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "32-126,160-255"},
     {"Liberation Serif Italic 42 Latin-1",
      "/usr/share/fonts/truetype/liberation/LiberationSerif-Italic.ttf", "32-126,160-255"},
+    // The cost a character as the set grows: 1,000 and 8,000 CJK ideographs.
+    {"WenQuanYi Micro Hei 42 1000 CJK", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+     "0x4E00-0x51E7"},
+    {"WenQuanYi Micro Hei 42 8000 CJK", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+     "0x4E00-0x6D3F"},
 };
 
 // Each case's figures as last measured, for the summary.
 struct Figures {
   double floor_cpu_ms = 0, export_cpu_ms = 0;
+  size_t characters = 0;
 };
 std::vector<std::pair<std::string, Figures>> results;
 
@@ -136,7 +142,7 @@ void BM_FieldExport(benchmark::State& state, const Case* c) {
   state.counters["cpu_ratio"] = export_cpu / floor_cpu;
   // The last run of a case stands: Google Benchmark runs it first to choose the iterations.
   std::erase_if(results, [c](const auto& r) { return r.first == c->label; });
-  results.emplace_back(c->label, Figures{floor_cpu / n, export_cpu / n});
+  results.emplace_back(c->label, Figures{floor_cpu / n, export_cpu / n, codes.size()});
   std::filesystem::remove_all(dir);
 }
 
@@ -157,9 +163,9 @@ int main(int argc, char** argv) {
   for (const auto& [label, f] : results) {
     const double ratio = f.export_cpu_ms / f.floor_cpu_ms;
     over = over || ratio > kCpuRatioTarget;
-    std::printf("  %-36s export %7.2f ms, FreeType %7.2f ms: %.2f x%s\n", label.c_str(),
-                f.export_cpu_ms, f.floor_cpu_ms, ratio,
-                ratio > kCpuRatioTarget ? " (target <= 1.5 x)" : "");
+    std::printf("  %-36s export %8.2f ms (%.3f ms a character), FreeType %8.2f ms: %.2f x%s\n",
+                label.c_str(), f.export_cpu_ms, f.export_cpu_ms / static_cast<double>(f.characters), f.floor_cpu_ms,
+                ratio, ratio > kCpuRatioTarget ? " (target <= 1.5 x)" : "");
   }
   std::printf("%s\n", over ? "Some cases miss their target (marked)." : "Every case within target.");
   return 0;
