@@ -1,5 +1,7 @@
 // Distance-field fonts end to end: the exporter's pages and descriptors, each glyph drawn from
 // its field as an engine draws it, against FreeType's rendering of the glyph at that scale.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <spng.h>
@@ -52,11 +54,14 @@ Plane ReadAlpha(const std::string& file) {
   return plane;
 }
 
-// A font exported with extra options into dir as font.fnt and font.png; its descriptor.
-Descriptor Export(const ScratchDir& dir, const std::string& font, const std::string& options) {
+// A font exported with extra options into dir as font.fnt and font.png (the characters and
+// size given, else ASCII and Latin-1 at the test's height in pixels); its descriptor.
+Descriptor Export(const ScratchDir& dir, const std::string& font, const std::string& options,
+                  const std::string& chars = kLatin, const std::string& size = "") {
+  const std::string height = size.empty() ? " --px " + std::to_string(kCell) : " -s " + size;
   const testing_exporter::Result r =
-      testing_exporter::Run("--font-file " + Quote(font) + " --px " + std::to_string(kCell) +
-                            " --chars " + kLatin + " --layout packed " + options +
+      testing_exporter::Run("--font-file " + Quote(font) + height + " --chars " + chars +
+                            " --layout packed " + options +
                             " --descriptor " + Quote(dir / "font.fnt") + " " + Quote(dir / "font.png"));
   EXPECT_EQ(r.code, 0) << r.err;
   return field_reference::ReadDescriptor(ReadFile(dir / "font.fnt"));
@@ -126,6 +131,45 @@ INSTANTIATE_TEST_SUITE_P(Fonts, FieldReconstruction, testing::Values(kDejaVuSans
                            return param.index == 0 ? std::string("DejaVuSans")
                                                   : std::string("LiberationSerifItalic");
                          });
+
+// A bitmap face's field comes from its strike by bsdf: at or above the edge exactly where the
+// strike has ink (bsdf puts a one-pixel stroke's centre on the edge, not inside), the border
+// of 2 around the bitmap FreeType gives, placed by the bitmap's own offsets.
+TEST(BitmapFaceField, IsInsideWhereTheStrikeHasInk) {
+  const std::string font = std::string(GLYPHGRID_FIXTURES) + "/fonts/glyphgrid-fixture.bdf";
+  ScratchDir dir;
+  const Descriptor d = Export(dir, font, "--sdf", "33-126", "12");
+  const Plane page = ReadAlpha(dir / "font.png");
+  FT_Library library;
+  FT_Face face;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  ASSERT_EQ(FT_New_Face(library, font.c_str(), 0, &face), 0);
+  ASSERT_EQ(FT_Select_Size(face, 0), 0);
+  int checked = 0;
+  for (const auto& [code, ch] : d.chars) {
+    ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_DEFAULT), 0);
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    auto ink = [&](int x, int y) {
+      return x >= 0 && y >= 0 && x < static_cast<int>(bm.width) && y < static_cast<int>(bm.rows) &&
+             (bm.buffer[y * bm.pitch + x / 8] >> (7 - x % 8) & 1);
+    };
+    bool any = false;
+    for (int y = 0; y < static_cast<int>(bm.rows); ++y)
+      for (int x = 0; x < static_cast<int>(bm.width); ++x) any = any || ink(x, y);
+    if (!any) continue;
+    SCOPED_TRACE(static_cast<unsigned>(code));
+    EXPECT_EQ(ch.at("width"), static_cast<int>(bm.width) + 4);
+    EXPECT_EQ(ch.at("height"), static_cast<int>(bm.rows) + 4);
+    EXPECT_EQ(ch.at("xoffset"), face->glyph->bitmap_left - 2);
+    for (int v = 0; v < ch.at("height"); ++v)
+      for (int u = 0; u < ch.at("width"); ++u)
+        EXPECT_EQ(page.At(ch.at("x") + u, ch.at("y") + v) >= 128, ink(u - 2, v - 2)) << u << "," << v;
+    ++checked;
+  }
+  EXPECT_GT(checked, 90);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
 
 // What a field needs is asked for before any work, each refusal naming what to change.
 TEST(FieldOptions, RefusedWithTheirFix) {

@@ -5,8 +5,10 @@
 #include FT_MODULE_H
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -145,7 +147,18 @@ bool Font::RenderField(char32_t c, int spread, CharField* field) {
   }
   // A glyph without ink (the space) has nothing to measure a distance from.
   if (outline && slot->outline.n_points == 0) return true;
-  if (!outline && (slot->bitmap.width == 0 || slot->bitmap.rows == 0)) return true;
+  if (!outline) {
+    const FT_Bitmap& bm = slot->bitmap;
+    bool ink = false;
+    for (unsigned y = 0; y < bm.rows && !ink; ++y)
+      for (int x = 0; x < std::abs(bm.pitch) && !ink; ++x) ink = bm.buffer[static_cast<int>(y) * bm.pitch + x];
+    if (!ink) return true;
+    // bsdf refuses a bitmap the slot does not own, as a BDF or PCF face's strikes are.
+    if (const FT_Error error = FT_GlyphSlot_Own_Bitmap(slot); error != 0) {
+      field->failure = FreeTypeErrorText(error);
+      return false;
+    }
+  }
   Coverage coverage;
   if (outline && !Cover(&slot->outline, &coverage)) return false;
   auto render = [&](bool overlaps) -> FT_Error {
