@@ -419,4 +419,40 @@ TEST(AboutBox, OpensCentredOnTheDialog) {
   });
 }
 
+// A distance field goes with the packed layout and an even range from 4 to 64 (or none typed,
+// for 4); OK refuses anything else with a message and keeps the dialog open.
+TEST(OptionsDialog, TakesADistanceFieldWithThePackedLayoutOnly) {
+  struct Case {
+    int layout;  // the layout box's item: 0 grid, 1 packed
+    const char* range;
+    bool refused;
+  };
+  const Case cases[] = {{0, "", true}, {1, "5", true}, {1, "66", true}, {1, "", false}, {1, "8", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.layout) + " " + c.range);
+    DialogOptions().Save();
+    Seams seams;
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      InOptions(dlg, [&](CDialog& options) {
+        DropListOf(options, IDC_LAYOUT)->setCurrentIndex(c.layout);
+        DropListOf(options, IDC_FIELD)->setCurrentIndex(1);
+        EditOf(options, IDC_DISTANCERANGE)->setText(c.range);
+        Press(options, Qt::Key_Return);
+        EXPECT_EQ(IsOpen(options), c.refused);
+        if (IsOpen(options)) Press(options, Qt::Key_Escape);
+      });
+    });
+    EXPECT_EQ(seams.Messages().size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(dlg.m_options.field, c.refused ? FieldKind::None : FieldKind::Sdf);
+    if (!c.refused) {
+      Rendering rendering{1};
+      ASSERT_TRUE(dlg.m_options.Field(&rendering).ok());
+      EXPECT_EQ(rendering.field, FieldKind::Sdf);
+      EXPECT_EQ(rendering.distance_range, *c.range ? 8 : 4);
+      EXPECT_EQ(rendering.antialias, 0);
+    }
+  }
+}
+
 }  // namespace

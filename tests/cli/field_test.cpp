@@ -99,22 +99,25 @@ TEST_P(FieldReconstruction, EdgesLieOnTheOutlineAtEveryScale) {
   const std::string& font = GetParam();
   const Face face(font, kCell);
   ASSERT_TRUE(face.ok()) << font;
-  ScratchDir dir;
-  const Descriptor d = Export(dir, font, "--sdf");
-  ASSERT_EQ(d.field_type, "sdf");
-  ASSERT_EQ(d.field.at("distanceRange"), 4);
-  const Plane page = ReadAlpha(dir / "font.png");
-  ASSERT_GT(page.width, 0);
-  for (const int scale : {1, 2, 4}) {
-    const Figures f = Measure(d, page, face, scale, 128, 4);
-    std::printf("%s %dx: IoU %.4f (the least a glyph's %.4f, U+%04X), mean edge displacement "
-                "%.3f px\n", font.c_str(), scale, f.all.iou(), f.worst_iou,
-                static_cast<unsigned>(f.worst), f.all.mean_displacement());
-    if (scale > 1) {
-      EXPECT_GE(f.all.iou(), 0.95) << scale << "x";
+  // The default range, and a wider one: the field's steps follow the range it declares.
+  for (const int range : {4, 8}) {
+    ScratchDir dir;
+    const Descriptor d = Export(dir, font, "--sdf --distance-range " + std::to_string(range));
+    ASSERT_EQ(d.field_type, "sdf");
+    ASSERT_EQ(d.field.at("distanceRange"), range);
+    const Plane page = ReadAlpha(dir / "font.png");
+    ASSERT_GT(page.width, 0);
+    for (const int scale : {1, 2, 4}) {
+      const Figures f = Measure(d, page, face, scale, 128, range);
+      std::printf("%s, range %d, %dx: IoU %.4f (the least a glyph's %.4f, U+%04X), mean edge "
+                  "displacement %.3f px\n", font.c_str(), range, scale, f.all.iou(), f.worst_iou,
+                  static_cast<unsigned>(f.worst), f.all.mean_displacement());
+      if (scale > 1) {
+        EXPECT_GE(f.all.iou(), 0.95) << scale << "x";
+      }
+      EXPECT_LE(f.all.mean_displacement(), 0.25) << scale << "x";
+      EXPECT_EQ(f.gross, "") << scale << "x: fields far from the outline";
     }
-    EXPECT_LE(f.all.mean_displacement(), 0.25) << scale << "x";
-    EXPECT_EQ(f.gross, "") << scale << "x: fields far from the outline";
   }
 
   // The ink of the same glyphs, thresholded where the field would be: coverage is no distance.
