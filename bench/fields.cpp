@@ -94,7 +94,8 @@ class FloorFace {
   bool ok_ = false;
 };
 
-double FloorCpuMs(std::vector<std::unique_ptr<FloorFace>>& faces, const std::vector<char32_t>& codes) {
+double FloorCpuMs(std::vector<std::unique_ptr<FloorFace>>& faces,
+                  const std::vector<char32_t>& codes) {
   std::atomic<size_t> next{0};
   const double cpu0 = ProcessCpuMs();
   std::vector<std::thread> helpers;
@@ -106,8 +107,8 @@ double FloorCpuMs(std::vector<std::unique_ptr<FloorFace>>& faces, const std::vec
 }
 
 void BM_FieldExport(benchmark::State& state, const Case* c) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("glyphgrid-field-bench-" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("glyphgrid-field-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   ExportSettings settings;
   settings.source.file = c->file;
@@ -157,16 +158,19 @@ int main(int argc, char** argv) {
         ->MinTime(1.0);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\nSDF export (range 4, PNG page and XML descriptor) against FreeType's sdf "
-              "renderer alone, processor time on %d threads:\n", CaptureThreads(0, 0));
+  std::printf(
+      "\nSDF export (range 4, PNG page and XML descriptor) against FreeType's sdf "
+      "renderer alone, processor time on %d threads:\n",
+      CaptureThreads(0, 0));
   bool over = false;
   for (const auto& [label, f] : results) {
     const double ratio = f.export_cpu_ms / f.floor_cpu_ms;
     over = over || ratio > kCpuRatioTarget;
     std::printf("  %-36s export %8.2f ms (%.3f ms a character), FreeType %8.2f ms: %.2f x%s\n",
-                label.c_str(), f.export_cpu_ms, f.export_cpu_ms / static_cast<double>(f.characters), f.floor_cpu_ms,
-                ratio, ratio > kCpuRatioTarget ? " (target <= 1.5 x)" : "");
+                label.c_str(), f.export_cpu_ms, f.export_cpu_ms / static_cast<double>(f.characters),
+                f.floor_cpu_ms, ratio, ratio > kCpuRatioTarget ? " (target <= 1.5 x)" : "");
   }
-  std::printf("%s\n", over ? "Some cases miss their target (marked)." : "Every case within target.");
+  std::printf("%s\n",
+              over ? "Some cases miss their target (marked)." : "Every case within target.");
   return 0;
 }

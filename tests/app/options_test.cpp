@@ -427,7 +427,8 @@ TEST(OptionsDialog, TakesADistanceFieldWithThePackedLayoutOnly) {
     const char* range;
     bool refused;
   };
-  const Case cases[] = {{0, "", true}, {1, "5", true}, {1, "66", true}, {1, "", false}, {1, "8", false}};
+  const Case cases[] = {
+      {0, "", true}, {1, "5", true}, {1, "66", true}, {1, "", false}, {1, "8", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.layout) + " " + c.range);
     DialogOptions().Save();

@@ -59,10 +59,9 @@ Plane ReadAlpha(const std::string& file) {
 Descriptor Export(const ScratchDir& dir, const std::string& font, const std::string& options,
                   const std::string& chars = kLatin, const std::string& size = "") {
   const std::string height = size.empty() ? " --px " + std::to_string(kCell) : " -s " + size;
-  const testing_exporter::Result r =
-      testing_exporter::Run("--font-file " + Quote(font) + height + " --chars " + chars +
-                            " --layout packed " + options +
-                            " --descriptor " + Quote(dir / "font.fnt") + " " + Quote(dir / "font.png"));
+  const testing_exporter::Result r = testing_exporter::Run(
+      "--font-file " + Quote(font) + height + " --chars " + chars + " --layout packed " + options +
+      " --descriptor " + Quote(dir / "font.fnt") + " " + Quote(dir / "font.png"));
   EXPECT_EQ(r.code, 0) << r.err;
   return field_reference::ReadDescriptor(ReadFile(dir / "font.fnt"));
 }
@@ -80,7 +79,8 @@ Figures Measure(const Descriptor& d, const Plane& page, const Face& face, int sc
   Figures f;
   for (const auto& [code, ch] : d.chars) {
     if (ch.at("width") == 0) continue;
-    const Match m = Compare(page, ch, scale, edge, range, face.Render(code, scale, d.common.at("base")));
+    const Match m =
+        Compare(page, ch, scale, edge, range, face.Render(code, scale, d.common.at("base")));
     f.all.Add(m);
     if (m.iou() < f.worst_iou) f.worst_iou = m.iou(), f.worst = code;
     if (m.gross) f.gross += " U+" + std::to_string(code);
@@ -109,9 +109,11 @@ TEST_P(FieldReconstruction, EdgesLieOnTheOutlineAtEveryScale) {
     ASSERT_GT(page.width, 0);
     for (const int scale : {1, 2, 4}) {
       const Figures f = Measure(d, page, face, scale, 128, range);
-      std::printf("%s, range %d, %dx: IoU %.4f (the least a glyph's %.4f, U+%04X), mean edge "
-                  "displacement %.3f px\n", font.c_str(), range, scale, f.all.iou(), f.worst_iou,
-                  static_cast<unsigned>(f.worst), f.all.mean_displacement());
+      std::printf(
+          "%s, range %d, %dx: IoU %.4f (the least a glyph's %.4f, U+%04X), mean edge "
+          "displacement %.3f px\n",
+          font.c_str(), range, scale, f.all.iou(), f.worst_iou, static_cast<unsigned>(f.worst),
+          f.all.mean_displacement());
       if (scale > 1) {
         EXPECT_GE(f.all.iou(), 0.95) << scale << "x";
       }
@@ -124,15 +126,17 @@ TEST_P(FieldReconstruction, EdgesLieOnTheOutlineAtEveryScale) {
   ScratchDir plain_dir;
   const Descriptor plain = Export(plain_dir, font, "--mode antialiased");
   const Figures f = Measure(plain, ReadAlpha(plain_dir / "font.png"), face, 4, 128, 4);
-  std::printf("%s plain ink as a field, 4x: IoU %.4f (worst %.4f), mean edge displacement %.3f px\n",
-              font.c_str(), f.all.iou(), f.worst_iou, f.all.mean_displacement());
+  std::printf(
+      "%s plain ink as a field, 4x: IoU %.4f (worst %.4f), mean edge displacement %.3f px\n",
+      font.c_str(), f.all.iou(), f.worst_iou, f.all.mean_displacement());
   EXPECT_GT(f.all.mean_displacement(), 0.25);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, FieldReconstruction, testing::Values(kDejaVuSans, kLiberationItalic),
+INSTANTIATE_TEST_SUITE_P(Fonts, FieldReconstruction,
+                         testing::Values(kDejaVuSans, kLiberationItalic),
                          [](const testing::TestParamInfo<std::string>& param) {
                            return param.index == 0 ? std::string("DejaVuSans")
-                                                  : std::string("LiberationSerifItalic");
+                                                   : std::string("LiberationSerifItalic");
                          });
 
 // A bitmap face's field comes from its strike by bsdf: at or above the edge exactly where the
@@ -166,7 +170,8 @@ TEST(BitmapFaceField, IsInsideWhereTheStrikeHasInk) {
     EXPECT_EQ(ch.at("xoffset"), face->glyph->bitmap_left - 2);
     for (int v = 0; v < ch.at("height"); ++v)
       for (int u = 0; u < ch.at("width"); ++u)
-        EXPECT_EQ(page.At(ch.at("x") + u, ch.at("y") + v) >= 128, ink(u - 2, v - 2)) << u << "," << v;
+        EXPECT_EQ(page.At(ch.at("x") + u, ch.at("y") + v) >= 128, ink(u - 2, v - 2))
+            << u << "," << v;
     ++checked;
   }
   EXPECT_GT(checked, 90);
@@ -190,7 +195,8 @@ TEST(FieldOptions, RefusedWithTheirFix) {
   };
   for (const auto& [args, message] : cases) {
     ScratchDir dir;
-    const testing_exporter::Result r = testing_exporter::Run(args, "cd " + Quote(dir.path()) + " && exec");
+    const testing_exporter::Result r =
+        testing_exporter::Run(args, "cd " + Quote(dir.path()) + " && exec");
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.err.find(message), std::string::npos) << args << ": " << r.err;
   }
@@ -201,8 +207,8 @@ TEST(FieldOptions, RefusedWithTheirFix) {
 TEST(JsonDescriptor, IsWhatTheWebsParsersGive) {
   for (const std::string& args : {std::string("-f 'DejaVu Sans' -y Bold -s 3 -m antialiased"),
                                   std::string("-f 'Liberation Serif' -y Italic --px -30"),
-                                 "--font-file " + Quote(kLiberationItalic) +
-                                     " --px 42 --chars 32-126,160-255 --layout packed --sdf"}) {
+                                  "--font-file " + Quote(kLiberationItalic) +
+                                      " --px 42 --chars 32-126,160-255 --layout packed --sdf"}) {
     ScratchDir dir;
     for (const char* form : {"font.fnt", "font.xml", "font.json"}) {
       const testing_exporter::Result r = testing_exporter::Run(
@@ -210,11 +216,11 @@ TEST(JsonDescriptor, IsWhatTheWebsParsersGive) {
       ASSERT_EQ(r.code, 0) << args << ": " << r.err;
     }
     const std::string err = dir / "node.err";
-    const int status = std::system((kNode + Quote(std::string(GLYPHGRID_PIXI) + "/bmfont_json.mjs") +
-                                    " " + Quote(dir / "font.fnt") + " " + Quote(dir / "font.xml") +
-                                    " " + Quote(dir / "font.json") + " >" + Quote(dir / "node.out") +
-                                    " 2>" + Quote(err))
-                                       .c_str());
+    const int status =
+        std::system((kNode + Quote(std::string(GLYPHGRID_PIXI) + "/bmfont_json.mjs") + " " +
+                     Quote(dir / "font.fnt") + " " + Quote(dir / "font.xml") + " " +
+                     Quote(dir / "font.json") + " >" + Quote(dir / "node.out") + " 2>" + Quote(err))
+                        .c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code == 77 || code == 127) GTEST_SKIP() << "the npm parsers cannot run: " << ReadFile(err);
     EXPECT_EQ(code, 0) << args << ": " << ReadFile(dir / "node.out") << ReadFile(err);
@@ -238,7 +244,8 @@ Plane ReadInk(const std::string& file) {
   if (spng_decode_image(ctx.get(), rgba.data(), length, SPNG_FMT_RGBA8, 0)) return plane;
   plane.width = static_cast<int>(ihdr.width);
   plane.height = static_cast<int>(ihdr.height);
-  for (size_t i = 0; i < rgba.size(); i += 4) plane.values.push_back(static_cast<uint8_t>(255 - rgba[i]));
+  for (size_t i = 0; i < rgba.size(); i += 4)
+    plane.values.push_back(static_cast<uint8_t>(255 - rgba[i]));
   return plane;
 }
 
@@ -250,8 +257,10 @@ struct LineMatch {
   double iou = 0, offset = 0, distance = 0, width_ratio = 0;
   std::string Describe() const {
     char text[160];
-    std::snprintf(text, sizeof text, "IoU %.4f, edge offset %+.3f px, mean edge distance %.3f px, "
-                  "edge width %.2f x FreeType's", iou, offset, distance, width_ratio);
+    std::snprintf(text, sizeof text,
+                  "IoU %.4f, edge offset %+.3f px, mean edge distance %.3f px, "
+                  "edge width %.2f x FreeType's",
+                  iou, offset, distance, width_ratio);
     return text;
   }
   // The figures the field's fonts are held to.
@@ -328,13 +337,13 @@ Drawn DrawWithPixi(const ScratchDir& dir, const std::string& descriptor, const s
                    const std::string& shot) {
   Drawn drawn;
   const std::string out = dir / "pixi.out", err = dir / "pixi.err";
-  const std::string sizes = std::to_string(kCell) + "," + std::to_string(2 * kCell) + "," +
-                            std::to_string(4 * kCell);
-  const int status = std::system((kNode + Quote(std::string(GLYPHGRID_PIXI) + "/draw.mjs") + " " +
-                                  Quote(dir.path()) + " " + Quote(descriptor) + " " + Quote(shot) +
-                                  " " + Quote(text) + " " + sizes + " >" + Quote(out) + " 2>" +
-                                  Quote(err))
-                                     .c_str());
+  const std::string sizes =
+      std::to_string(kCell) + "," + std::to_string(2 * kCell) + "," + std::to_string(4 * kCell);
+  const int status =
+      std::system((kNode + Quote(std::string(GLYPHGRID_PIXI) + "/draw.mjs") + " " +
+                   Quote(dir.path()) + " " + Quote(descriptor) + " " + Quote(shot) + " " +
+                   Quote(text) + " " + sizes + " >" + Quote(out) + " 2>" + Quote(err))
+                      .c_str());
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code == 77 || code == 127) {
     drawn.skipped = code == 127 ? "node is not installed" : ReadFile(err);
@@ -348,8 +357,10 @@ Drawn DrawWithPixi(const ScratchDir& dir, const std::string& descriptor, const s
   std::istringstream list(json.substr(tops + 8));
   for (int top; list >> top;) {
     drawn.tops.push_back(top);
-    if (list.peek() == ',') list.get();
-    else break;
+    if (list.peek() == ',')
+      list.get();
+    else
+      break;
   }
   const size_t left = json.find("\"left\":");
   if (left != std::string::npos) drawn.left = std::stoi(json.substr(left + 7));
@@ -384,7 +395,8 @@ TEST_P(PixiField, DrawsTheOutlineAtEveryScale) {
     ASSERT_EQ(r.code, 0) << r.err;
     std::string xml = ReadFile(dir / "font.xml");
     if (!c.field) {
-      xml.insert(xml.rfind("</font>"), "  <distanceField fieldType=\"sdf\" distanceRange=\"4\"/>\n");
+      xml.insert(xml.rfind("</font>"),
+                 "  <distanceField fieldType=\"sdf\" distanceRange=\"4\"/>\n");
       testing_files::WriteFile(dir / "font.xml", xml);
     }
     const Descriptor d = field_reference::ReadDescriptor(xml);

@@ -43,10 +43,12 @@ inline Descriptor ReadDescriptor(const std::string& text) {
       const size_t eq = word.find('=');
       if (eq == std::string::npos) continue;
       const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-      if (key == "fieldType") type = value;
+      if (key == "fieldType")
+        type = value;
       else if (char* end = nullptr; !value.empty()) {
         const long number = std::strtol(value.c_str(), &end, 10);
-        if (end != value.c_str() && (*end == '\0' || *end == ',')) values[key] = static_cast<int>(number);
+        if (end != value.c_str() && (*end == '\0' || *end == ','))
+          values[key] = static_cast<int>(number);
       }
     }
     if (tag == "common") d.common = values;
@@ -64,7 +66,8 @@ struct Plane {
   int width = 0, height = 0;
   std::vector<uint8_t> values;
   double At(int x, int y) const {
-    return x < 0 || y < 0 || x >= width || y >= height ? 0.0 : values[static_cast<size_t>(y) * width + x];
+    return x < 0 || y < 0 || x >= width || y >= height ? 0.0
+                                                       : values[static_cast<size_t>(y) * width + x];
   }
   // Bilinear, at (x, y) in pixels with pixel centres at + 0.5, as a GPU samples a texture.
   double Sample(double x, double y) const {
@@ -83,7 +86,8 @@ struct Coverage {
   std::vector<uint8_t> values;
   int At(int x, int y) const {
     x -= left, y -= top;
-    return x < 0 || y < 0 || x >= width || y >= height ? 0 : values[static_cast<size_t>(y) * width + x];
+    return x < 0 || y < 0 || x >= width || y >= height ? 0
+                                                       : values[static_cast<size_t>(y) * width + x];
   }
 };
 
@@ -107,7 +111,8 @@ class Face {
   // The glyph of c at scale times the size, its baseline base * scale below the line's top.
   Coverage Render(char32_t c, int scale, int base) const {
     Coverage cov;
-    const double em = static_cast<double>(cell_) * scale * face_->units_per_EM / static_cast<double>(units_);
+    const double em =
+        static_cast<double>(cell_) * scale * face_->units_per_EM / static_cast<double>(units_);
     if (FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) ||
         FT_Load_Char(face_, c, FT_LOAD_NO_HINTING) ||
         FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL))
@@ -118,7 +123,8 @@ class Face {
     cov.width = static_cast<int>(bm.width);
     cov.height = static_cast<int>(bm.rows);
     for (int y = 0; y < cov.height; ++y)
-      cov.values.insert(cov.values.end(), bm.buffer + y * bm.pitch, bm.buffer + y * bm.pitch + bm.width);
+      cov.values.insert(cov.values.end(), bm.buffer + y * bm.pitch,
+                        bm.buffer + y * bm.pitch + bm.width);
     return cov;
   }
 

@@ -71,7 +71,8 @@ struct Coverage {
   int left = 0, top = 0, width = 0, rows = 0;
   std::vector<uint8_t> values;
   int At(int x, int y) const {  // in pixels right of left and down from top; 0 outside
-    return x < 0 || y < 0 || x >= width || y >= rows ? 0 : values[static_cast<size_t>(y) * width + x];
+    return x < 0 || y < 0 || x >= width || y >= rows ? 0
+                                                     : values[static_cast<size_t>(y) * width + x];
   }
 };
 
@@ -122,7 +123,8 @@ int Contradictions(const FT_GlyphSlot slot, int spread, const Coverage& c, bool 
       const int v = reversed ? Reversed(stored) : stored, cover = c.At(x + dx, y + dy);
       const bool inside = cover >= 224 && v < 128 - margin;
       const bool outside = cover <= 32 && v > 128 + margin;
-      if (repair && (inside || outside)) stored = static_cast<uint8_t>(inside ? 128 + margin : 128 - margin);
+      if (repair && (inside || outside))
+        stored = static_cast<uint8_t>(inside ? 128 + margin : 128 - margin);
       wrong += inside || outside;
     }
   return wrong;
@@ -141,8 +143,9 @@ bool Font::RenderField(char32_t c, int spread, CharField* field) {
   const bool has_glyph = HasGlyph(c);
   const bool outline = slot->format == FT_GLYPH_FORMAT_OUTLINE;
   if (!outline && (BitmapScale() != 1 || Synthesised())) {
-    field->failure = "a bitmap face's distance field is drawn at its strike's own size only, "
-                     "without a synthesised style";
+    field->failure =
+        "a bitmap face's distance field is drawn at its strike's own size only, "
+        "without a synthesised style";
     return false;
   }
   // A glyph without ink (the space) has nothing to measure a distance from.
@@ -151,7 +154,8 @@ bool Font::RenderField(char32_t c, int spread, CharField* field) {
     const FT_Bitmap& bm = slot->bitmap;
     bool ink = false;
     for (unsigned y = 0; y < bm.rows && !ink; ++y)
-      for (int x = 0; x < std::abs(bm.pitch) && !ink; ++x) ink = bm.buffer[static_cast<int>(y) * bm.pitch + x];
+      for (int x = 0; x < std::abs(bm.pitch) && !ink; ++x)
+        ink = bm.buffer[static_cast<int>(y) * bm.pitch + x];
     if (!ink) return true;
     // bsdf refuses a bitmap the slot does not own, as a BDF or PCF face's strikes are.
     if (const FT_Error error = FT_GlyphSlot_Own_Bitmap(slot); error != 0) {
@@ -203,8 +207,8 @@ bool Font::RenderField(char32_t c, int spread, CharField* field) {
   const FT_Bitmap& bm = slot->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.pitch < 0) return false;
   if (bm.width > 0 && bm.rows > 0)
-    *field = CharField{bm.buffer, static_cast<int>(bm.width), static_cast<int>(bm.rows), bm.pitch,
-                       slot->bitmap_left, ascent() - slot->bitmap_top};
+    *field = CharField{bm.buffer, static_cast<int>(bm.width), static_cast<int>(bm.rows),
+                       bm.pitch,  slot->bitmap_left,          ascent() - slot->bitmap_top};
   return true;
 }
 
