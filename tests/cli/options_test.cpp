@@ -41,6 +41,9 @@ TEST(OptionRows, ApplyByNameAsTheCommandLineDoes) {
       {"no-alpha", nullptr, [](const Request& r) { return r.outputs.options.indexed; }},
       {"bits", "4", [](const Request& r) { return r.outputs.options.bits == 4; }},
       {"format", "png", [](const Request& r) { return r.format == FindFormat("png"); }},
+      {"sdf", nullptr, [](const Request& r) { return r.settings.rendering.field == FieldKind::Sdf; }},
+      {"distance-range", "8",
+       [](const Request& r) { return r.settings.rendering.distance_range == 8 && r.range_given; }},
   };
   for (const Case& c : cases) {
     Request request;
@@ -60,7 +63,10 @@ TEST(OptionRows, RefusalsAreTheCommandLinesMessages) {
       {"px", "0",
        "--px: \"0\" is no height: use a whole number of pixels from 1 to 32767, or a negative "
        "one for the height of the characters."},
-      {"descriptor-format", "json", "unknown descriptor format \"json\": use text, xml or binary."},
+      {"descriptor-format", "yaml",
+       "unknown descriptor format \"yaml\": use text, xml, binary or json."},
+      {"distance-range", "5",
+       "--distance-range: \"5\" is no range: use an even number of pixels from 4 to 64."},
       {"symbol", "9lives",
        "--symbol: \"9lives\" is not a C identifier; use letters, digits and _, not a digit "
        "first."},
