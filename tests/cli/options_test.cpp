@@ -41,7 +41,8 @@ TEST(OptionRows, ApplyByNameAsTheCommandLineDoes) {
       {"no-alpha", nullptr, [](const Request& r) { return r.outputs.options.indexed; }},
       {"bits", "4", [](const Request& r) { return r.outputs.options.bits == 4; }},
       {"format", "png", [](const Request& r) { return r.format == FindFormat("png"); }},
-      {"sdf", nullptr, [](const Request& r) { return r.settings.rendering.field == FieldKind::Sdf; }},
+      {"sdf", nullptr,
+       [](const Request& r) { return r.settings.rendering.field == FieldKind::Sdf; }},
       {"distance-range", "8",
        [](const Request& r) { return r.settings.rendering.distance_range == 8 && r.range_given; }},
   };
