@@ -840,6 +840,33 @@ TEST(MemoryFaults, EveryLimitEndsInTheWholeSheetOrOneLine) {
   }
 }
 
+// Glyphs of one pixel or none, where hinting can make an advance 0 or negative (DejaVu Sans's
+// γ at one pixel): each is captured, blank or not, and never taken for memory that ran out.
+TEST(MemoryFaults, GlyphsOfOnePixelOrNoneAreCapturedNotTakenForNoMemory) {
+  const char* faces[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Serif", "Liberation Mono",
+                         "Glyphgrid Fixture"};
+  // ASCII, Greek, Cyrillic, combining marks (no advance) and a zero-width space.
+  const std::string chars = "--chars 32-126,0x370-0x3FF,0x400-0x45F,0x300-0x36F,0x200B";
+  ScratchDir dir;
+  const std::string path = dir / "sheet.pcx";
+  for (const char* face : faces)
+    for (const char* px : {"1", "-1", "2"})
+      for (const char* mode : {"monochrome", "antialiased"})
+        for (const char* hinting : {"native", "auto", "none"}) {
+          const std::string args = "-f " + Quote(face) + " --px " + px + " -m " + mode +
+                                   " --hinting " + hinting + " " + chars;
+          SCOPED_TRACE(args);
+          const Result r = RunExporter(args + " " + Quote(path));
+          EXPECT_EQ(r.code, 0);
+          // Only the warning for the characters the face lacks, if any.
+          EXPECT_TRUE(r.err.empty() || (r.err.rfind(std::string(kPrefix) + "warning: the face lacks", 0) == 0 &&
+                                        r.err.find('\n') == r.err.size() - 1))
+              << r.err;
+          int32_t w = 0, h = 0;
+          EXPECT_FALSE(DecodePcx(ReadFile(path), &w, &h).empty());
+        }
+}
+
 // --- Broken font files ---------------------------------------------------------------------
 
 // A fonts folder of its own with broken files beside good ones: a DejaVu Sans cut short and a

@@ -184,7 +184,8 @@ constexpr int32_t RowBytes(int32_t width) { return (width + 15) / 16 * 2; }
 bool MeasureBitmap(CDC* cdc, char32_t c, int antialias, int32_t* width, int32_t* height) {
   const char32_t str[1] = {c};
   const CSize extent = cdc->GetTextExtent(str, 1);
-  int32_t cx = extent.cx, cy = extent.cy;
+  // A hinted advance at a pixel or two can be negative: no bitmap, as for an advance of 0.
+  int32_t cx = std::max<int32_t>(extent.cx, 0), cy = extent.cy;
   if (antialias) {
     cx = (cx + 7) & 0xFFF8;
     cy = (cy + 7) & 0xFFF8;
