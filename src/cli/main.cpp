@@ -141,8 +141,11 @@ int Run(const Request& request) {
   const CharSet& set = request.settings.charset;
   GlyphTable chars;
   CharSet missing;
-  if (Status s = RunExport(request.settings, request.outputs, &chars, &missing); !s.ok())
-    return Fail(kExitFailed, s.Explained());
+  std::vector<std::string> warnings;
+  const Status s = RunExport(request.settings, request.outputs, &chars, &missing, &warnings);
+  for (const std::string& warning : warnings)
+    std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
+  if (!s.ok()) return Fail(kExitFailed, s.Explained());
   // Many engines refuse textures larger than 4096 pixels; the grid grows past that at size 30.
   SheetGeometry grid;
   if (request.outputs.Find("descriptor") && request.outputs.layout.kind == LayoutKind::Grid &&

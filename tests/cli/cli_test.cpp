@@ -302,9 +302,6 @@ TEST(ExporterTest, OutputsAreWrittenAllOrNone) {
        "glyphgrid-export: The sheet \"" + sheet + "\" is not in the descriptor's folder or one "
            "below it, where engines look for its pages; write the sheet into \"" +
            (dir / "fonts") + "\".\n"},
-      {sheet, "--c-header '" + dir.path() + "/./sheet.png'",
-       "glyphgrid-export: Error writing " + dir.path() + "/./sheet.png: the same file as " +
-           sheet + "; give each output a file of its own\n"},
   };
   for (const Case& c : cases) {
     const Result r = Export("-f 'DejaVu Sans' -s 9 " + c.options + " '" + c.sheet + "'");

@@ -66,6 +66,7 @@ TEST(SheetFileTest, WritesAndReplacesWholeFilesLeavingNoTemporary) {
 TEST(SheetFileTest, AFileWithOtherHardLinksIsRewrittenInPlace) {
   ScratchDir dir;
   if (!dir.MountTiny("64k")) GTEST_SKIP() << "cannot mount a tmpfs here";
+  chmod(dir.path().c_str(), 0755);  // not the shared folder a tmpfs starts as
   const std::string path = dir / "out.pcx", other = dir / "other.pcx";
   WriteFile(path, std::string(1000, 'o'));
   ASSERT_EQ(link(path.c_str(), other.c_str()), 0);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,6 +158,8 @@ Status SheetFile::Exchange() {
     created_ = true;
   } else if (errno != EINVAL || renameat(dir_, temp_.c_str(), dir_, base_.c_str()) != 0) {
     return WriteFailed(errno);
+  } else {
+    replaced_ = true;  // the old file is gone: this one cannot be taken back
   }
   ReleaseName();
   return Status();
@@ -173,34 +176,39 @@ Status SheetFile::Apply() {
   return s;
 }
 
-void SheetFile::Undo() {
-  if (!applied_) return;
+SheetFile::Undone SheetFile::Undo(std::string* aside) {
+  if (!applied_) return Undone::Old;
   applied_ = false;
-  if (mode_ == Mode::InPlace && backup_ >= 0) {
-    CopyIn(backup_, backup_size_, true);
-  } else if (temp_is_old_) {
-    if (renameat2(dir_, temp_.c_str(), dir_, base_.c_str(), RENAME_EXCHANGE) == 0)
+  if (mode_ == Mode::InPlace) {
+    if (backup_ < 0) return Undone::New;
+    return CopyIn(backup_, backup_size_, true).ok() ? Undone::Old : Undone::Partial;
+  }
+  if (temp_is_old_) {
+    if (renameat2(dir_, temp_.c_str(), dir_, base_.c_str(), RENAME_EXCHANGE) == 0) {
       temp_is_old_ = false;  // the temporary holds the new file again, for Abandon to remove
-    else
-      ReleaseName();  // the old file stays beside, under the temporary's name
-  } else if (created_) {
+      return Undone::Old;
+    }
+    *aside = temp_;
+    ReleaseName();  // the old file stays beside, under the temporary's name
+    return Undone::New;
+  }
+  if (created_) {
     struct stat st {};
-    if (fstatat(dir_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == new_ino_)
-      unlinkat(dir_, base_.c_str(), 0);
+    // Only the file published here is removed; another put there since is not ours.
+    if (fstatat(dir_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != new_ino_)
+      return Undone::Old;
+    return unlinkat(dir_, base_.c_str(), 0) == 0 ? Undone::Old : Undone::New;
   }
+  return replaced_ ? Undone::New : Undone::Old;
 }
 
-void SheetFile::Settle() {
-  if (temp_is_old_) unlinkat(dir_, temp_.c_str(), 0);
+std::string SheetFile::Settle() {
+  std::string warning;
+  if (temp_is_old_ && unlinkat(dir_, temp_.c_str(), 0) != 0)
+    warning = "the old " + Escaped(path_) + " could not be removed and is left beside it as " +
+              Escaped(temp_) + ": " + std::strerror(errno);
   ReleaseName();
-}
-
-void SheetFile::SyncFolder() const {
-  const int folder = openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
+  return warning;
 }
 
 Status SheetFile::Publish() {
@@ -210,7 +218,23 @@ Status SheetFile::Publish() {
 
 Status SheetFile::Commit() { return Publish(); }
 
-Status CommitAll(SheetFile* const* files, size_t count) {
+namespace {
+
+// The folders a set is published into, each locked once and in one order (by device and
+// inode), so that two writers of the same targets publish one whole set after the other.
+// flock, which follows the open folder, not the process. A folder that cannot be opened for
+// reading or takes no lock is published into unlocked, as before.
+struct FolderLock {
+  dev_t dev;
+  ino_t ino;
+  Fd fd;
+  const SheetFile* first;  // the first file of the set in it, for messages
+  bool renamed;            // whether a name in it changes: synced after publishing
+};
+
+}  // namespace
+
+Status CommitAll(SheetFile* const* files, size_t count, std::vector<std::string>* warnings) {
   Status status;
   for (size_t j = 1; j < count && status.ok(); ++j)
     for (size_t i = 0; i < j && status.ok(); ++i)
@@ -221,6 +245,31 @@ Status CommitAll(SheetFile* const* files, size_t count) {
   for (bool streams : {false, true})
     for (size_t i = 0; i < count && status.ok(); ++i)
       if (is_stream(files[i]) == streams) status = files[i]->Finish();
+  std::vector<FolderLock> folders;
+  for (size_t i = 0; i < count && status.ok(); ++i) {
+    const SheetFile* f = files[i];
+    if (f->dir_ < 0 || is_stream(f)) continue;
+    const bool renamed = f->mode_ != Mode::InPlace;
+    const SheetFile::Identity& id = f->identity_;
+    auto known = std::find_if(folders.begin(), folders.end(), [&](const FolderLock& l) {
+      return l.dev == id.folder_dev && l.ino == id.folder_ino;
+    });
+    if (known == folders.end())
+      folders.push_back({id.folder_dev, id.folder_ino, Fd(openat(f->dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), f, renamed});
+    else
+      known->renamed = known->renamed || renamed;
+  }
+  std::sort(folders.begin(), folders.end(), [](const FolderLock& a, const FolderLock& b) {
+    return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+  });
+  for (FolderLock& folder : folders) {
+    if (!status.ok() || folder.fd.get() < 0) continue;
+    const int fd = folder.fd.get();
+    if (WaitForLock([fd] { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }) == EWOULDBLOCK)
+      status = Status::Error("Error writing " + Escaped(folder.first->path()),
+                             "another program is putting files in this folder; try again when "
+                             "it has finished");
+  }
   if (status.ok()) {
     SignalsHeld held;
     // The rewrites in place first: they take longest and are the likeliest to fail; the
@@ -230,32 +279,78 @@ Status CommitAll(SheetFile* const* files, size_t count) {
       for (size_t i = 0; i < count; ++i)
         if ((files[i]->mode_ == Mode::InPlace) == in_place) order.push_back(files[i]);
     size_t applied = 0;
+    std::string aside;
     try {
       for (; applied < order.size() && status.ok(); ++applied) status = order[applied]->Apply();
     } catch (...) {
       // Out of memory midway (a name is a string): what was published goes back first.
-      for (size_t i = applied + 1; i-- > 0;) order[i]->Undo();
+      for (size_t i = applied + 1; i-- > 0;) order[i]->Undo(&aside);
       throw;
     }
     if (status.ok()) {
-      for (SheetFile* f : order) f->Settle();
+      for (SheetFile* f : order)
+        if (std::string warning = f->Settle(); !warning.empty() && warnings)
+          warnings->push_back(std::move(warning));
       // Then the changed names are made durable, each folder once, after the old files have
-      // gone: a folder's sync takes milliseconds on a journaled disk.
-      for (size_t i = 0; i < order.size(); ++i) {
-        const SheetFile::Identity& id = order[i]->identity_;
-        const auto same_folder = [&](const SheetFile* f) {
-          return f->identity_.folder_dev == id.folder_dev && f->identity_.folder_ino == id.folder_ino;
-        };
-        if ((order[i]->mode_ == Mode::Named || order[i]->mode_ == Mode::Unnamed) &&
-            std::none_of(order.begin(), order.begin() + static_cast<long>(i), same_folder))
-          order[i]->SyncFolder();
-      }
+      // gone: a folder's sync takes milliseconds on a journaled disk. The set is in place
+      // whatever the sync answers, but not known to be on the disk.
+      for (const FolderLock& folder : folders)
+        if (status.ok() && folder.renamed && folder.fd.get() >= 0 && fsync(folder.fd.get()) != 0 &&
+            errno != EINVAL)
+          status = Status::Error("Error writing " + Escaped(folder.first->path()),
+                                 std::string(std::strerror(errno)) +
+                                     "; the files are in place, but their folder could not be "
+                                     "synced to the disk");
     } else {
-      for (size_t i = applied; i-- > 0;) order[i]->Undo();
+      // Each file as undoing left it; told in full only when one could not be put back.
+      std::vector<std::string> now_new, now_old, partial, beside;
+      for (size_t i = 0; i < count; ++i)
+        if (is_stream(files[i])) now_new.push_back(files[i]->path());
+      for (size_t i = applied; i-- > 0;) {
+        std::string kept;
+        switch (order[i]->Undo(&kept)) {
+          case SheetFile::Undone::Old: break;
+          case SheetFile::Undone::New: now_new.push_back(order[i]->path()); break;
+          case SheetFile::Undone::Partial: partial.push_back(order[i]->path()); break;
+        }
+        if (!kept.empty())
+          beside.push_back("the old " + Escaped(order[i]->path()) + " is beside it as " + Escaped(kept));
+      }
+      if (now_new.size() > static_cast<size_t>(std::count_if(files, files + count, is_stream)) ||
+          !partial.empty()) {
+        for (SheetFile* f : order)
+          if (std::find(now_new.begin(), now_new.end(), f->path()) == now_new.end() &&
+              std::find(partial.begin(), partial.end(), f->path()) == partial.end())
+            now_old.push_back(f->path());
+        const auto list = [](const char* what, const std::vector<std::string>& paths) {
+          std::string text;
+          for (const std::string& p : paths) text += (text.empty() ? "" : ", ") + Escaped(p);
+          return text.empty() ? text : std::string("; ") + what + ": " + text;
+        };
+        std::string told = "; the set could not be put back as it was" + list("new", now_new) +
+                           list("old", now_old) + list("partly overwritten", partial);
+        for (const std::string& b : beside) told += "; " + b;
+        status = Status::Error(status.message(), status.detail() + told);
+      }
     }
     for (SheetFile* f : order) f->Abandon();  // only the folders and descriptors are let go now
   }
   if (!status.ok())
     for (size_t i = 0; i < count; ++i) files[i]->Abandon();
   return status;
+}
+
+void RemoveBeside(const std::string& path, const std::vector<std::string>& names,
+                  std::vector<std::string>* warnings) {
+  Place place;
+  if (names.empty() || path == "-" || ResolvePlace(path, &place) != 0 || place.procfs) return;
+  for (const std::string& name : names) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+    struct stat st {};
+    if (fstatat(place.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (unlinkat(place.dir.get(), name.c_str(), 0) != 0 && errno != ENOENT && warnings)
+      warnings->push_back("the old page " + Escaped(name) + " beside " + Escaped(path) +
+                          " could not be removed: " + std::strerror(errno));
+  }
 }

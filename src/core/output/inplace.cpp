@@ -18,8 +18,8 @@
 namespace sheetfile_parts {
 namespace {
 
-// Reserves the size, copies size bytes of from over to, and cuts off the rest; 0 or the
-// errno. *touched tells whether to was changed before it failed.
+// Reserves the size, copies size bytes of from over to, and cuts off the rest (not synced);
+// 0 or the errno. *touched tells whether to was changed before it failed.
 int CopyOver(int from, int to, off_t size, bool* touched) {
   *touched = false;
   if (size > 0 && fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP)
@@ -38,11 +38,22 @@ int CopyOver(int from, int to, off_t size, bool* touched) {
     at += n;
   }
   *touched = true;
-  if (ftruncate(to, size) != 0) return errno;
-  return fsync(to) == 0 || errno == EINVAL ? 0 : errno;
+  return ftruncate(to, size) == 0 ? 0 : errno;
 }
 
-constexpr int kLockWaitMs = 5000;  // how long a second writer waits for an in-place file
+// Both kinds of lock other programs take on a whole file: flock, and fcntl's (lockf, and the
+// open file description's), which Linux keeps apart. 0, EWOULDBLOCK while another holds
+// either, or the errno.
+int LockWhole(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return 0;
+  const int err = errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
+  flock(fd, LOCK_UN);
+  return err;
+}
 
 // The files this process rewrites in place: a second SheetFile of one of them is not another
 // writer to wait for but the same target twice, which CommitAll refuses.
@@ -91,13 +102,10 @@ Status SheetFile::OpenInPlace() {
     return OpenFailed(0, "the file was replaced while it was opened; try again");
   // One rewrite at a time: another exporter's waits here until this one has published.
   if (HoldsLock(old_)) return OpenInPlaceSpool();
-  for (int waited = 0; flock(target_, LOCK_EX | LOCK_NB) != 0; waited += 10) {
-    if (errno != EWOULDBLOCK && errno != EINTR) return OpenFailed(errno);
-    if (waited >= kLockWaitMs)
-      return OpenFailed(0, "another program is writing this file; try again when it has finished");
-    const timespec pause {0, 10'000'000};
-    nanosleep(&pause, nullptr);
-  }
+  if (const int err = WaitForLock([this] { return LockWhole(target_); }); err == EWOULDBLOCK)
+    return OpenFailed(0, "another program is writing this file; try again when it has finished");
+  else if (err)
+    return OpenFailed(err);
   locked_ = true;
   NoteLock(old_, true);
   return OpenInPlaceSpool();
@@ -116,7 +124,10 @@ Status SheetFile::OpenInPlaceSpool() {
 // put back; only when that fails too is the file left partly overwritten.
 Status SheetFile::CopyIn(int from, off_t size, bool restoring) {
   bool touched = false;
-  const int err = CopyOver(from, target_, size, &touched);
+  int err = CopyOver(from, target_, size, &touched);
+  // The old content put back stands whether or not the disk confirms it; the new must be on
+  // the disk before the set counts as published.
+  if (!err && fsync(target_) != 0 && errno != EINVAL && !restoring) err = errno;
   if (!err) {
     // The kernel clears set-id bits on a write by another than root: the mode follows the data.
     struct stat st {};

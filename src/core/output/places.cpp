@@ -90,11 +90,15 @@ std::deque<std::string> Names(const std::string& path) {
   return kept;
 }
 
+// A sticky folder anyone may write to, such as /tmp.
+bool SharedFolder(const struct stat& folder) {
+  return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+}
+
 // As the kernel's protected_symlinks: in a sticky folder anyone may write to, a link is
 // followed only when it belongs to the folder's owner or to the process.
 bool MayFollow(const struct stat& folder, const struct stat& link) {
-  return (folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) ||
-         link.st_uid == folder.st_uid || link.st_uid == geteuid();
+  return !SharedFolder(folder) || link.st_uid == folder.st_uid || link.st_uid == geteuid();
 }
 
 // Whether a new file can be made in the folder: an unnamed one in an append-only folder, where
@@ -223,6 +227,9 @@ int Decide(const Place& place, bool probe, Way* way) {
     *way = Way::Direct;
     return 0;
   }
+  // Another name of the file in a shared folder may be anyone's link to anyone's file, whatever
+  // protected_hardlinks says now: never written through.
+  if (place.st.st_nlink > 1 && SharedFolder(place.folder)) return kLinkedInSharedFolder;
   // A file the user may not write stays as it is, although its folder would allow a rename.
   if (faccessat(place.file.get(), "", W_OK, AT_EMPTY_PATH | AT_EACCESS) != 0) {
     if (errno != EINVAL) return errno;
@@ -304,6 +311,13 @@ Status SameFileError(const std::string& second, const std::string& first) {
                                                             "; give each output a file of its own");
 }
 
+const char* PlaceError(int err) {
+  if (err == kLinkedInSharedFolder)
+    return "the file has other hard links in a folder anyone may write to, where anyone may "
+           "have made them; remove it or write elsewhere";
+  return err ? std::strerror(err) : "";
+}
+
 }  // namespace sheetfile_parts
 
 using namespace sheetfile_parts;
@@ -326,7 +340,7 @@ Status CheckPlaces(const std::string* paths, size_t count) {
     Way way = Way::New;
     int err = ResolvePlace(paths[i], &place);
     if (!err) err = Decide(place, true, &way);
-    if (err) return Status::Error("Error opening " + Escaped(paths[i]), std::strerror(err));
+    if (err) return Status::Error("Error opening " + Escaped(paths[i]), PlaceError(err));
     ids[i] = IdentityOf(place);
   }
   for (size_t j = 1; j < count; ++j)
@@ -335,8 +349,18 @@ Status CheckPlaces(const std::string* paths, size_t count) {
   return Status();
 }
 
-bool NamesStandardOutput(const std::string& path) {
-  if (path == "-") return true;
-  Place place;
-  return ResolvePlace(path, &place) == 0 && IdentityOf(place).Meets(StdoutIdentity());
+bool SamePlace(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  SheetFile::Identity ids[2];
+  const std::string* paths[] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    Place place;
+    if (*paths[i] == "-")
+      ids[i] = StdoutIdentity();
+    else if (ResolvePlace(*paths[i], &place) == 0)
+      ids[i] = IdentityOf(place);
+    else
+      return false;
+  }
+  return ids[0].Meets(ids[1]);
 }

@@ -21,7 +21,7 @@ using namespace sheetfile_parts;
 SheetFile::~SheetFile() { Abandon(); }
 
 Status SheetFile::OpenFailed(int err, const char* why) const {
-  return Status::Error("Error opening " + Escaped(path_), why ? why : err ? std::strerror(err) : "");
+  return Status::Error("Error opening " + Escaped(path_), why ? why : PlaceError(err));
 }
 
 Status SheetFile::WriteFailed(int err, const char* what) const {
@@ -52,7 +52,7 @@ void SheetFile::Abandon() {
   ReleaseName();
   CloseFd(&dir_);
   mode_ = Mode::None;
-  finished_ = applied_ = created_ = has_old_ = false;
+  finished_ = applied_ = created_ = replaced_ = has_old_ = false;
   write_error_ = 0;
   backup_size_ = 0;
   new_ino_ = 0;
@@ -106,11 +106,13 @@ Status SheetFile::OpenPlace() {
   identity_ = IdentityOf(place);
   base_ = place.base;
   if (place.procfs) {
-    // What a descriptor of this process names is written as opening it would, never replaced.
-    const std::string name =
-        place.own >= 0 ? "/proc/self/fd/" + std::to_string(place.own) : place.base;
-    const int fd = openat(place.own >= 0 ? AT_FDCWD : place.dir.get(), name.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    // A descriptor of this process (/dev/stdout, /proc/self/fd/N) is written as the stream it
+    // is, where it stands and in its own mode (appending), as "-" is: reopening the name
+    // would truncate the file behind it.
+    const int fd = place.own >= 0
+                       ? fcntl(place.own, F_DUPFD_CLOEXEC, 3)
+                       : openat(place.dir.get(), place.base.c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return OpenFailed(errno);
     mode_ = Mode::Direct;
     return WrapStream(fd);
@@ -119,10 +121,16 @@ Status SheetFile::OpenPlace() {
   old_ = place.st;
   has_old_ = place.file.get() >= 0;
   if (way == Way::Direct) {
-    const int fd = openat(dir_, base_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    // A pipe nobody reads would hold the export for ever: refused at once.
+    const bool fifo = S_ISFIFO(old_.st_mode);
+    const int fd = openat(dir_, base_.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (fifo ? O_NONBLOCK : 0));
+    if (fd < 0 && fifo && errno == ENXIO) return OpenFailed(0, kNoReader);
     if (fd < 0) return OpenFailed(errno);
     mode_ = Mode::Direct;
     Status s = WrapStream(fd);
+    if (s.ok() && fifo && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+      return OpenFailed(errno);
     struct stat st {};
     if (s.ok() && (fstat(fd, &st) != 0 || !SameFile(st, old_)))
       return OpenFailed(0, "the file was replaced while it was opened; try again");

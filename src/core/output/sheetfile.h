@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "status.h"
 
@@ -77,7 +78,10 @@ class SheetFile {
 
  private:
   enum class Mode { None, Stdout, Direct, InPlace, Unnamed, Named };
-  friend Status CommitAll(SheetFile* const* files, size_t count);
+  // What undoing a published file left under its name.
+  enum class Undone { Old, New, Partial };
+  friend Status CommitAll(SheetFile* const* files, size_t count,
+                          std::vector<std::string>* warnings);
 
   Status OpenFailed(int err, const char* why = nullptr) const;
   Status WriteFailed(int err, const char* what = nullptr) const;
@@ -90,9 +94,8 @@ class SheetFile {
   Status Apply();
   Status CopyIn(int from, off_t size, bool restoring);
   Status Exchange();
-  void Undo();
-  void Settle();
-  void SyncFolder() const;
+  Undone Undo(std::string* aside);  // aside: the name the old file is left under, if any
+  std::string Settle();  // a warning, or empty
   void ReleaseName();
 
   static ssize_t CookieWrite(void* self, const char* data, size_t size);
@@ -103,6 +106,7 @@ class SheetFile {
   std::string temp_;   // the temporary file's name in the folder, while it has one
   bool temp_is_old_ = false;  // temp_ names the replaced file, kept until the set is in place
   bool created_ = false;      // published under a name that had no file
+  bool replaced_ = false;     // published over the old file, which is gone
   int dir_ = -1;       // the target's folder
   int fd_ = -1;        // the file the stream writes to: temporary, spool or direct
   int target_ = -1;    // the target, when rewritten in place (locked)
@@ -122,12 +126,18 @@ class SheetFile {
 };
 
 // Refuses files of which two would end as one (the first path named in the detail); then
-// finishes every file, and publishes them only when all finished, with the termination
-// signals held: files rewritten in place first, then the replacements, each keeping the old
-// file until every one is in place. On any failure every file is put back as it was (or
-// abandoned before publishing) and the first error is returned. What was written directly
-// cannot be taken back.
-Status CommitAll(SheetFile* const* files, size_t count);
+// finishes every file, and publishes them only when all finished: each folder locked (flock,
+// in one order, waiting as for a file rewritten in place), so that two writers of the same
+// targets give one whole set or the other, then with the termination signals held, files
+// rewritten in place first, then the replacements, each keeping the old file until every one
+// is in place, then each folder synced. On any failure every file is put back as it was (or
+// abandoned before publishing) and the first error is returned; where one cannot be put back,
+// its detail names every file that is new, every one that is old or partly overwritten, and
+// the name each old file left beside its target has. What was written directly cannot be
+// taken back. A folder that cannot be synced is an error over a set in place; an old file
+// that cannot be removed once the set is in place a warning (in warnings, when given).
+Status CommitAll(SheetFile* const* files, size_t count,
+                 std::vector<std::string>* warnings = nullptr);
 
 // Checks, without writing anything, that each path could be opened and published (as
 // SheetFile::Open would decide: replaced, rewritten in place, or written directly), and that
@@ -135,6 +145,14 @@ Status CommitAll(SheetFile* const* files, size_t count);
 // export to refuse a place before it renders anything.
 Status CheckPlaces(const std::string* paths, size_t count);
 
-// Whether path names this process's standard output: "-", a name of its descriptor
-// (/dev/stdout, /proc/self/fd/1), or the file or pipe it goes to.
-bool NamesStandardOutput(const std::string& path);
+// Whether the two paths would end as one file or stream (as SheetFile::SameTarget decides),
+// however each is spelt: "./", "sub/..", a link, a hard link; "-", a name of standard
+// output's descriptor (/dev/stdout, /proc/self/fd/1) or the file it goes to. Two equal texts
+// always do; a path that cannot be resolved meets no other.
+bool SamePlace(const std::string& a, const std::string& b);
+
+// Removes the regular files called names (no folders in them) from the folder path is in;
+// links and anything else are left. For the files of an old set that the set just put in
+// place replaces without naming them; a name that cannot be removed is a warning.
+void RemoveBeside(const std::string& path, const std::vector<std::string>& names,
+                  std::vector<std::string>* warnings);

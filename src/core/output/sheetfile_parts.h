@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -80,6 +82,29 @@ SheetFile::Identity IdentityOf(const Place& place);
 SheetFile::Identity StdoutIdentity();
 
 Status SameFileError(const std::string& second, const std::string& first);
+
+// Decide's refusal of a file with other hard links in a folder anyone may write to: anyone
+// may have linked another's file there, and nobody can tell afterwards who did.
+constexpr int kLinkedInSharedFolder = -1;
+// The reason for an errno of ResolvePlace or Decide (or kLinkedInSharedFolder).
+const char* PlaceError(int err);
+inline constexpr char kNoReader[] = "nothing reads from this pipe";
+
+// How long a writer waits for another's lock: on a file rewritten in place, on a folder that
+// another set is being published into.
+constexpr int kLockWaitMs = 5000;
+
+// Waits up to kLockWaitMs for try_lock to stop answering EWOULDBLOCK; 0 or its errno.
+template <typename TryLock>
+int WaitForLock(TryLock try_lock) {
+  for (int waited = 0;; waited += 10) {
+    const int err = try_lock();
+    if (err != EWOULDBLOCK && err != EINTR) return err;
+    if (waited >= kLockWaitMs) return EWOULDBLOCK;
+    const timespec pause {0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
 
 // The files this process rewrites in place, locked (inplace.cpp).
 bool HoldsLock(const struct stat& st);

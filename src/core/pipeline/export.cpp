@@ -12,6 +12,7 @@
 #include "compose.h"
 #include "fontdesc.h"
 #include "layout.h"
+#include "oldpages.h"
 #include "rules.h"
 #include "sheetfile.h"
 
@@ -128,7 +129,8 @@ Status CheckOutputs(const ExportOutputs& outputs) {
 }
 
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
-                    const FontMetrics& metrics, const Progress* progress) {
+                    const FontMetrics& metrics, const Progress* progress,
+                    std::vector<std::string>* warnings) {
   // Refuse an oversized sheet before any file is touched; the layout is the one geometry
   // every output reads.
   SheetLayout layout;
@@ -147,6 +149,27 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
           return s;
         page_files[i].push_back(name);
       }
+  // The pages the descriptor being replaced names and the new one does not, read before it
+  // is replaced, to go once the new set is in place: only pages of this sheet in its folder,
+  // and none that another output of this export is.
+  std::vector<std::string> stale, written;
+  for (const OutputFile& output : outputs.files)
+    for (size_t p = 0; p < (&output == sheet ? pages : 1); ++p)
+      written.push_back(&output == sheet ? PagePath(output.path, p, pages) : output.path);
+  for (size_t i = 0; i < outputs.files.size(); ++i) {
+    std::string sheet_name;
+    if (!sheet || outputs.files[i].format != FindFormat("descriptor") ||
+        !DescriptorPageName(sheet->path, outputs.files[i].path, &sheet_name).ok())
+      continue;
+    for (std::string& name : StalePages(OldDescriptorPages(outputs.files[i].path), page_files[i],
+                                        sheet_name)) {
+      const size_t slash = sheet->path.rfind('/');
+      const std::string path = sheet->path.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
+      if (std::none_of(written.begin(), written.end(),
+                       [&](const std::string& out) { return SamePlace(path, out); }))
+        stale.push_back(std::move(name));
+    }
+  }
   // Engines take a descriptor's sheet with the ink as alpha unless asked otherwise.
   FormatOptions options = outputs.options;
   options.alpha = options.alpha || (outputs.Find("descriptor") && !options.indexed);
@@ -174,7 +197,9 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
     // The temporaries written so far go with the files when the export stops here.
     if (progress && progress->Cancelled()) return Status::Error(kCancelled);
   }
-  return CommitAll(order.data(), order.size());
+  if (Status s = CommitAll(order.data(), order.size(), warnings); !s.ok()) return s;
+  if (!stale.empty()) RemoveBeside(sheet->path, stale, warnings);
+  return Status();
 }
 
 std::string PagePath(const std::string& path, size_t i, size_t n) {
@@ -190,7 +215,7 @@ std::string PagePath(const std::string& path, size_t i, size_t n) {
 namespace {
 
 Status Export(const ExportSettings& settings, const ExportOutputs& outputs, GlyphTable* glyphs,
-              CharSet* missing) {
+              CharSet* missing, std::vector<std::string>* warnings) {
   if (Status s = CheckOutputs(outputs); !s.ok()) return s;
   if (Status s = CheckField(settings.rendering, outputs); !s.ok()) return s;
   // A place that cannot be written is refused before anything is rendered.
@@ -205,7 +230,7 @@ Status Export(const ExportSettings& settings, const ExportOutputs& outputs, Glyp
                          &metrics);
       !s.ok())
     return s;
-  return WriteOutputs(outputs, *glyphs, metrics, settings.progress);
+  return WriteOutputs(outputs, *glyphs, metrics, settings.progress, warnings);
 }
 
 // The sheet's pixels in memory, from the export's font and capture; the pages of a packed
@@ -247,11 +272,11 @@ Status Compose(const ExportSettings& settings, const LayoutOptions& options, Gly
 }  // namespace
 
 Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
-                 GlyphTable* glyphs, CharSet* missing) {
+                 GlyphTable* glyphs, CharSet* missing, std::vector<std::string>* warnings) {
   // Memory that runs out anywhere on the way ends the export as any failure does: the files
   // opened are abandoned as the stack unwinds, the old ones kept.
   try {
-    return Export(settings, outputs, glyphs, missing);
+    return Export(settings, outputs, glyphs, missing, warnings);
   } catch (const std::bad_alloc&) {
     return Status::Error(kOutOfMemory);
   }

@@ -77,7 +77,8 @@ std::string PagePath(const std::string& path, size_t i, size_t n);
 // format that needs it) serve the outputs that describe the sheet. The layout is made once
 // here, and an oversized sheet refused before any file is touched.
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
-                    const FontMetrics& metrics, const Progress* progress = nullptr);
+                    const FontMetrics& metrics, const Progress* progress = nullptr,
+                    std::vector<std::string>* warnings = nullptr);
 
 // The message of an export that ran out of memory where no step had a sentence of its own.
 inline constexpr char kOutOfMemory[] =
@@ -87,9 +88,12 @@ inline constexpr char kOutOfMemory[] =
 // The whole export: the checks, the font, the capture of every character of the set into
 // glyphs (made to hold the set), the layout and the files. A set too large for the sheet at
 // the font's size is refused before the capture. missing, when given, receives the codes the
-// face lacks. Memory that runs out where no step says so gives kOutOfMemory.
+// face lacks. Memory that runs out where no step says so gives kOutOfMemory. warnings, when
+// given, receives what went wrong without failing the export (an old file that could not be
+// removed once the new one was in place), a sentence each.
 Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
-                 GlyphTable* glyphs, CharSet* missing = nullptr);
+                 GlyphTable* glyphs, CharSet* missing = nullptr,
+                 std::vector<std::string>* warnings = nullptr);
 
 // The sheet's pixels as the PCX and the indexed PNG hold them, one colour index (grey level)
 // a pixel, rows top first: what the dialog shows before anything is written.

@@ -33,16 +33,16 @@ bool WritesModifier(const ExportOutputs& o, const char* modifier) {
 bool Packed(const ExportOutputs& o) { return o.layout.kind == LayoutKind::Packed; }
 
 // A side file on "-", which is the sheet's, or one that would meet the sheet or an earlier
-// side file in one file or stream: standard output by any name ("-", /dev/stdout,
-// /proc/self/fd/1, the file it goes to) is one stream, which two outputs would interleave.
+// side file in one file or stream, however either is spelt: standard output by any name ("-",
+// /dev/stdout, /proc/self/fd/1, the file it goes to) is one stream, which two outputs would
+// interleave, and one file by any name ("./", "sub/..", a link, a hard link) one file.
 bool SharedFile(const ExportOutputs& o, Parts* parts) {
   for (const OutputFile& file : o.files) {
     if (file.format->role != FormatRole::Side) continue;
     bool shared = file.path == "-";
     for (const OutputFile& other : o.files)
       if (&other != &file && (other.format->role == FormatRole::Sheet || &other < &file) &&
-          (other.path == file.path ||
-           (NamesStandardOutput(other.path) && NamesStandardOutput(file.path))))
+          SamePlace(other.path, file.path))
         shared = true;
     if (shared) {
       *parts = {OptionOf(*file.format)};
