@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "scratch_dir.h"
 
@@ -460,5 +462,110 @@ TEST(SheetFileTest, ARewriteInPlaceLocksOutOtherWriters) {
     EXPECT_EQ(dir.Count(), 2u);
   }
 }
+
+// Two processes publishing the same six files into one folder at once, hundreds of times:
+// every time the folder holds one whole set or the other, never a mix, and nothing beside it.
+TEST(SheetFileTest, TwoWritersOfOneSetGiveOneSetOrTheOther) {
+  ScratchDir dir;
+  const char* names[] = {"o.png", "o.fnt", "o.h", "o.vlw", "o.bdf", "g.h"};
+  for (const char* name : names) WriteFile(dir / name, "old");
+  // A writer forked for each run, started with the other by one byte on a pipe.
+  const auto spawn = [&](int go, char tag) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    SheetFile files[6];
+    SheetFile* order[6];
+    for (int i = 0; i < 6; ++i) {
+      if (!files[i].Open(dir / names[i]).ok()) _exit(2);
+      fputc(tag, files[i].stream());
+      order[i] = &files[i];
+    }
+    char byte = 0;
+    if (read(go, &byte, 1) != 1) _exit(3);
+    _exit(CommitAll(order, 6).ok() ? 0 : 1);
+  };
+  int mixed = 0;
+  for (int pair = 0; pair < 300; ++pair) {
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t a = spawn(go[0], 'A'), b = spawn(go[0], 'B');
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    close(go[1]);
+    for (pid_t pid : {a, b}) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pair " << pair;
+    }
+    const std::string first = ReadFile(dir / names[0]);
+    for (const char* name : names) mixed += ReadFile(dir / name) != first;
+    ASSERT_EQ(dir.Count(), 6u) << "pair " << pair;
+  }
+  EXPECT_EQ(mixed, 0);
+}
+
+// A file rewritten in place waits for another program's lock of any kind: flock, lockf and
+// an open file description's fcntl lock.
+TEST(SheetFileTest, ARewriteInPlaceWaitsForEveryKindOfLock) {
+  enum Kind { kFlock, kLockf, kOfd };
+  for (const Kind kind : {kFlock, kLockf, kOfd}) {
+    SCOPED_TRACE(kind);
+    ScratchDir dir;
+    const std::string path = dir / "out.pcx", other = dir / "other.pcx";
+    WriteFile(path, "old");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    const int held = open(path.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    switch (kind) {
+      case kFlock: ASSERT_EQ(flock(held, LOCK_EX), 0); break;
+      case kLockf: ASSERT_EQ(lockf(held, F_LOCK, 0), 0); break;
+      case kOfd: ASSERT_EQ(fcntl(held, F_OFD_SETLK, &whole), 0); break;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(held);  // flock and OFD locks go with the last descriptor of their opening
+      _exit(WriteAll(path, "new").ok() ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ReadFile(other), "old");  // still waiting
+    close(held);  // and with it the lock
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile(other), "new");
+  }
+}
+
+// A pipe is written as it is; one that nobody reads is refused at once instead of waiting for
+// a reader for ever.
+TEST(SheetFileTest, APipeWithoutAReaderIsRefusedAtOnce) {
+  ScratchDir dir;
+  const std::string fifo = dir / "fifo", got = dir / "got";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const Status s = WriteAll(fifo, "sheet");
+  EXPECT_EQ(s.Explained(), "Error opening " + fifo + ": nothing reads from this pipe");
+  EXPECT_EQ(CheckPlaces(&fifo, 1).Explained(), "");  // its reader may come before the sheet
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(fifo.c_str(), O_RDONLY);
+    char buffer[64];
+    const ssize_t n = in < 0 ? -1 : read(in, buffer, sizeof buffer);
+    WriteFile(got, n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "");
+    _exit(0);
+  }
+  Status written;
+  for (int tries = 0; tries < 500; ++tries) {  // until the reader has opened its end
+    written = WriteAll(fifo, "sheet");
+    if (written.ok()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(written.ok()) << written.Explained();
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(ReadFile(got), "sheet");
+}
+
 
 }  // namespace

@@ -180,8 +180,10 @@ SheetFile::Undone SheetFile::Undo(std::string* aside) {
   if (!applied_) return Undone::Old;
   applied_ = false;
   if (mode_ == Mode::InPlace) {
+    bool touched = false;
     if (backup_ < 0) return Undone::New;
-    return CopyIn(backup_, backup_size_, true).ok() ? Undone::Old : Undone::Partial;
+    if (CopyIn(backup_, backup_size_, true, &touched).ok()) return Undone::Old;
+    return touched ? Undone::Partial : Undone::New;
   }
   if (temp_is_old_) {
     if (renameat2(dir_, temp_.c_str(), dir_, base_.c_str(), RENAME_EXCHANGE) == 0) {

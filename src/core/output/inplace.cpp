@@ -122,9 +122,10 @@ Status SheetFile::OpenInPlaceSpool() {
 
 // Copies from (size bytes) over the target. Where the new content fails midway, the old is
 // put back; only when that fails too is the file left partly overwritten.
-Status SheetFile::CopyIn(int from, off_t size, bool restoring) {
+Status SheetFile::CopyIn(int from, off_t size, bool restoring, bool* touched_out) {
   bool touched = false;
   int err = CopyOver(from, target_, size, &touched);
+  if (touched_out) *touched_out = touched;
   // The old content put back stands whether or not the disk confirms it; the new must be on
   // the disk before the set counts as published.
   if (!err && fsync(target_) != 0 && errno != EINVAL && !restoring) err = errno;

@@ -92,7 +92,7 @@ class SheetFile {
   Status WrapStream(int fd);
   Status SettleTemporary();
   Status Apply();
-  Status CopyIn(int from, off_t size, bool restoring);
+  Status CopyIn(int from, off_t size, bool restoring, bool* touched = nullptr);
   Status Exchange();
   Undone Undo(std::string* aside);  // aside: the name the old file is left under, if any
   std::string Settle();  // a warning, or empty
