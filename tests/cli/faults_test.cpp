@@ -303,6 +303,138 @@ TEST(OutputFaults, TwoOutputsOnStandardOutputAreRefusedBeforeAnyIsWritten) {
   }
 }
 
+// Outputs naming the process's own streams are written to the stream as it stands: appended
+// where it appends, after what went before it and before what follows, and never truncated,
+// by a run that fails either.
+TEST(OutputFaults, TheStandardStreamsAreWrittenAsTheyAreNeverReopened) {
+  ScratchDir dir;
+  const std::string log = dir / "log", sheet = dir / "sheet.pcx";
+  ASSERT_EQ(RunExporter(std::string(kSmall) + " --bdf " + Quote(dir / "font.bdf") + " " +
+                        Quote(sheet)).code, 0);
+  const std::string bdf = ReadFile(dir / "font.bdf");
+  const auto shell = [](const std::string& script) {
+    const int status = std::system(("/bin/sh -c " + Quote(script)).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const std::string exporter = std::string(GLYPHGRID_EXPORT) + " " + kSmall;
+  struct Case {
+    const char* path;
+    const char* redirection;  // of the stream named, appending to the log
+    bool fails;               // a run refused after the places were checked
+  };
+  const Case cases[] = {
+      {"/dev/stdout", ">>", false},     {"/dev/fd/1", ">>", false},
+      {"/proc/self/fd/1", ">>", false}, {"/dev/stderr", "2>>", false},
+      {"/dev/fd/2", "2>>", false},      {"/proc/self/fd/2", "2>>", false},
+      {"/proc/self/fd/3", "3>>", false}, {"/dev/stdout", ">>", true},
+      {"/dev/stderr", "2>>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.fails ? " failing" : ""));
+    WriteFile(log, "old\n");
+    // Only the stream named goes to the log; the others to /dev/null.
+    std::string streams = " >/dev/null 2>/dev/null ";
+    streams += std::string(c.redirection) + Quote(log);
+    const std::string args = c.fails ? "-f 'Liberation Mono' --size=-2731" : kSmall;
+    const int code = shell(std::string(GLYPHGRID_EXPORT) + " " + args + " --bdf " + c.path + " " +
+                           Quote(sheet) + streams);
+    EXPECT_EQ(code, c.fails ? 1 : 0);
+    const std::string got = ReadFile(log);
+    if (c.fails) {
+      EXPECT_EQ(got.substr(0, 4), "old\n");
+      EXPECT_EQ(got.find("STARTFONT"), std::string::npos);
+    } else {
+      EXPECT_TRUE(got == "old\n" + bdf) << got.substr(0, 80);
+    }
+  }
+  // Between what a script writes before and after it, in one file.
+  const std::string all = dir / "all.h", gfx = dir / "font.h";
+  ASSERT_EQ(RunExporter(std::string(kSmall) + " --symbol font --gfx " + Quote(gfx) + " " +
+                        Quote(sheet)).code, 0);
+  ASSERT_EQ(shell("{ echo '// part 1'; " + exporter + " --symbol font --gfx /dev/stdout " + Quote(sheet) +
+                  "; echo '// part 3'; } >" + Quote(all)),
+            0);
+  EXPECT_TRUE(ReadFile(all) == "// part 1\n" + ReadFile(gfx) + "// part 3\n");
+}
+
+// One output named twice is one mistake, refused before any work with one message and one exit
+// code, however the second name is spelt.
+TEST(OutputFaults, OneOutputNamedTwiceIsRefusedAlikeHoweverSpelt) {
+  ScratchDir dir;
+  const std::string sheet = dir / "sheet.pcx";
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "sub"));
+  WriteFile(sheet, "old");
+  ASSERT_EQ(symlink("sheet.pcx", (dir / "link.h").c_str()), 0);
+  ASSERT_EQ(symlink("new.h", (dir / "dangling.h").c_str()), 0);
+  ASSERT_EQ(link(sheet.c_str(), (dir / "hard.h").c_str()), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {sheet, sheet},
+      {sheet, dir.path() + "/./sheet.pcx"},
+      {sheet, dir.path() + "/sub/../sheet.pcx"},
+      {sheet, dir / "link.h"},
+      {sheet, dir / "hard.h"},
+      {dir / "new.h", dir / "dangling.h"},  // a link to where the other is to be made
+  };
+  for (const auto& [first, second] : cases) {
+    SCOPED_TRACE(second);
+    const bool header_first = first != sheet;
+    const Result r = RunExporter(std::string(kSmall) + " --c-header " +
+                                 Quote(header_first ? first : second) + " --gfx " +
+                                 Quote(header_first ? second : dir / "g.h") + " " + Quote(sheet));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, std::string(kPrefix) + (header_first ? "--gfx" : "--c-header") +
+                         " needs a file of its own.\n");
+    EXPECT_EQ(ReadFile(sheet), "old");
+    EXPECT_EQ(Listing(dir.path()),
+              (std::set<std::string>{"dangling.h", "hard.h", "link.h", "sheet.pcx", "sub"}));
+  }
+}
+
+// In a sticky folder anyone may write to, a target with other hard links may be anyone's link
+// to anyone's file: refused before anything is rendered, whether or not the kernel let a user
+// make the link (fs.protected_hardlinks), and the linked file is left as it was.
+TEST(OutputFaults, AHardLinkInASharedFolderIsNeverWrittenThrough) {
+  const std::string as_user = Unprivileged();
+  if (as_user.empty() || geteuid() != 0) GTEST_SKIP() << "needs root to link as nobody";
+  const std::string sysctl = "/proc/sys/fs/protected_hardlinks";
+  const std::string setting = ReadFile(sysctl);
+  struct Case {
+    const char* protect;  // fs.protected_hardlinks while the user links
+    mode_t mode;          // of root's file
+    const char* args;
+  };
+  const Case cases[] = {
+      {"0", 0644, kSmall},
+      {"0", 0644, "-f 'Liberation Mono' --size=-2731"},  // would fail at rendering
+      {"1", 0666, kSmall},  // a file the user may write: linked under either setting
+      {"0", 0666, kSmall},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "protected_hardlinks " << c.protect << ", " << std::oct << c.mode);
+    ScratchDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    const std::string shared = scratch / "shared", victim = scratch / "victim", path = shared + "/sheet.pcx";
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    chmod(shared.c_str(), 01777);
+    WriteFile(victim, "root's own file");
+    chmod(victim.c_str(), c.mode);
+    std::ofstream(sysctl) << c.protect;
+    const bool set = ReadFile(sysctl) == std::string(c.protect) + "\n";
+    const int linked = std::system((as_user + " ln " + Quote(victim) + " " + Quote(path)).c_str());
+    std::ofstream(sysctl) << setting;
+    if (!set) GTEST_SKIP() << "cannot set fs.protected_hardlinks here";
+    ASSERT_EQ(linked, 0) << "the user could not link the file";
+    const Result r = RunExporter(std::string(c.args) + " " + Quote(path));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, kPrefix + ("Error opening " + path) +
+                         ": the file has other hard links in a folder anyone may write to, where "
+                         "anyone may have made them; remove it or write elsewhere\n");
+    EXPECT_EQ(ReadFile(victim), "root's own file");
+    EXPECT_EQ(Listing(shared), std::set<std::string>{"sheet.pcx"});
+  }
+  EXPECT_EQ(ReadFile(sysctl), setting);
+}
+
 TEST(OutputFaults, AReadOnlyMountIsAnOpenErrorAndKeepsTheOldSheet) {
   ScratchDir dir;
   if (!dir.MountTiny("1m")) GTEST_SKIP() << "cannot mount a tmpfs here";
