@@ -11,6 +11,7 @@
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -571,6 +573,50 @@ Traced RunStoppedAtFirstWrite(const std::vector<std::string>& args, const std::s
       at_write);
 }
 
+// Runs the exporter with args as a traced child in which every call of system call nr from
+// the from-th on fails with error, as a disk or a file system failing midway would (a filter
+// cannot count calls). The status as waitpid gives it; -1 when it cannot be traced here.
+int RunFailingFrom(const std::vector<std::string>& args, const std::string& err, long nr,
+                   int from, int error) {
+#if defined(__x86_64__)
+  const pid_t pid = SpawnExporter(args, err, SyscallFault(), true);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFSTOPPED(status)) return -1;
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+         PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+  int calls = 0;
+  bool failing = false;
+  for (int signal = 0;; signal = 0) {
+    ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
+    waitpid(pid, &status, 0);
+    if (!WIFSTOPPED(status)) return status;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      if (status >> 16 == 0) signal = WSTOPSIG(status);
+      if (signal == SIGSTOP) signal = 0;
+      continue;
+    }
+    __ptrace_syscall_info info {};
+    ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info);
+    user_regs_struct regs {};
+    ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && static_cast<long>(info.entry.nr) == nr &&
+        ++calls >= from) {
+      regs.orig_rax = static_cast<unsigned long long>(-1);  // not made
+      ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+      failing = true;
+    } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && failing) {
+      regs.rax = static_cast<unsigned long long>(-error);
+      ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+      failing = false;
+    }
+  }
+#else
+  (void)args, (void)err, (void)nr, (void)from, (void)error;
+  return -1;
+#endif
+}
+
 // A signal while the sheet is written, and the folder renamed meanwhile: the export ends with
 // the new sheet in the folder where it now is, or by the signal with nothing left of it, the
 // old sheet as it was. Even SIGKILL leaves nothing where the file has no name until complete.
@@ -649,6 +695,139 @@ TEST(Interrupted, ARewriteInPlaceThatFailsMidwayPutsTheOldContentBack) {
       EXPECT_TRUE(ReadFile(other) == old);
     }
     EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"other.pcx", "sheet.pcx", "stderr"}));
+  }
+}
+
+// Publishing that fails at the third file, and whose undo fails too (every rename, or every
+// reservation of a rewrite's size, from the third on): one line says which files are new,
+// which are old, and under what name each old file waits beside its target.
+TEST(Interrupted, AFailedUndoNamesEveryFileNewOldAndLeftBeside) {
+  struct Case {
+    const char* what;
+    long nr;
+    bool in_place;  // every output hard-linked, so rewritten in place
+  };
+  const Case cases[] = {
+      {"renames", SYS_renameat2, false},
+      {"rewrites in place", SYS_fallocate, true},
+  };
+  const auto outputs = [](const std::string& d) {
+    return std::vector<std::string>{d + "/sheet.png", d + "/sheet.fnt", d + "/sheet.h",
+                                    d + "/sheet.bdf"};
+  };
+  const auto args = [&](const char* size, const std::string& d) {
+    const std::vector<std::string> o = outputs(d);
+    return std::vector<std::string>{"-f", "Glyphgrid Fixture", "-s", size, "--descriptor", o[1],
+                                    "--c-header", o[2], "--bdf", o[3], o[0]};
+  };
+  const auto run = [](const std::vector<std::string>& a) {
+    std::string line;
+    for (const std::string& arg : a) line += Quote(arg) + " ";
+    return RunExporter(line).code;
+  };
+  ScratchDir expected;
+  ASSERT_EQ(run(args("40", expected.path())), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ASSERT_EQ(run(args("8", dir.path())), 0);
+    std::map<std::string, std::string> old;
+    for (const std::string& path : outputs(dir.path())) {
+      old[path] = ReadFile(path);
+      if (c.in_place) {
+        ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0);
+      }
+    }
+    const std::set<std::string> before = Listing(dir.path());
+    std::filesystem::remove(expected / "stderr");
+    const int status = RunFailingFrom(args("40", dir.path()), expected / "stderr", c.nr, 3, EIO);
+    if (status == -1) GTEST_SKIP() << "no ptrace here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string err = ReadFile(expected / "stderr");
+    ASSERT_EQ(err.find('\n'), err.size() - 1) << err;
+    const std::string told = "; the set could not be put back as it was; new: ";
+    const size_t at = err.find(told), old_at = err.find("; old: ");
+    ASSERT_NE(at, std::string::npos) << err;
+    ASSERT_NE(old_at, std::string::npos) << err;
+    EXPECT_EQ(err.substr(0, err.find(": ", at - 40)).rfind(kPrefix + std::string("Error writing "), 0), 0u)
+        << err;
+    const std::string new_list = err.substr(at + told.size(), old_at - at - told.size());
+    const std::string old_list = err.substr(old_at + 7, err.find(';', old_at + 7) - old_at - 7);
+    int news = 0;
+    for (const std::string& path : outputs(dir.path())) {
+      SCOPED_TRACE(path);
+      const bool is_new = new_list.find(path) != std::string::npos;
+      EXPECT_NE(is_new, old_list.find(path) != std::string::npos) << err;  // one or the other
+      news += is_new;
+      const std::string name = path.substr(dir.path().size() + 1);
+      EXPECT_TRUE(ReadFile(path) == (is_new ? ReadFile(expected / name) : old[path]));
+      // A renamed file's old version, under the name the line gives it.
+      const std::string beside = "; the old " + path + " is beside it as ";
+      const size_t b = err.find(beside);
+      EXPECT_EQ(b != std::string::npos, is_new && !c.in_place) << err;
+      if (b != std::string::npos) {
+        const size_t from = b + beside.size();
+        const std::string kept = err.substr(from, err.find_first_of(";\n", from) - from);
+        EXPECT_TRUE(ReadFile(dir / kept) == old[path]) << kept;
+        std::filesystem::remove(dir / kept);
+      }
+    }
+    EXPECT_EQ(news, 2);  // the two published before the third failed
+    EXPECT_EQ(Listing(dir.path()), before);
+  }
+}
+
+// Syncs that fail (EIO): the temporary's or the rewrite's own fails the export with the reason
+// and the old file kept; the folder's, once the set is in place, fails it with the files new;
+// an old file that cannot be removed once the new one is in place is a warning naming it.
+TEST(Interrupted, FailedSyncsAndRemovalsAreReported) {
+  struct Case {
+    const char* what;
+    SyscallFault fault;
+    bool in_place;
+    int code;
+    const char* told;  // after "Error writing PATH: ", or the warning after "warning: the old PATH "
+    bool published;
+  };
+  const Case cases[] = {
+      {"the temporary's sync", {__NR_fdatasync, 0, ~0u, EIO}, false, 1, "Input/output error", false},
+      {"the rewrite's sync", {__NR_fsync, 0, ~0u, EIO}, true, 1, "Input/output error", false},
+      {"the folder's sync", {__NR_fsync, 0, ~0u, EIO}, false, 1,
+       "Input/output error; the files are in place, but their folder could not be synced to the "
+       "disk", true},
+      {"the old copy's removal", {__NR_unlinkat, 0, ~0u, EPERM}, false, 0,
+       "could not be removed and is left beside it as ", true},
+  };
+  const std::string old = Exported(kSmall), sheet = Exported(kLarger);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir / "sheet.pcx";
+    WriteFile(path, old);
+    if (c.in_place) {
+      ASSERT_EQ(link(path.c_str(), (dir / "other.pcx").c_str()), 0);
+    }
+    const pid_t pid = SpawnExporter({"-f", "Glyphgrid Fixture", "-s", "40", path}, dir / "stderr",
+                                    c.fault, false);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "no seccomp here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << status;
+    const std::string err = ReadFile(dir / "stderr");
+    std::set<std::string> names{"sheet.pcx", "stderr"};
+    if (c.in_place) names.insert("other.pcx");
+    if (c.code) {
+      EXPECT_EQ(err, kPrefix + ("Error writing " + path) + ": " + c.told + "\n");
+    } else {
+      const std::string warning = kPrefix + ("warning: the old " + path + " ") + c.told;
+      ASSERT_EQ(err.rfind(warning, 0), 0u) << err;
+      const std::string kept = err.substr(warning.size(), err.find(':', warning.size()) - warning.size());
+      EXPECT_EQ(err.substr(warning.size() + kept.size()), ": Operation not permitted\n");
+      EXPECT_TRUE(ReadFile(dir / kept) == old);
+      names.insert(kept);
+    }
+    EXPECT_TRUE(ReadFile(path) == (c.published ? sheet : old));
+    EXPECT_EQ(Listing(dir.path()), names);
   }
 }
 
