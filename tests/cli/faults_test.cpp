@@ -997,6 +997,65 @@ TEST(NothingLost, AnExistingSheetSurvivesEveryFailedExport) {
   }
 }
 
+// A packed set replaced by one of fewer pages: once the new set is in place, the pages the old
+// descriptor named and the new one does not are gone, in each descriptor form; files it names
+// that are not this sheet's pages, or not in its folder, links, and everything a failed export
+// would have replaced stay.
+TEST(NothingLost, ReplacingAPackedSetRemovesThePagesItNoLongerNames) {
+  struct Case {
+    const char* form;
+    const char* texture;  // the old set's largest page: binary names are of one length
+    const char* new_args;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"text", "64", "-s 1", false},
+      {"xml", "64", "-s 1", false},
+      {"binary", "128", "-s 2", false},
+      {"text", "64", "--size=-2731", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + (c.fails ? " failing" : ""));
+    ScratchDir dir;
+    const std::string options = " --layout packed --descriptor " + Quote(dir / "p.fnt") +
+                                " --descriptor-format " + c.form + " " + Quote(dir / "p.png");
+    ASSERT_EQ(RunExporter("-f 'DejaVu Sans' -s 4 --texture " + std::string(c.texture) + options).code, 0);
+    std::set<std::string> old = Listing(dir.path());
+    ASSERT_GT(old.size(), 3u);  // several pages
+    // Beside them: names of no page of the sheet, and a link where a page was.
+    WriteFile(dir / "p_x.png", "mine");
+    WriteFile(dir / "keep.png", "mine");
+    std::filesystem::remove(dir / "p_1.png");
+    ASSERT_EQ(symlink("keep.png", (dir / "p_1.png").c_str()), 0);
+    const std::set<std::string> before = Listing(dir.path());
+    const Result r = RunExporter("-f 'DejaVu Sans' " + std::string(c.new_args) + " --texture " +
+                                 c.texture + options);
+    EXPECT_EQ(r.code, c.fails ? 1 : 0) << r.err;
+    std::set<std::string> expected = before;
+    if (!c.fails) {
+      // The new set's pages from its own run.
+      ScratchDir fresh;
+      ASSERT_EQ(RunExporter("-f 'DejaVu Sans' " + std::string(c.new_args) + " --texture " +
+                            c.texture + " --layout packed --descriptor " + Quote(fresh / "p.fnt") +
+                            " --descriptor-format " + c.form + " " + Quote(fresh / "p.png")).code, 0);
+      expected = Listing(fresh.path());
+      expected.insert({"p_x.png", "keep.png", "p_1.png"});
+    }
+    EXPECT_EQ(Listing(dir.path()), expected);
+    EXPECT_EQ(ReadFile(dir / "keep.png"), "mine");
+  }
+  // A descriptor naming what is no page of the sheet, or outside its folder: left alone.
+  ScratchDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "sub"));
+  WriteFile(dir / "p.fnt", "info face=\"x\"\npage id=0 file=\"notes.txt\"\npage id=1 file=\"sub/p_1.png\"\n"
+                          "page id=2 file=\"../p_2.png\"\npage id=3 file=\"p.fnt\"\n");
+  for (const char* name : {"notes.txt", "sub/p_1.png"}) WriteFile(dir / name, "mine");
+  ASSERT_EQ(RunExporter("-f 'DejaVu Sans' -s 1 --layout packed --descriptor " + Quote(dir / "p.fnt") +
+                        " " + Quote(dir / "p.png")).code, 0);
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"notes.txt", "p.fnt", "p.png", "sub"}));
+  EXPECT_EQ(Listing(dir / "sub"), std::set<std::string>{"p_1.png"});
+}
+
 TEST(NothingLost, TwoExportsInARowGiveTheSecondFileWhole) {
   const std::string small = Exported(kSmall);
   const std::string large = Exported("-f 'DejaVu Sans' -s 12 -m antialiased");
