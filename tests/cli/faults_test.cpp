@@ -353,10 +353,13 @@ TEST(OutputFaults, TheStandardStreamsAreWrittenAsTheyAreNeverReopened) {
   const std::string all = dir / "all.h", gfx = dir / "font.h";
   ASSERT_EQ(RunExporter(std::string(kSmall) + " --symbol font --gfx " + Quote(gfx) + " " +
                         Quote(sheet)).code, 0);
-  ASSERT_EQ(shell("{ echo '// part 1'; " + exporter + " --symbol font --gfx /dev/stdout " + Quote(sheet) +
-                  "; echo '// part 3'; } >" + Quote(all)),
-            0);
-  EXPECT_TRUE(ReadFile(all) == "// part 1\n" + ReadFile(gfx) + "// part 3\n");
+  for (const char* into : {" >", " | cat >"}) {  // a file, and a pipe
+    SCOPED_TRACE(into);
+    ASSERT_EQ(shell("{ echo '// part 1'; " + exporter + " --symbol font --gfx /dev/stdout " +
+                    Quote(sheet) + "; echo '// part 3'; }" + into + Quote(all)),
+              0);
+    EXPECT_TRUE(ReadFile(all) == "// part 1\n" + ReadFile(gfx) + "// part 3\n");
+  }
 }
 
 // One output named twice is one mistake, refused before any work with one message and one exit
