@@ -344,14 +344,24 @@ Status CommitAll(SheetFile* const* files, size_t count, std::vector<std::string>
 
 void RemoveBeside(const std::string& path, const std::vector<std::string>& names,
                   std::vector<std::string>* warnings) {
+  if (names.empty() || path == "-") return;
+  // The folder the path names, as its pages' names are made from it (a link that is the
+  // sheet's own name leads elsewhere).
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  Fd dir;
   Place place;
-  if (names.empty() || path == "-" || ResolvePlace(path, &place) != 0 || place.procfs) return;
+  if (folder == "." || folder == "/")
+    dir.reset(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  else if (ResolvePlace(folder, &place) == 0 && !place.procfs && S_ISDIR(place.st.st_mode))
+    dir = std::move(place.file);
+  if (dir.get() < 0) return;
   for (const std::string& name : names) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
     struct stat st {};
-    if (fstatat(place.dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
       continue;
-    if (unlinkat(place.dir.get(), name.c_str(), 0) != 0 && errno != ENOENT && warnings)
+    if (unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT && warnings)
       warnings->push_back("the old page " + Escaped(name) + " beside " + Escaped(path) +
                           " could not be removed: " + std::strerror(errno));
   }

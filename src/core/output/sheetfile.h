@@ -151,8 +151,8 @@ Status CheckPlaces(const std::string* paths, size_t count);
 // always do; a path that cannot be resolved meets no other.
 bool SamePlace(const std::string& a, const std::string& b);
 
-// Removes the regular files called names (no folders in them) from the folder path is in;
-// links and anything else are left. For the files of an old set that the set just put in
+// Removes the regular files called names (no folders in them) from the folder path's text
+// names; links and anything else are left. For the files of an old set that the set just put in
 // place replaces without naming them; a name that cannot be removed is a warning.
 void RemoveBeside(const std::string& path, const std::vector<std::string>& names,
                   std::vector<std::string>* warnings);
