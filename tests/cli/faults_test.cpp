@@ -582,7 +582,17 @@ Traced RunStoppedAtFirstWrite(const std::vector<std::string>& args, const std::s
 int RunFailingFrom(const std::vector<std::string>& args, const std::string& err, long nr,
                    int from, int error) {
 #if defined(__x86_64__)
+  // LeakSanitizer cannot look for leaks in a process that is traced to its end.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string kept = options ? options : "";
+  if (kSanitized) setenv("ASAN_OPTIONS", (kept + ":detect_leaks=0").c_str(), 1);
   const pid_t pid = SpawnExporter(args, err, SyscallFault(), true);
+  if (kSanitized) {
+    if (options)
+      setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+      unsetenv("ASAN_OPTIONS");
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFSTOPPED(status)) return -1;
