@@ -711,27 +711,32 @@ TEST(Interrupted, ARewriteInPlaceThatFailsMidwayPutsTheOldContentBack) {
   }
 }
 
-// Publishing that fails at the third file, and whose undo fails too (every rename, or every
-// reservation of a rewrite's size, from the third on): one line says which files are new,
-// which are old, and under what name each old file waits beside its target.
+// Publishing that fails midway, and whose undo fails too (every rename, every reservation of
+// a rewrite's size, every write of one, from a given call on): one line says which files are
+// new, which old, which partly overwritten, and under what name each old file waits beside its
+// target.
 TEST(Interrupted, AFailedUndoNamesEveryFileNewOldAndLeftBeside) {
   struct Case {
     const char* what;
     long nr;
+    int from;       // the first call that fails
     bool in_place;  // every output hard-linked, so rewritten in place
+    int news, partials;
   };
   const Case cases[] = {
-      {"renames", SYS_renameat2, false},
-      {"rewrites in place", SYS_fallocate, true},
+      {"renames from the third", SYS_renameat2, 3, false, 2, 0},
+      {"reservations from the third", SYS_fallocate, 3, true, 2, 0},
+      // The sheet's second write fails, and so does every one putting it back.
+      {"writes from the second", SYS_pwrite64, 2, true, 0, 1},
   };
+  // The sheet first, of 350 KB: written in place in several writes.
   const auto outputs = [](const std::string& d) {
-    return std::vector<std::string>{d + "/sheet.png", d + "/sheet.fnt", d + "/sheet.h",
-                                    d + "/sheet.bdf"};
+    return std::vector<std::string>{d + "/sheet.pcx", d + "/sheet.h", d + "/sheet.bdf"};
   };
   const auto args = [&](const char* size, const std::string& d) {
     const std::vector<std::string> o = outputs(d);
-    return std::vector<std::string>{"-f", "Glyphgrid Fixture", "-s", size, "--descriptor", o[1],
-                                    "--c-header", o[2], "--bdf", o[3], o[0]};
+    return std::vector<std::string>{"-f", "Glyphgrid Fixture", "-s", size, "--c-header", o[1],
+                                    "--bdf", o[2], o[0]};
   };
   const auto run = [](const std::vector<std::string>& a) {
     std::string line;
@@ -753,31 +758,40 @@ TEST(Interrupted, AFailedUndoNamesEveryFileNewOldAndLeftBeside) {
     }
     const std::set<std::string> before = Listing(dir.path());
     std::filesystem::remove(expected / "stderr");
-    const int status = RunFailingFrom(args("40", dir.path()), expected / "stderr", c.nr, 3, EIO);
+    const int status = RunFailingFrom(args("40", dir.path()), expected / "stderr", c.nr, c.from, EIO);
     if (status == -1) GTEST_SKIP() << "no ptrace here";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string err = ReadFile(expected / "stderr");
     ASSERT_EQ(err.find('\n'), err.size() - 1) << err;
-    const std::string told = "; the set could not be put back as it was; new: ";
-    const size_t at = err.find(told), old_at = err.find("; old: ");
-    ASSERT_NE(at, std::string::npos) << err;
-    ASSERT_NE(old_at, std::string::npos) << err;
-    EXPECT_EQ(err.substr(0, err.find(": ", at - 40)).rfind(kPrefix + std::string("Error writing "), 0), 0u)
-        << err;
-    const std::string new_list = err.substr(at + told.size(), old_at - at - told.size());
-    const std::string old_list = err.substr(old_at + 7, err.find(';', old_at + 7) - old_at - 7);
-    int news = 0;
+    EXPECT_EQ(err.rfind(kPrefix + std::string("Error writing ") + dir.path(), 0), 0u) << err;
+    const std::string told = "; the set could not be put back as it was";
+    ASSERT_NE(err.find(told), std::string::npos) << err;
+    // The list after "; what: ", up to the next "; ".
+    const auto list = [&](const std::string& what) {
+      const size_t at = err.find("; " + what + ": ");
+      if (at == std::string::npos) return std::string();
+      const size_t from = at + what.size() + 4;
+      return err.substr(from, err.find_first_of(";\n", from) - from);
+    };
+    const std::string news = list("new"), olds = list("old"), partials = list("partly overwritten");
+    int new_count = 0, partial_count = 0;
     for (const std::string& path : outputs(dir.path())) {
       SCOPED_TRACE(path);
-      const bool is_new = new_list.find(path) != std::string::npos;
-      EXPECT_NE(is_new, old_list.find(path) != std::string::npos) << err;  // one or the other
-      news += is_new;
+      // ", " or the end after each name: one is not the start of another.
+      const auto in = [&](const std::string& l) { return (l + ", ").find(path + ", ") != std::string::npos; };
+      EXPECT_EQ(in(news) + in(olds) + in(partials), 1) << err;  // one of the three
+      new_count += in(news);
+      partial_count += in(partials);
       const std::string name = path.substr(dir.path().size() + 1);
-      EXPECT_TRUE(ReadFile(path) == (is_new ? ReadFile(expected / name) : old[path]));
+      if (in(news)) {
+        EXPECT_TRUE(ReadFile(path) == ReadFile(expected / name));
+      } else if (in(olds)) {
+        EXPECT_TRUE(ReadFile(path) == old[path]);
+      }
       // A renamed file's old version, under the name the line gives it.
       const std::string beside = "; the old " + path + " is beside it as ";
       const size_t b = err.find(beside);
-      EXPECT_EQ(b != std::string::npos, is_new && !c.in_place) << err;
+      EXPECT_EQ(b != std::string::npos, in(news) && !c.in_place) << err;
       if (b != std::string::npos) {
         const size_t from = b + beside.size();
         const std::string kept = err.substr(from, err.find_first_of(";\n", from) - from);
@@ -785,7 +799,8 @@ TEST(Interrupted, AFailedUndoNamesEveryFileNewOldAndLeftBeside) {
         std::filesystem::remove(dir / kept);
       }
     }
-    EXPECT_EQ(news, 2);  // the two published before the third failed
+    EXPECT_EQ(new_count, c.news) << err;
+    EXPECT_EQ(partial_count, c.partials) << err;
     EXPECT_EQ(Listing(dir.path()), before);
   }
 }

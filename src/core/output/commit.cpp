@@ -177,7 +177,7 @@ Status SheetFile::Apply() {
 }
 
 SheetFile::Undone SheetFile::Undo(std::string* aside) {
-  if (!applied_) return Undone::Old;
+  if (!applied_) return partial_ ? Undone::Partial : Undone::Old;
   applied_ = false;
   if (mode_ == Mode::InPlace) {
     bool touched = false;
@@ -308,6 +308,7 @@ Status CommitAll(SheetFile* const* files, size_t count, std::vector<std::string>
       std::vector<std::string> now_new, now_old, partial, beside;
       for (size_t i = 0; i < count; ++i)
         if (is_stream(files[i])) now_new.push_back(files[i]->path());
+      // applied counts the file that failed too: a rewrite it left partly overwritten.
       for (size_t i = applied; i-- > 0;) {
         std::string kept;
         switch (order[i]->Undo(&kept)) {
@@ -318,8 +319,10 @@ Status CommitAll(SheetFile* const* files, size_t count, std::vector<std::string>
         if (!kept.empty())
           beside.push_back("the old " + Escaped(order[i]->path()) + " is beside it as " + Escaped(kept));
       }
-      if (now_new.size() > static_cast<size_t>(std::count_if(files, files + count, is_stream)) ||
-          !partial.empty()) {
+      // One file alone says what became of it in its own detail.
+      if (order.size() > 1 &&
+          (now_new.size() > static_cast<size_t>(std::count_if(files, files + count, is_stream)) ||
+           !partial.empty())) {
         for (SheetFile* f : order)
           if (std::find(now_new.begin(), now_new.end(), f->path()) == now_new.end() &&
               std::find(partial.begin(), partial.end(), f->path()) == partial.end())

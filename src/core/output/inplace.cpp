@@ -138,5 +138,6 @@ Status SheetFile::CopyIn(int from, off_t size, bool restoring, bool* touched_out
   }
   if (restoring || !touched) return WriteFailed(err, restoring ? "the file is partly overwritten" : nullptr);
   if (backup_ >= 0 && CopyIn(backup_, backup_size_, true).ok()) return WriteFailed(err);
+  partial_ = true;
   return WriteFailed(err, "the file is partly overwritten");
 }

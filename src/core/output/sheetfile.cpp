@@ -52,7 +52,7 @@ void SheetFile::Abandon() {
   ReleaseName();
   CloseFd(&dir_);
   mode_ = Mode::None;
-  finished_ = applied_ = created_ = replaced_ = has_old_ = false;
+  finished_ = applied_ = created_ = replaced_ = partial_ = has_old_ = false;
   write_error_ = 0;
   backup_size_ = 0;
   new_ino_ = 0;

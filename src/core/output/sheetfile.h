@@ -107,6 +107,7 @@ class SheetFile {
   bool temp_is_old_ = false;  // temp_ names the replaced file, kept until the set is in place
   bool created_ = false;      // published under a name that had no file
   bool replaced_ = false;     // published over the old file, which is gone
+  bool partial_ = false;      // a rewrite in place that failed and could not be put back
   int dir_ = -1;       // the target's folder
   int fd_ = -1;        // the file the stream writes to: temporary, spool or direct
   int target_ = -1;    // the target, when rewritten in place (locked)
