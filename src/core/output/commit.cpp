@@ -257,7 +257,8 @@ Status CommitAll(SheetFile* const* files, size_t count, std::vector<std::string>
       return l.dev == id.folder_dev && l.ino == id.folder_ino;
     });
     if (known == folders.end())
-      folders.push_back({id.folder_dev, id.folder_ino, Fd(openat(f->dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), f, renamed});
+      folders.push_back({id.folder_dev, id.folder_ino,
+                         Fd(openat(f->dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), f, renamed});
     else
       known->renamed = known->renamed || renamed;
   }
@@ -317,7 +318,8 @@ Status CommitAll(SheetFile* const* files, size_t count, std::vector<std::string>
           case SheetFile::Undone::Partial: partial.push_back(order[i]->path()); break;
         }
         if (!kept.empty())
-          beside.push_back("the old " + Escaped(order[i]->path()) + " is beside it as " + Escaped(kept));
+          beside.push_back("the old " + Escaped(order[i]->path()) + " is beside it as " +
+                           Escaped(kept));
       }
       // One file alone says what became of it in its own detail.
       if (order.size() > 1 &&
@@ -351,7 +353,8 @@ void RemoveBeside(const std::string& path, const std::vector<std::string>& names
   // The folder the path names, as its pages' names are made from it (a link that is the
   // sheet's own name leads elsewhere).
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   Fd dir;
   Place place;
   if (folder == "." || folder == "/")

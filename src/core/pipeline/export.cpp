@@ -164,7 +164,8 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
     for (std::string& name : StalePages(OldDescriptorPages(outputs.files[i].path), page_files[i],
                                         sheet_name)) {
       const size_t slash = sheet->path.rfind('/');
-      const std::string path = sheet->path.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
+      const std::string path =
+          sheet->path.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
       if (std::none_of(written.begin(), written.end(),
                        [&](const std::string& out) { return SamePlace(path, out); }))
         stale.push_back(std::move(name));

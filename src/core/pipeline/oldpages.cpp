@@ -104,9 +104,11 @@ std::vector<std::string> StalePages(const std::vector<std::string>& old_pages,
   const auto is_page = [&](const std::string& name) {
     if (name == base) return true;
     if (name.size() <= stem.size() + 1 + ending.size() || name.compare(0, stem.size(), stem) != 0 ||
-        name[stem.size()] != '_' || name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+        name[stem.size()] != '_' ||
+        name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
       return false;
-    const std::string number = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - ending.size());
+    const std::string number =
+        name.substr(stem.size() + 1, name.size() - stem.size() - 1 - ending.size());
     return number.find_first_not_of("0123456789") == std::string::npos;
   };
   std::vector<std::string> stale;
