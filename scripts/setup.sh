@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev libstb-dev
   python3-pil netpbm pngcheck xfonts-utils love chromium
-  fonts-wqy-microhei optipng
+  fonts-wqy-microhei optipng python3-fonttools
   clang libclang-rt-14-dev
   mandoc groff-base desktop-file-utils appstream bash-completion
   dpkg-dev fakeroot lintian file
@@ -21,6 +21,18 @@ packages=(
 )
 # npm comes with nodejs from some sources, and as a package of its own from Debian's.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+# lv_font_conv, the reference the LVGL tests compare with, from npm into a folder of the tree.
+install_lv_font_conv() {
+  local dir
+  dir="$(cd "$(dirname "$0")/.." && pwd)/build-npm"
+  [ -x "$dir/node_modules/.bin/lv_font_conv" ] && return 0
+  command -v npm >/dev/null || return 0
+  mkdir -p "$dir"
+  npm install --no-audit --no-fund --prefix "$dir" lv_font_conv@1.5.3 >/dev/null ||
+    echo "setup.sh: lv_font_conv did not install; the tests that compare with it skip" >&2
+}
+trap install_lv_font_conv EXIT
 
 missing=()
 for p in "${packages[@]}"; do
