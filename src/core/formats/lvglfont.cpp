@@ -178,9 +178,12 @@ Status BuildLvglFont(const GlyphTable& table, const SheetLayout& layout, const F
   try {
     out.bpp = bits;
     out.glyphs.resize(inked.size() + 1);
-    std::vector<BitWriter> plain(inked.size()), packed(inked.size());
+    // The bitmaps plain and compressed after the line XOR, the smaller written. (LVGL also
+    // reads them compressed without the XOR, which came out larger on every font tried.)
+    std::vector<BitWriter> forms[2] = {std::vector<BitWriter>(inked.size()),
+                                       std::vector<BitWriter>(inked.size())};
+    size_t form_bytes[2] = {0, 0};
     const bool compressible = compress && (bits == 2 || bits == 4);
-    size_t plain_bytes = 0, packed_bytes = 0;
     std::vector<uint8_t> levels;
     for (size_t i = 0; i < inked.size(); ++i) {
       const InkedGlyph& in = inked[i];
@@ -196,15 +199,12 @@ Status BuildLvglFont(const GlyphTable& table, const SheetLayout& layout, const F
       g.ofs_y = layout.base - (in.y + in.height);
       levels.resize(in.ink.size());
       for (size_t p = 0; p < in.ink.size(); ++p) levels[p] = InkLevel(in.ink[p], top);
-      PackPlain(levels, bits, &plain[i]);
-      plain_bytes += plain[i].bytes().size();
-      if (compressible) {
-        CompressGlyph(levels.data(), in.width, in.height, bits, true, &packed[i]);
-        packed_bytes += packed[i].bytes().size();
-      }
+      PackPlain(levels, bits, &forms[0][i]);
+      if (compressible) CompressGlyph(levels.data(), in.width, in.height, bits, true, &forms[1][i]);
+      for (int form = 0; form < 2; ++form) form_bytes[form] += forms[form][i].bytes().size();
     }
-    out.bitmap_format = compressible && packed_bytes < plain_bytes ? 1 : 0;
-    const std::vector<BitWriter>& chosen = out.bitmap_format ? packed : plain;
+    out.bitmap_format = compressible && form_bytes[1] < form_bytes[0] ? 1 : 0;
+    const std::vector<BitWriter>& chosen = forms[out.bitmap_format];
     for (size_t i = 0; i < inked.size(); ++i) {
       LvglGlyph& g = out.glyphs[i + 1];
       g.bitmap_index = static_cast<uint32_t>(out.bitmap.size());
@@ -473,7 +473,14 @@ Status WriteLvglBin(const LvglFont& font, FILE* f) {
       max_y = std::max<int64_t>(max_y, g.ofs_y + g.box_h);
     }
   }
-  const int adv_bits = BitsFor(0, adv), wh_bits = BitsFor(0, wh);
+  // Advances in whole pixels where they all are, and none at all where they are all one.
+  bool whole = true, one = true;
+  for (size_t id = 1; id < font.glyphs.size(); ++id) {
+    whole = whole && font.glyphs[id].adv_w % 16 == 0;
+    one = one && font.glyphs[id].adv_w == font.glyphs[1].adv_w;
+  }
+  const uint32_t adv_unit = whole ? 16 : 1;
+  const int adv_bits = one ? 0 : BitsFor(0, adv / adv_unit), wh_bits = BitsFor(0, wh);
   const int xy_bits = BitsFor(xy_lo < 0 ? xy_lo : -1, xy_hi);  // signed
   const bool wide_ids = font.glyphs.size() > 256;
 
@@ -484,7 +491,7 @@ Status WriteLvglBin(const LvglFont& font, FILE* f) {
     const LvglGlyph& g = font.glyphs[id];
     loca.push_back(static_cast<uint32_t>(glyf.size() + 8));
     BitWriter w;
-    w.Put(g.adv_w, adv_bits);
+    w.Put(g.adv_w / adv_unit, adv_bits);
     w.Put(static_cast<uint32_t>(g.ofs_x), xy_bits);
     w.Put(static_cast<uint32_t>(g.ofs_y), xy_bits);
     w.Put(static_cast<uint32_t>(g.box_w), wh_bits);
@@ -509,11 +516,11 @@ Status WriteLvglBin(const LvglFont& font, FILE* f) {
   Put16(&head, 0);  // line gap
   Put16(&head, min_y);
   Put16(&head, max_y);
-  Put16(&head, 0);  // no advance shared by all
+  Put16(&head, one ? font.glyphs[1].adv_w / adv_unit : 0);  // the advance shared by all
   Put16(&head, k.empty() ? 0 : k.scale);
   head.push_back(long_offsets ? 1 : 0);
   head.push_back(wide_ids ? 1 : 0);
-  head.push_back(1);  // advances in 1/16 pixels
+  head.push_back(whole ? 0 : 1);  // advances in whole or 1/16 pixels
   head.push_back(static_cast<uint8_t>(font.bpp));
   head.push_back(static_cast<uint8_t>(xy_bits));
   head.push_back(static_cast<uint8_t>(wh_bits));
