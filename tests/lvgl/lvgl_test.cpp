@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,11 +88,13 @@ TEST(LvglRle, DecodesToThePixelsCoded) {
 }
 
 // A font compiled as C against LVGL's declarations and printed through its structures.
+// defines: lv_conf.h's settings, as -D options.
 bool CompiledFont(const std::string& c_file, const std::string& symbol, int lvgl,
-                  const std::string& dir, lvgl_reader::Font* font, std::string* why) {
+                  const std::string& dir, lvgl_reader::Font* font, std::string* why,
+                  const std::string& defines = "") {
   const std::string program = dir + "/dump" + std::to_string(lvgl);
   const std::string compile =
-      "cc -std=c99 -Wall -Wextra -Werror -DLVGL_VERSION_MAJOR=" + std::to_string(lvgl) +
+      "cc -std=c99 -Wall -Wextra -Werror " + defines + " -DLVGL_VERSION_MAJOR=" + std::to_string(lvgl) +
       " -I" + Quote(GLYPHGRID_LVGL_HEADERS) + " " + Quote("-DFONT_FILE=\"" + c_file + "\"") +
       " -DSYMBOL=" + symbol + " -o " + Quote(program) + " " +
       Quote(std::string(GLYPHGRID_LVGL_HEADERS) + "/dump.c") + " 2>&1";
@@ -173,6 +176,55 @@ TEST(LvglFont, SparseCodesMapAsTheyWereAsked) {
   for (const char32_t c : {U' ', U'~', U'\u00C0', U'\u017F', U'\u20AC', U'\u2190', U'\u2203'})
     EXPECT_EQ(font.glyphs.count(c), 1u) << static_cast<unsigned long>(c);
   EXPECT_EQ(font.glyphs.count(U'\u2201'), 0u);
+}
+
+// A font LVGL would draw nothing of, or garbage, under the lv_conf.h it is built with stops
+// the build instead: compressed glyphs without LVGL's decoder, boxes past the small glyph
+// descriptions' 8 bits without the large ones. Built as it asks, it holds what the binary
+// does, kerning past one byte's reach scaled with it.
+TEST(LvglFont, StopsABuildThatCouldNotDrawIt) {
+  testing_files::ScratchDir dir;
+  const std::string c_file = dir / "big.c", bin = dir / "big.bin";
+  const testing_exporter::Result r = testing_exporter::Run(
+      "--font-file " + Quote(kDejaVu) + " --px -300 -m antialiased --chars 65-90 --lvgl " +
+      Quote(c_file) + " --lvgl-bin " + Quote(bin));
+  ASSERT_EQ(r.code, 0) << r.err;
+  lvgl_reader::Font font, compiled;
+  std::string why;
+  ASSERT_TRUE(lvgl_reader::ReadBin(Bytes(bin), &font, &why)) << why;
+  EXPECT_GT(font.glyphs.at(U'W').box_w, 255);
+  EXPECT_LT(font.kerning.at({U'A', U'V'}), -128);
+  for (const int lvgl : {8, 9}) {
+    EXPECT_FALSE(CompiledFont(c_file, "big", lvgl, dir.path(), &compiled, &why));
+    EXPECT_NE(why.find("set LV_FONT_FMT_TXT_LARGE to 1"), std::string::npos) << why;
+    EXPECT_FALSE(CompiledFont(c_file, "big", lvgl, dir.path(), &compiled, &why,
+                              "-DLV_FONT_FMT_TXT_LARGE=1 -DLV_USE_FONT_COMPRESSED=0"));
+    EXPECT_NE(why.find("set LV_USE_FONT_COMPRESSED to 1"), std::string::npos) << why;
+    ASSERT_TRUE(CompiledFont(c_file, "big", lvgl, dir.path(), &compiled, &why,
+                             "-DLV_FONT_FMT_TXT_LARGE=1"))
+        << why;
+    EXPECT_TRUE(SameFont(compiled, font)) << Describe(compiled) << " beside " << Describe(font);
+  }
+}
+
+// The C file's first comment has the command that remakes it, files by name alone, and
+// nothing in it ends the comment early.
+TEST(LvglFont, SaysTheCommandThatRemakesIt) {
+  testing_files::ScratchDir dir;
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  const std::string c_file = dir / "sub/x.c";
+  const testing_exporter::Result r = testing_exporter::Run(
+      "--font-file=" + Quote(kDejaVu) + " --px -16 --chars ' 32-126' -y 'Regular */' --lvgl " +
+      Quote(c_file));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string text = testing_files::ReadFile(c_file);
+  EXPECT_NE(text.find(" * Made by: glyphgrid-export --font-file=DejaVuSans.ttf --px -16 "
+                      "--chars ' 32-126' -y 'Regular * /' --lvgl x.c\n"),
+            std::string::npos)
+      << text.substr(0, 300);
+  lvgl_reader::Font font;
+  std::string why;
+  EXPECT_TRUE(CompiledFont(c_file, "x", 9, dir.path(), &font, &why)) << why;
 }
 
 // Our font's string beside FreeType's own rendering of it at the same size: the same ink, in
