@@ -320,6 +320,7 @@ TEST(LvglFont, MatchesLvFontConv) {
     cases.push_back({wqy, hanzi, 4, true});
     cases.push_back({wqy, hanzi, 2, false});
   }
+  std::map<int, lvgl_reader::Font> compressed_theirs;  // lv_font_conv's, by depth
   for (const Export& e : cases) {
     const std::string what = std::string(e.font == kDejaVu ? "DejaVu Sans" : "WenQuanYi") +
                              " at " + std::to_string(e.bits) + " bits" +
@@ -345,6 +346,15 @@ TEST(LvglFont, MatchesLvFontConv) {
     std::string why;
     ASSERT_TRUE(lvgl_reader::ReadBin(Bytes(dir.path() + "/theirs.bin"), &theirs, &why)) << why;
     EXPECT_EQ(ours.bitmap_format, theirs.bitmap_format == 1 && e.bits != 8 ? 1 : 0);
+    // Its compressed glyphs, read by the decoder here, are its plain ones: the decoder
+    // reads another encoder's output as LVGL does.
+    if (e.font == kDejaVu && e.compress) {
+      compressed_theirs[e.bits] = theirs;
+    } else if (e.font == kDejaVu && compressed_theirs.count(e.bits)) {
+      for (const auto& [code, g] : theirs.glyphs)
+        EXPECT_EQ(compressed_theirs[e.bits].glyphs.at(code).pixels, g.pixels)
+            << static_cast<unsigned long>(code);
+    }
     EXPECT_NEAR(ours.line_height, theirs.line_height, 2);
     EXPECT_NEAR(ours.base_line, theirs.base_line, 1);
     ASSERT_EQ(ours.glyphs.size(), theirs.glyphs.size());
