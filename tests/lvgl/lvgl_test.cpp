@@ -53,13 +53,15 @@ TEST(LvglRle, DecodesToThePixelsCoded) {
     std::vector<uint8_t> (*make)(int n, int top, std::mt19937& r);
   };
   const Case cases[] = {
-      {"noise", 13, 9, [](int n, int top, std::mt19937& r) {
+      {"noise", 13, 9,
+       [](int n, int top, std::mt19937& r) {
          std::vector<uint8_t> v(n);
          for (auto& p : v) p = static_cast<uint8_t>(r() % (top + 1));
          return v;
        }},
       // Runs about the one-bit repeats' end and the counter's, and past its largest count.
-      {"runs", 40, 30, [](int n, int top, std::mt19937& r) {
+      {"runs", 40, 30,
+       [](int n, int top, std::mt19937& r) {
          std::vector<uint8_t> v;
          const int lengths[] = {1, 2, 3, 10, 11, 12, 13, 63, 64, 73, 74, 75, 76, 200};
          for (int k = 0; static_cast<int>(v.size()) < n; ++k)
@@ -67,10 +69,12 @@ TEST(LvglRle, DecodesToThePixelsCoded) {
          v.resize(n);
          return v;
        }},
-      {"one value", 17, 17, [](int n, int top, std::mt19937&) {
+      {"one value", 17, 17,
+       [](int n, int top, std::mt19937&) {
          return std::vector<uint8_t>(n, static_cast<uint8_t>(top));
        }},
-      {"one pixel", 1, 1, [](int, int top, std::mt19937&) {
+      {"one pixel", 1, 1,
+       [](int, int top, std::mt19937&) {
          return std::vector<uint8_t>(1, static_cast<uint8_t>(top));
        }},
   };
@@ -80,8 +84,8 @@ TEST(LvglRle, DecodesToThePixelsCoded) {
         const std::vector<uint8_t> pixels = c.make(c.width * c.height, (1 << bpp) - 1, random);
         BitWriter w;
         CompressGlyph(pixels.data(), c.width, c.height, bpp, prefilter, &w);
-        EXPECT_EQ(lvgl_reader::Decode(w.bytes().data(), w.bytes().size(), c.width, c.height,
-                                      bpp, prefilter ? 1 : 2),
+        EXPECT_EQ(lvgl_reader::Decode(w.bytes().data(), w.bytes().size(), c.width, c.height, bpp,
+                                      prefilter ? 1 : 2),
                   pixels)
             << c.what << " at " << bpp << " bits, prefilter " << prefilter;
       }
@@ -94,12 +98,13 @@ bool CompiledFont(const std::string& c_file, const std::string& symbol, int lvgl
                   const std::string& defines = "") {
   const std::string program = dir + "/dump" + std::to_string(lvgl);
   const std::string compile =
-      "cc -std=c99 -Wall -Wextra -Werror " + defines + " -DLVGL_VERSION_MAJOR=" + std::to_string(lvgl) +
-      " -I" + Quote(GLYPHGRID_LVGL_HEADERS) + " " + Quote("-DFONT_FILE=\"" + c_file + "\"") +
-      " -DSYMBOL=" + symbol + " -o " + Quote(program) + " " +
-      Quote(std::string(GLYPHGRID_LVGL_HEADERS) + "/dump.c") + " 2>&1";
+      "cc -std=c99 -Wall -Wextra -Werror " + defines +
+      " -DLVGL_VERSION_MAJOR=" + std::to_string(lvgl) + " -I" + Quote(GLYPHGRID_LVGL_HEADERS) +
+      " " + Quote("-DFONT_FILE=\"" + c_file + "\"") + " -DSYMBOL=" + symbol + " -o " +
+      Quote(program) + " " + Quote(std::string(GLYPHGRID_LVGL_HEADERS) + "/dump.c") + " 2>&1";
   std::string out;
-  if (!Output(compile, &out)) return *why = "does not compile for LVGL " + std::to_string(lvgl) + ":\n" + out, false;
+  if (!Output(compile, &out))
+    return *why = "does not compile for LVGL " + std::to_string(lvgl) + ":\n" + out, false;
   if (!Output(Quote(program), &out)) return *why = "its dump failed", false;
   return lvgl_reader::ReadDump(out, font, why);
 }
@@ -139,9 +144,9 @@ struct Export {
 void ExpectOneFont(const Export& e, const std::string& dir, lvgl_reader::Font* font) {
   const std::string c_file = dir + "/font.c", bin = dir + "/font.bin";
   const testing_exporter::Result r = testing_exporter::Run(
-      "--font-file " + Quote(e.font) + " --px -16 -m antialiased --chars " + e.chars +
-      " --bits " + std::to_string(e.bits) + (e.compress ? "" : " --no-compress") +
-      " --lvgl " + Quote(c_file) + " --lvgl-bin " + Quote(bin) + " " + Quote(dir + "/sheet.pcx"));
+      "--font-file " + Quote(e.font) + " --px -16 -m antialiased --chars " + e.chars + " --bits " +
+      std::to_string(e.bits) + (e.compress ? "" : " --no-compress") + " --lvgl " + Quote(c_file) +
+      " --lvgl-bin " + Quote(bin) + " " + Quote(dir + "/sheet.pcx"));
   ASSERT_EQ(r.code, 0) << r.err;
   std::string why;
   ASSERT_TRUE(lvgl_reader::ReadBin(Bytes(bin), font, &why)) << why;
@@ -171,7 +176,10 @@ TEST(LvglFont, CFileAndBinaryHoldTheSameGlyphsAtEveryDepth) {
 TEST(LvglFont, SparseCodesMapAsTheyWereAsked) {
   testing_files::ScratchDir dir;
   lvgl_reader::Font font;
-  ExpectOneFont({kDejaVu, "32-126,0xC0-0x17F,0x391-0x3A1,0x3A3-0x3C9,0x20AC,0x2190,0x2200,0x2203,0x2205,0x2208,0x2211,0x221E,0x2248,0x2260", 4, true},
+  ExpectOneFont({kDejaVu,
+                 "32-126,0xC0-0x17F,0x391-0x3A1,0x3A3-0x3C9,0x20AC,0x2190,0x2200,0x2203,0x2205,"
+                 "0x2208,0x2211,0x221E,0x2248,0x2260",
+                 4, true},
                 dir.path(), &font);
   for (const char32_t c : {U' ', U'~', U'\u00C0', U'\u017F', U'\u20AC', U'\u2190', U'\u2203'})
     EXPECT_EQ(font.glyphs.count(c), 1u) << static_cast<unsigned long>(c);
@@ -200,8 +208,8 @@ TEST(LvglFont, StopsABuildThatCouldNotDrawIt) {
     EXPECT_FALSE(CompiledFont(c_file, "big", lvgl, dir.path(), &compiled, &why,
                               "-DLV_FONT_FMT_TXT_LARGE=1 -DLV_USE_FONT_COMPRESSED=0"));
     EXPECT_NE(why.find("set LV_USE_FONT_COMPRESSED to 1"), std::string::npos) << why;
-    ASSERT_TRUE(CompiledFont(c_file, "big", lvgl, dir.path(), &compiled, &why,
-                             "-DLV_FONT_FMT_TXT_LARGE=1"))
+    ASSERT_TRUE(
+        CompiledFont(c_file, "big", lvgl, dir.path(), &compiled, &why, "-DLV_FONT_FMT_TXT_LARGE=1"))
         << why;
     EXPECT_TRUE(SameFont(compiled, font)) << Describe(compiled) << " beside " << Describe(font);
   }
@@ -213,9 +221,9 @@ TEST(LvglFont, SaysTheCommandThatRemakesIt) {
   testing_files::ScratchDir dir;
   ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
   const std::string c_file = dir / "sub/x.c";
-  const testing_exporter::Result r = testing_exporter::Run(
-      "--font-file=" + Quote(kDejaVu) + " --px -16 --chars ' 32-126' -y 'Regular */' --lvgl " +
-      Quote(c_file));
+  const testing_exporter::Result r =
+      testing_exporter::Run("--font-file=" + Quote(kDejaVu) +
+                            " --px -16 --chars ' 32-126' -y 'Regular */' --lvgl " + Quote(c_file));
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string text = testing_files::ReadFile(c_file);
   EXPECT_NE(text.find(" * Made by: glyphgrid-export --font-file=DejaVuSans.ttf --px -16 "
@@ -312,7 +320,8 @@ TEST(LvglFont, MatchesLvFontConv) {
                               Quote(kWqy) + " " + Quote(wqy),
                           &out);
   std::string hanzi;  // 3,000 CJK characters, every other code from U+4E00
-  for (int c = 0x4E00; c < 0x4E00 + 6000; c += 2) hanzi += (hanzi.empty() ? "" : ",") + std::to_string(c);
+  for (int c = 0x4E00; c < 0x4E00 + 6000; c += 2)
+    hanzi += (hanzi.empty() ? "" : ",") + std::to_string(c);
   std::vector<Export> cases;
   for (const int bits : {1, 2, 4, 8})
     for (const bool compress : {true, false}) cases.push_back({kDejaVu, "32-126", bits, compress});
@@ -322,26 +331,34 @@ TEST(LvglFont, MatchesLvFontConv) {
   }
   std::map<int, lvgl_reader::Font> compressed_theirs;  // lv_font_conv's, by depth
   for (const Export& e : cases) {
-    const std::string what = std::string(e.font == kDejaVu ? "DejaVu Sans" : "WenQuanYi") +
-                             " at " + std::to_string(e.bits) + " bits" +
+    const std::string what = std::string(e.font == kDejaVu ? "DejaVu Sans" : "WenQuanYi") + " at " +
+                             std::to_string(e.bits) + " bits" +
                              (e.compress ? "" : ", --no-compress");
     SCOPED_TRACE(what);
     lvgl_reader::Font ours, theirs;
     ExpectOneFont(e, dir.path(), &ours);
     const std::string args = "--size 16 --bpp " + std::to_string(e.bits) + " --font " +
-                             Quote(e.font) + " -r " + e.chars + (e.compress ? "" : " --no-compress");
-    ASSERT_TRUE(Output(Quote(tool) + " " + args + " --format bin -o " + Quote(dir.path() + "/theirs.bin"), &out)) << out;
+                             Quote(e.font) + " -r " + e.chars +
+                             (e.compress ? "" : " --no-compress");
+    ASSERT_TRUE(Output(
+        Quote(tool) + " " + args + " --format bin -o " + Quote(dir.path() + "/theirs.bin"), &out))
+        << out;
     // Its C file once a depth: the CJK runs would only repeat it, slowly.
     if (e.font == kDejaVu) {
-      ASSERT_TRUE(Output(Quote(tool) + " " + args + " --format lvgl -o " + Quote(dir.path() + "/theirs.c"), &out)) << out;
+      ASSERT_TRUE(Output(
+          Quote(tool) + " " + args + " --format lvgl -o " + Quote(dir.path() + "/theirs.c"), &out))
+          << out;
     }
     for (const int lvgl : {8, 9}) {
       if (e.font != kDejaVu) break;
-      EXPECT_TRUE(Output("cc -std=c99 -Wall -Wextra -Werror -fsyntax-only -DLV_LVGL_H_INCLUDE_SIMPLE"
-                         " -DLVGL_VERSION_MAJOR=" + std::to_string(lvgl) + " -I" +
-                         Quote(std::string(GLYPHGRID_LVGL_HEADERS) + "/lvgl") + " " +
-                         Quote(dir.path() + "/theirs.c") + " 2>&1", &out))
-          << "lv_font_conv's C file for LVGL " << lvgl << ":\n" << out;
+      EXPECT_TRUE(Output(
+          "cc -std=c99 -Wall -Wextra -Werror -fsyntax-only -DLV_LVGL_H_INCLUDE_SIMPLE"
+          " -DLVGL_VERSION_MAJOR=" +
+              std::to_string(lvgl) + " -I" + Quote(std::string(GLYPHGRID_LVGL_HEADERS) + "/lvgl") +
+              " " + Quote(dir.path() + "/theirs.c") + " 2>&1",
+          &out))
+          << "lv_font_conv's C file for LVGL " << lvgl << ":\n"
+          << out;
     }
     std::string why;
     ASSERT_TRUE(lvgl_reader::ReadBin(Bytes(dir.path() + "/theirs.bin"), &theirs, &why)) << why;
@@ -382,8 +399,10 @@ TEST(LvglFont, MatchesLvFontConv) {
     const double mean = sum / static_cast<double>(ours.glyphs.size());
     const size_t our_bytes = Bytes(dir.path() + "/font.bin").size();
     const size_t their_bytes = Bytes(dir.path() + "/theirs.bin").size();
-    std::printf("%s: binary %zu bytes beside lv_font_conv's %zu; ink differs by %.3f on "
-                "average, %.3f at most\n", what.c_str(), our_bytes, their_bytes, mean, worst);
+    std::printf(
+        "%s: binary %zu bytes beside lv_font_conv's %zu; ink differs by %.3f on "
+        "average, %.3f at most\n",
+        what.c_str(), our_bytes, their_bytes, mean, worst);
     EXPECT_LT(mean, 0.25);
   }
 }

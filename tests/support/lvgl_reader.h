@@ -161,7 +161,8 @@ inline bool ReadBin(const std::vector<uint8_t>& f, Font* font, std::string* why)
     // The bitmap follows the fields bit for bit.
     std::vector<uint8_t> bitmap;
     while (b.pos() < (end - at) * 8) bitmap.push_back(static_cast<uint8_t>(b.Get(8)));
-    g.pixels = Decode(bitmap.data(), bitmap.size(), g.box_w, g.box_h, font->bpp, font->bitmap_format);
+    g.pixels =
+        Decode(bitmap.data(), bitmap.size(), g.box_w, g.box_h, font->bpp, font->bitmap_format);
   }
 
   std::vector<char32_t> code_of(count, 0);
@@ -232,7 +233,8 @@ inline bool ReadDump(const std::string& text, Font* font, std::string* why) {
         in >> std::hex >> v >> std::dec;
         b = static_cast<uint8_t>(v);
       }
-      g.pixels = Decode(bitmap.data(), bitmap.size(), g.box_w, g.box_h, font->bpp, font->bitmap_format);
+      g.pixels =
+          Decode(bitmap.data(), bitmap.size(), g.box_w, g.box_h, font->bpp, font->bitmap_format);
       font->glyphs[code] = std::move(g);
     } else if (word == "kern") {
       uint32_t l, r;

@@ -51,13 +51,15 @@ std::vector<LvglCmap> ChooseCmaps(const std::vector<char32_t>& codes) {
   std::vector<int64_t> cost(n + 1, 0);
   std::vector<size_t> from(n + 1, 0);
   std::vector<bool> sparse(n + 1, false);
-  auto before = [&](size_t i) { return static_cast<int64_t>(runs[i].index); };  // codes before run i
+  auto before = [&](size_t i) {
+    return static_cast<int64_t>(runs[i].index);
+  };  // codes before run i
   // The sparse candidates i of the window: cost[i] - 2 * codes before run i, kept increasing.
   std::deque<size_t> window;
   size_t lo = 0;
   for (size_t j = 0; j < n; ++j) {
-    while (!window.empty() && cost[window.back()] - 2 * before(window.back()) >=
-                                  cost[j] - 2 * before(j))
+    while (!window.empty() &&
+           cost[window.back()] - 2 * before(window.back()) >= cost[j] - 2 * before(j))
       window.pop_back();
     window.push_back(j);
     while (runs[j].last - runs[lo].first >= kCmapSpan) ++lo;
@@ -137,8 +139,8 @@ LvglKerning ChooseKerning(std::vector<std::pair<std::pair<uint16_t, uint16_t>, i
     k.right_count = static_cast<int>(columns.size());
     k.class_values.assign(rows.size() * columns.size(), 0);
     for (const auto& [ids, v] : values)
-      k.class_values[static_cast<size_t>(left[ids.first] - 1) * columns.size() +
-                     right[ids.second] - 1] = v;
+      k.class_values[static_cast<size_t>(left[ids.first] - 1) * columns.size() + right[ids.second] -
+                     1] = v;
     k.left_map = std::move(left);
     k.right_map = std::move(right);
   } else {
@@ -166,7 +168,8 @@ Status BuildLvglFont(const GlyphTable& table, const SheetLayout& layout, const F
     return s;
   if (inked.empty()) return Refuse("an empty set of characters.");
   if (inked.size() >= 0xFFFF)
-    return Refuse(std::to_string(inked.size()) + " characters: its glyph ids are 16-bit, up "
+    return Refuse(std::to_string(inked.size()) +
+                  " characters: its glyph ids are 16-bit, up "
                   "to 65534 characters; choose fewer.");
   const int scale = table.rendering().scale();
   // The finest advance the metrics hold, capture pixels at 8 to one in Antialiased, in 1/16.
@@ -190,8 +193,8 @@ Status BuildLvglFont(const GlyphTable& table, const SheetLayout& layout, const F
       LvglGlyph& g = out.glyphs[i + 1];
       g.code = in.code;
       const auto fine = advance16.find(in.code);
-      g.adv_w = static_cast<uint32_t>(std::max<int64_t>(
-          0, fine != advance16.end() ? fine->second : int64_t{in.advance} * 16));
+      g.adv_w = static_cast<uint32_t>(
+          std::max<int64_t>(0, fine != advance16.end() ? fine->second : int64_t{in.advance} * 16));
       if (in.width == 0 || in.height == 0) continue;
       g.box_w = in.width;
       g.box_h = in.height;
@@ -215,13 +218,16 @@ Status BuildLvglFont(const GlyphTable& table, const SheetLayout& layout, const F
                                         : static_cast<uint32_t>(g.box_w * g.box_h * bits);
       out.bitmap.insert(out.bitmap.end(), bytes.begin(), bytes.end());
     }
-    if (out.bitmap.size() > 0xFFFFFFFFu) return Refuse("bitmaps of more than 4 GB; choose fewer characters.");
+    if (out.bitmap.size() > 0xFFFFFFFFu)
+      return Refuse("bitmaps of more than 4 GB; choose fewer characters.");
     for (const LvglGlyph& g : out.glyphs) {
       out.large = out.large || g.bitmap_index >= 1u << 20 || g.adv_w >= 1u << 12 || g.box_w > 255 ||
-                  g.box_h > 255 || g.ofs_x < -128 || g.ofs_x > 127 || g.ofs_y < -128 || g.ofs_y > 127;
+                  g.box_h > 255 || g.ofs_x < -128 || g.ofs_x > 127 || g.ofs_y < -128 ||
+                  g.ofs_y > 127;
       if (g.box_w > 0xFFFF || g.box_h > 0xFFFF || g.ofs_x < -32768 || g.ofs_x > 32767 ||
           g.ofs_y < -32768 || g.ofs_y > 32767)
-        return Refuse("the glyph of " + CodeName(g.code) + ": its boxes are 16-bit; choose a "
+        return Refuse("the glyph of " + CodeName(g.code) +
+                      ": its boxes are 16-bit; choose a "
                       "smaller size.");
     }
 
@@ -242,7 +248,8 @@ Status BuildLvglFont(const GlyphTable& table, const SheetLayout& layout, const F
     }
     out.kerning = ChooseKerning(std::move(pairs), out.glyphs.size());
   } catch (const std::bad_alloc&) {
-    return Status::Error("There is not enough memory to write the LVGL font; choose a smaller size.");
+    return Status::Error(
+        "There is not enough memory to write the LVGL font; choose a smaller size.");
   }
 
   out.family = metrics.family;
@@ -250,7 +257,8 @@ Status BuildLvglFont(const GlyphTable& table, const SheetLayout& layout, const F
   out.size = layout.size ? layout.size : layout.line_height;
   out.base_line = layout.line_height - layout.base;
   if (metrics.underline_thickness > 0) {
-    out.underline_position = std::clamp(Rounded(metrics.underline_position / 64.0 / scale), -128, 127);
+    out.underline_position =
+        std::clamp(Rounded(metrics.underline_position / 64.0 / scale), -128, 127);
     out.underline_thickness =
         std::clamp(Rounded(metrics.underline_thickness / 64.0 / scale), 1, 127);
   }
@@ -289,10 +297,14 @@ void PutArray(FILE* f, const char* type, const std::string& name, const std::vec
 
 const char* CmapTypeName(LvglCmapType t) {
   switch (t) {
-    case kFormat0Full: return "LV_FONT_FMT_TXT_CMAP_FORMAT0_FULL";
-    case kSparseFull: return "LV_FONT_FMT_TXT_CMAP_SPARSE_FULL";
-    case kFormat0Tiny: return "LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY";
-    case kSparseTiny: break;
+    case kFormat0Full:
+      return "LV_FONT_FMT_TXT_CMAP_FORMAT0_FULL";
+    case kSparseFull:
+      return "LV_FONT_FMT_TXT_CMAP_SPARSE_FULL";
+    case kFormat0Tiny:
+      return "LV_FONT_FMT_TXT_CMAP_FORMAT0_TINY";
+    case kSparseTiny:
+      break;
   }
   return "LV_FONT_FMT_TXT_CMAP_SPARSE_TINY";
 }
@@ -309,8 +321,7 @@ void PutCodeComment(FILE* f, char32_t code) {
 Status WriteLvglC(const LvglFont& font, const std::string& symbol, const std::string& recipe,
                   FILE* f) {
   const char* s = symbol.c_str();
-  fprintf(f,
-          "/* An LVGL font written by Glyphgrid: %s, %d pixels a line, %d bit%s a pixel%s.\n",
+  fprintf(f, "/* An LVGL font written by Glyphgrid: %s, %d pixels a line, %d bit%s a pixel%s.\n",
           CommentSafe(font.family).c_str(), font.line_height, font.bpp, font.bpp == 1 ? "" : "s",
           font.bitmap_format ? ", compressed" : "");
   if (!recipe.empty()) fprintf(f, " * Made by: %s\n", CommentSafe(recipe).c_str());
@@ -341,8 +352,8 @@ Status WriteLvglC(const LvglFont& font, const std::string& symbol, const std::st
     first = false;
     PutCodeComment(f, g.code);
     for (uint32_t b = 0; b < g.bitmap_bytes; ++b)
-      fprintf(f, "%s0x%02X%s", b % kValuesPerLine ? " " : "\n    ",
-              font.bitmap[g.bitmap_index + b], b + 1 == g.bitmap_bytes ? "" : ",");
+      fprintf(f, "%s0x%02X%s", b % kValuesPerLine ? " " : "\n    ", font.bitmap[g.bitmap_index + b],
+              b + 1 == g.bitmap_bytes ? "" : ",");
   }
   // A C array may not be empty: a font without ink keeps one byte.
   fputs(first ? "\n    0\n};\n\n" : "\n};\n\n", f);
@@ -369,7 +380,8 @@ Status WriteLvglC(const LvglFont& font, const std::string& symbol, const std::st
   fprintf(f, "static const lv_font_fmt_txt_cmap_t %s_cmaps[] = {\n", s);
   for (size_t i = 0; i < font.cmaps.size(); ++i) {
     const LvglCmap& m = font.cmaps[i];
-    const std::string list = m.unicode_list.empty() ? "NULL" : symbol + "_codes_" + std::to_string(i);
+    const std::string list =
+        m.unicode_list.empty() ? "NULL" : symbol + "_codes_" + std::to_string(i);
     fprintf(f,
             "    {.range_start = %lu, .range_length = %lu, .glyph_id_start = %lu, "
             ".unicode_list = %s, .glyph_id_ofs_list = NULL, .list_length = %zu, .type = %s}%s\n",
@@ -508,7 +520,7 @@ Status WriteLvglBin(const LvglFont& font, FILE* f) {
   std::vector<uint8_t> head;
   Put32(&head, 1);  // version
   Put16(&head, k.empty() ? 3 : 4);
-  Put16(&head, font.size);  // which LVGL's font manager matches
+  Put16(&head, font.size);                          // which LVGL's font manager matches
   Put16(&head, font.line_height - font.base_line);  // ascent
   Put16(&head, -font.base_line);                    // descent
   Put16(&head, font.line_height - font.base_line);
@@ -568,7 +580,8 @@ Status WriteLvglBin(const LvglFont& font, FILE* f) {
       for (const int8_t v : k.class_values) kern.push_back(static_cast<uint8_t>(v));
     } else {
       Put32(&kern, static_cast<int64_t>(k.pair_values.size()));
-      for (const uint16_t id : k.pair_ids) wide_ids ? Put16(&kern, id) : kern.push_back(static_cast<uint8_t>(id));
+      for (const uint16_t id : k.pair_ids)
+        wide_ids ? Put16(&kern, id) : kern.push_back(static_cast<uint8_t>(id));
       for (const int8_t v : k.pair_values) kern.push_back(static_cast<uint8_t>(v));
     }
     PutTable(f, "kern", std::move(kern));

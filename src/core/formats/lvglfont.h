@@ -22,7 +22,12 @@ struct LvglGlyph {
   uint32_t bitmap_bits = 0;  // of them used: the packed pixels, or the compressed stream
 };
 
-enum LvglCmapType : uint8_t { kFormat0Full = 0, kSparseFull = 1, kFormat0Tiny = 2, kSparseTiny = 3 };
+enum LvglCmapType : uint8_t {
+  kFormat0Full = 0,
+  kSparseFull = 1,
+  kFormat0Tiny = 2,
+  kSparseTiny = 3
+};
 
 struct LvglCmap {
   uint32_t range_start = 0;
@@ -48,12 +53,12 @@ struct LvglKerning {
 struct LvglFont {
   std::string family;
   int bpp = 4;
-  int bitmap_format = 0;  // 0 plain, 1 compressed after the line prefilter
+  int bitmap_format = 0;          // 0 plain, 1 compressed after the line prefilter
   std::vector<LvglGlyph> glyphs;  // id 0 is LVGL's reserved empty glyph
   std::vector<uint8_t> bitmap;
   std::vector<LvglCmap> cmaps;
   LvglKerning kerning;
-  int32_t size = 0;  // the em in pixels, else the line height
+  int32_t size = 0;                        // the em in pixels, else the line height
   int32_t line_height = 0, base_line = 0;  // base line above the line's bottom
   int32_t underline_position = 0, underline_thickness = 0;
   bool large = false;  // needs LVGL's large glyph descriptions (LV_FONT_FMT_TXT_LARGE)

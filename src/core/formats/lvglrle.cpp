@@ -31,8 +31,8 @@ void CompressGlyph(const uint8_t* pixels, int32_t width, int32_t height, int bpp
 
   Run state = Run::Single;
   uint8_t prev = 0;
-  int repeats = 0;     // Repeat: one-bit repeats so far
-  int remaining = 0;   // Counter: pixels the counter still covers, the last one read afresh
+  int repeats = 0;    // Repeat: one-bit repeats so far
+  int remaining = 0;  // Counter: pixels the counter still covers, the last one read afresh
   for (size_t i = 0; i < count; ++i) {
     const uint8_t p = v[i];
     switch (state) {
