@@ -106,7 +106,7 @@ const FormatInfo kFormats[] = {
              "      --symbol NAME      the header's or GFX font's prefix of names (default: from\n"
              "                         FILE's name)\n"
              "      --bits N           the C header's glyphs instead of the sheet, at 1, 2, 4 or 8\n"
-             "                         bits a pixel; a .vlw takes 8 only\n",
+             "                         bits a pixel, and the LVGL fonts' depth; a .vlw takes 8\n",
      .write = WriteHeader,
      .needs = kNeedsMetrics | kNeedsKerning | kHoldsSheet,
      .modifier = "symbol",
