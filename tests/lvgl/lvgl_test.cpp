@@ -276,9 +276,12 @@ TEST(LvglFont, DrawsAStringAsFreeTypeDoes) {
     ink_theirs += std::min(theirs[i], 255);
     diff += std::abs(ours[i] - std::min(theirs[i], 255));
   }
-  EXPECT_NEAR(ink_ours / ink_theirs, 1.0, 0.1);
-  // Misplaced ink counts twice: a glyph a pixel off would more than double this.
-  EXPECT_LT(diff / ink_theirs, 0.45) << "ink " << ink_ours << " beside FreeType's " << ink_theirs;
+  std::printf("the string's ink %.0f beside FreeType's %.0f, differing by %.3f of it\n", ink_ours,
+              ink_theirs, diff / ink_theirs);
+  // The capture's stems, hinted at 8 times the size, spread a little wider: 8 % more ink.
+  EXPECT_NEAR(ink_ours / ink_theirs, 1.0, 0.15);
+  // 0.17 measured; the string a pixel off comes to 1.0.
+  EXPECT_LT(diff / ink_theirs, 0.3) << "ink " << ink_ours << " beside FreeType's " << ink_theirs;
 }
 
 // What two rasterisers' glyphs differ by: the absolute difference of their coverage, each
