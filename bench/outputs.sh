@@ -110,7 +110,7 @@ command -v optipng >/dev/null || echo "(optipng is not installed: no reference s
 # LVGL's fonts beside lv_font_conv's for the same font, size, depth and codes: the wall time of
 # one whole run (the median of $runs, taking turns) writing the C file and the binary font, and
 # the binary font's bytes (both compress by default).
-lv_font_conv="$(dirname "$build")/build-npm/node_modules/.bin/lv_font_conv"
+lv_font_conv="$(cd "$(dirname "$0")/.." && pwd)/build/npm/node_modules/.bin/lv_font_conv"
 if [ -x "$lv_font_conv" ] && /usr/bin/python3 -c 'import fontTools' 2>/dev/null; then
   /usr/bin/python3 -c 'import sys; from fontTools.ttLib import TTCollection
 TTCollection(sys.argv[1]).fonts[0].save(sys.argv[2])' "$cjk" "$work/wqy.ttf"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, and the npm packages of the PixiJS
-# test; does nothing when all are present.
+# and LVGL tests; does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -22,18 +22,6 @@ packages=(
 # npm comes with nodejs from some sources, and as a package of its own from Debian's.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
-# lv_font_conv, the reference the LVGL tests compare with, from npm into a folder of the tree.
-install_lv_font_conv() {
-  local dir
-  dir="$(cd "$(dirname "$0")/.." && pwd)/build-npm"
-  [ -x "$dir/node_modules/.bin/lv_font_conv" ] && return 0
-  command -v npm >/dev/null || return 0
-  mkdir -p "$dir"
-  npm install --no-audit --no-fund --prefix "$dir" lv_font_conv@1.5.3 >/dev/null ||
-    echo "setup.sh: lv_font_conv did not install; the tests that compare with it skip" >&2
-}
-trap install_lv_font_conv EXIT
-
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -47,18 +35,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The npm packages of the engine tests (PixiJS, puppeteer-core, the web's BMFont parsers), into
-# build/npm (the tests that need them are skipped without them).
+# The npm packages of the engine tests (PixiJS, puppeteer-core, the web's BMFont parsers) and
+# of the LVGL tests (lv_font_conv), into build/npm (the tests that need them are skipped
+# without them).
 root="$(cd "$(dirname "$0")/.." && pwd)"
 npm_dir="$root/build/npm"
 if ! cmp -s "$root/tests/engines/pixi/package.json" "$npm_dir/package.json" ||
-   [ ! -d "$npm_dir/node_modules/pixi.js" ] || [ ! -d "$npm_dir/node_modules/puppeteer-core" ]; then
+   [ ! -d "$npm_dir/node_modules/pixi.js" ] || [ ! -d "$npm_dir/node_modules/puppeteer-core" ] ||
+   [ ! -d "$npm_dir/node_modules/lv_font_conv" ]; then
   if command -v npm >/dev/null; then
     mkdir -p "$npm_dir"
     cp "$root/tests/engines/pixi/package.json" "$npm_dir/package.json"
     npm install --prefix "$npm_dir" --no-audit --no-fund --loglevel=error ||
-      echo "setup: npm could not install the PixiJS test's packages; that test will be skipped"
+      echo "setup: npm could not install the engine and LVGL tests' packages; those tests will be skipped"
   else
-    echo "setup: no npm; the PixiJS test will be skipped"
+    echo "setup: no npm; the PixiJS and lv_font_conv tests will be skipped"
   fi
 fi
