@@ -119,9 +119,9 @@ TTCollection(sys.argv[1]).fonts[0].save(sys.argv[2])' "$cjk" "$work/wqy.ttf"
   echo "LVGL fonts at 16 px, 4 bits, compressed: median wall time of $runs runs (ms) and the"
   echo "binary font's bytes, beside lv_font_conv 1.5.3 writing the same two files."
   printf '%-30s %10s %10s %10s %10s\n' "font" "ours ms" "theirs ms" "ours B" "theirs B"
-  for spec in "DejaVu Sans 32-126|/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|32-126" \
+  for row in "DejaVu Sans 32-126|/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|32-126" \
               "WenQuanYi 3,000 CJK|$work/wqy.ttf|$hanzi"; do
-    IFS='|' read -r label font chars <<<"$spec"
+    IFS='|' read -r label font chars <<<"$row"
     read -r ours theirs < <(/usr/bin/python3 - "$runs" "$work" "$exporter" "$lv_font_conv" \
                               "$font" "$chars" <<'PY'
 import statistics, subprocess, sys, time
