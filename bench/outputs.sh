@@ -106,3 +106,47 @@ for mode in monochrome antialiased; do
   done
 done
 command -v optipng >/dev/null || echo "(optipng is not installed: no reference sizes)"
+
+# LVGL's fonts beside lv_font_conv's for the same font, size, depth and codes: the wall time of
+# one whole run (the median of $runs, taking turns) writing the C file and the binary font, and
+# the binary font's bytes (both compress by default).
+lv_font_conv="$(cd "$(dirname "$0")/.." && pwd)/build/npm/node_modules/.bin/lv_font_conv"
+if [ -x "$lv_font_conv" ] && /usr/bin/python3 -c 'import fontTools' 2>/dev/null; then
+  /usr/bin/python3 -c 'import sys; from fontTools.ttLib import TTCollection
+TTCollection(sys.argv[1]).fonts[0].save(sys.argv[2])' "$cjk" "$work/wqy.ttf"
+  hanzi=$(/usr/bin/python3 -c 'print(",".join(str(c) for c in range(0x4E00, 0x4E00 + 6000, 2)))')
+  echo
+  echo "LVGL fonts at 16 px, 4 bits, compressed: median wall time of $runs runs (ms) and the"
+  echo "binary font's bytes, beside lv_font_conv 1.5.3 writing the same two files."
+  printf '%-30s %10s %10s %10s %10s\n' "font" "ours ms" "theirs ms" "ours B" "theirs B"
+  for row in "DejaVu Sans 32-126|/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|32-126" \
+              "WenQuanYi 3,000 CJK|$work/wqy.ttf|$hanzi"; do
+    IFS='|' read -r label font chars <<<"$row"
+    read -r ours theirs < <(/usr/bin/python3 - "$runs" "$work" "$exporter" "$lv_font_conv" \
+                              "$font" "$chars" <<'PY'
+import statistics, subprocess, sys, time
+runs, work, exporter, tool, font, chars = int(sys.argv[1]), *sys.argv[2:]
+ours = [exporter, "--font-file", font, "--px", "-16", "-m", "antialiased", "--chars", chars,
+        "--bits", "4", "--lvgl", work + "/ours.c", "--lvgl-bin", work + "/ours.bin",
+        work + "/ours.pcx"]
+base = [tool, "--size", "16", "--bpp", "4", "--font", font, "-r", chars]
+theirs = [base + ["--format", "lvgl", "-o", work + "/theirs.c"],
+          base + ["--format", "bin", "-o", work + "/theirs.bin"]]
+t_ours, t_theirs = [], []
+for _ in range(runs):
+    start = time.perf_counter()
+    subprocess.run(ours, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    t_ours.append((time.perf_counter() - start) * 1000)
+    start = time.perf_counter()
+    for command in theirs:
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    t_theirs.append((time.perf_counter() - start) * 1000)
+print(f"{statistics.median(t_ours):.0f} {statistics.median(t_theirs):.0f}")
+PY
+)
+    printf '%-30s %10s %10s %10s %10s\n' "$label" "$ours" "$theirs" \
+      "$(stat -c %s "$work/ours.bin")" "$(stat -c %s "$work/theirs.bin")"
+  done
+else
+  echo "(lv_font_conv or fontTools is missing: scripts/setup.sh installs them; no LVGL figures)"
+fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, and the npm packages of the PixiJS
-# test; does nothing when all are present.
+# and LVGL tests; does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev libstb-dev
   python3-pil netpbm pngcheck xfonts-utils love chromium
-  fonts-wqy-microhei optipng
+  fonts-wqy-microhei optipng python3-fonttools
   clang libclang-rt-14-dev
   mandoc groff-base desktop-file-utils appstream bash-completion
   dpkg-dev fakeroot lintian file
@@ -35,18 +35,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The npm packages of the engine tests (PixiJS, puppeteer-core, the web's BMFont parsers), into
-# build/npm (the tests that need them are skipped without them).
+# The npm packages of the engine tests (PixiJS, puppeteer-core, the web's BMFont parsers) and
+# of the LVGL tests (lv_font_conv), into build/npm (the tests that need them are skipped
+# without them).
 root="$(cd "$(dirname "$0")/.." && pwd)"
 npm_dir="$root/build/npm"
 if ! cmp -s "$root/tests/engines/pixi/package.json" "$npm_dir/package.json" ||
-   [ ! -d "$npm_dir/node_modules/pixi.js" ] || [ ! -d "$npm_dir/node_modules/puppeteer-core" ]; then
+   [ ! -d "$npm_dir/node_modules/pixi.js" ] || [ ! -d "$npm_dir/node_modules/puppeteer-core" ] ||
+   [ ! -d "$npm_dir/node_modules/lv_font_conv" ]; then
   if command -v npm >/dev/null; then
     mkdir -p "$npm_dir"
     cp "$root/tests/engines/pixi/package.json" "$npm_dir/package.json"
     npm install --prefix "$npm_dir" --no-audit --no-fund --loglevel=error ||
-      echo "setup: npm could not install the PixiJS test's packages; that test will be skipped"
+      echo "setup: npm could not install the engine and LVGL tests' packages; those tests will be skipped"
   else
-    echo "setup: no npm; the PixiJS test will be skipped"
+    echo "setup: no npm; the PixiJS and lv_font_conv tests will be skipped"
   fi
 fi

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <getopt.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,37 @@ int UsageError(const std::string& message) { return Fail(kExitUsage, message); }
 int FlushedStdout() {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   return Fail(kExitFailed, std::string("Error writing standard output: ") + std::strerror(errno));
+}
+
+// A word as a POSIX shell reads it back: itself when plain, else in single quotes.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+    return std::isalnum(c) || std::strchr("_./=,:+-@%", c);
+  });
+  if (plain) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The command line that remakes the outputs, with every file by its name alone: a path's
+// folders are this machine's, not the reader's.
+std::string Recipe(int argc, char** argv) {
+  std::string recipe = kProgram;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    // A long option's value after =, a short option's after its letter.
+    size_t start = 0;
+    if (word.rfind("--", 0) == 0)
+      start = word.find('=') == std::string::npos ? 0 : word.find('=') + 1;
+    else if (word.size() > 2 && word[0] == '-')
+      start = 2;
+    const size_t slash = word.rfind('/');
+    if (slash != std::string::npos && slash >= start && slash + 1 < word.size())
+      word.erase(start, slash + 1 - start);
+    recipe += " " + ShellWord(word);
+  }
+  return recipe;
 }
 
 // getopt_long's table of the rows: a row with a letter returns it, any other 256 + its index;
@@ -129,6 +162,7 @@ int ParseArguments(int argc, char** argv, Request* request) {
   if (Status s = FinishRequest(std::vector<std::string>(argv + optind, argv + argc), request);
       !s.ok())
     return UsageError(s.message());
+  request->outputs.options.recipe = Recipe(argc, argv);
   return -1;
 }
 

@@ -258,6 +258,11 @@ const OptionRow kTrailingRows[] = {
        r->outputs.options.bits = *bits;
        return Status();
      }},
+    {"no-compress", 0, false, "",  // told with --lvgl, whose bitmaps it leaves plain
+     [](const OptionRow&, const char*, Request* r) {
+       r->outputs.options.no_compress = true;
+       return Status();
+     }},
     {"font-file", 0, true,
      "      --font-file PATH   draw with this font file instead of a face: TrueType,\n"
      "                         OpenType, Type 1, BDF or PCF\n",

@@ -86,7 +86,7 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
   const afx::FileDialogRequest& r = seams_.fileDialogs[0];
   EXPECT_FALSE(r.open);
   EXPECT_EQ(r.title, "Export Font");
-  ASSERT_EQ(r.filters.size(), 8u);
+  ASSERT_EQ(r.filters.size(), 10u);
   EXPECT_EQ(r.filters[0].description, "PCX Files (*.pcx)");
   EXPECT_EQ(r.filters[0].patterns, "*.pcx");
   EXPECT_EQ(r.filters[1].description, "PNG Files (*.png)");
@@ -101,8 +101,12 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
   EXPECT_EQ(r.filters[5].patterns, "*.vlw");
   EXPECT_EQ(r.filters[6].description, "BDF Fonts (*.bdf)");
   EXPECT_EQ(r.filters[6].patterns, "*.bdf");
-  EXPECT_EQ(r.filters[7].description, "All Files (*.*)");
-  EXPECT_EQ(r.filters[7].patterns, "*.*");
+  EXPECT_EQ(r.filters[7].description, "LVGL Fonts (*.c)");
+  EXPECT_EQ(r.filters[7].patterns, "*.c");
+  EXPECT_EQ(r.filters[8].description, "LVGL Binary Fonts (*.bin)");
+  EXPECT_EQ(r.filters[8].patterns, "*.bin");
+  EXPECT_EQ(r.filters[9].description, "All Files (*.*)");
+  EXPECT_EQ(r.filters[9].patterns, "*.*");
   EXPECT_EQ(r.defaultExt, "pcx");
   EXPECT_EQ(r.fileName, "");
   EXPECT_EQ(r.flags, 6u);  // the overwrite prompt, the read-only box hidden

@@ -398,11 +398,12 @@ TEST(FirmwareFonts, OptionsThatCannotBeMetExitTwoAndFormatLimitsOne) {
   };
   const ErrorCase cases[] = {
       {"--bits 3 --c-header x.h x.pcx", 2, "--bits: \"3\" is no depth: use 1, 2, 4 or 8."},
-      {"--bits 4 x.pcx", 2, "--bits needs --c-header or --vlw."},
-      {"--bits 4 --gfx x.h x.pcx", 2, "--bits needs --c-header or --vlw."},
+      {"--bits 4 x.pcx", 2, "--bits needs --c-header or --vlw or --lvgl or --lvgl-bin."},
+      {"--bits 4 --gfx x.h x.pcx", 2, "--bits needs --c-header or --vlw or --lvgl or --lvgl-bin."},
       {"--bits 4 --c-header x.h --vlw x.vlw x.pcx", 2,
        "--bits 4: --vlw takes 8 bits a pixel only; write it in a run of its own."},
-      {"--symbol Font x.pcx", 2, "--symbol needs --c-header or --gfx."},
+      {"--symbol Font x.pcx", 2, "--symbol needs --c-header, --gfx or --lvgl."},
+      {"--no-compress --gfx x.h x.pcx", 2, "--no-compress needs --lvgl or --lvgl-bin."},
       {"--gfx - x.pcx", 2, "--gfx needs a file of its own."},
       {"--c-header x.h --gfx x.h x.pcx", 2, "--gfx needs a file of its own."},
       {"--vlw x.pcx x.pcx", 2, "--vlw needs a file of its own."},

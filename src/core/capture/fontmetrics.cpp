@@ -25,6 +25,7 @@ FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning, CFon
     for (const char32_t c : set) m.advances.push_back(dc.GetTextExtent(&c, 1).cx);
   }
   if (old) dc.SelectObject(old);
+  font->Underline(&m.underline_position, &m.underline_thickness);
   if (with_kerning) m.kerning = font->KerningPairs(set.data(), set.size());
   return m;
 }

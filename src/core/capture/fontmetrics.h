@@ -18,6 +18,10 @@ struct FontMetrics {
   int32_t em = 0;  // the em height asked for (a negative height), 0 when a cell was asked
   std::vector<int32_t> advances;  // one per character, in whole capture pixels
   std::vector<gdi::KerningPair> kerning;  // 1/64 capture pixels; only when asked for
+  // The face's underline in 1/64 capture pixels: its top above the base line (negative below)
+  // and its thickness; 0 and 0 when the face has none.
+  int32_t underline_position = 0;
+  int32_t underline_thickness = 0;
 };
 
 // Measures font for the characters of set; kerning only when with_kerning. target, when given,

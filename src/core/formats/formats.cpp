@@ -7,6 +7,7 @@
 #include "bdffont.h"
 #include "cheader.h"
 #include "gfxfont.h"
+#include "lvglfont.h"
 #include "pcxsheet.h"
 #include "pngsheet.h"
 #include "vlwfont.h"
@@ -42,6 +43,24 @@ Status WriteGfx(const SheetData& d, FILE* f) { return WriteGfxFont(d.glyphs, d.l
 Status WriteVlw(const SheetData& d, FILE* f) { return WriteVlwFont(d.glyphs, d.layout, d.metrics, f); }
 
 Status WriteBdf(const SheetData& d, FILE* f) { return WriteBdfFont(d.glyphs, d.layout, d.metrics, f); }
+
+// LVGL's font as the options shape it, for either of its files.
+Status BuildLvgl(const SheetData& d, LvglFont* font) {
+  const int bits = d.options.bits ? d.options.bits : LvglDefaultBits(d.layout.antialias);
+  return BuildLvglFont(d.glyphs, d.layout, d.metrics, bits, !d.options.no_compress, font);
+}
+
+Status WriteLvgl(const SheetData& d, FILE* f) {
+  LvglFont font;
+  if (Status s = BuildLvgl(d, &font); !s.ok()) return s;
+  return WriteLvglC(font, Symbol(d), d.options.recipe, f);
+}
+
+Status WriteLvglBinary(const SheetData& d, FILE* f) {
+  LvglFont font;
+  if (Status s = BuildLvgl(d, &font); !s.ok()) return s;
+  return WriteLvglBin(font, f);
+}
 
 const FormatInfo kFormats[] = {
     {.name = "pcx",
@@ -87,7 +106,7 @@ const FormatInfo kFormats[] = {
              "      --symbol NAME      the header's or GFX font's prefix of names (default: from\n"
              "                         FILE's name)\n"
              "      --bits N           the C header's glyphs instead of the sheet, at 1, 2, 4 or 8\n"
-             "                         bits a pixel; a .vlw takes 8 only\n",
+             "                         bits a pixel, and the LVGL fonts' depth; a .vlw takes 8\n",
      .write = WriteHeader,
      .needs = kNeedsMetrics | kNeedsKerning | kHoldsSheet,
      .modifier = "symbol",
@@ -118,6 +137,30 @@ const FormatInfo kFormats[] = {
      .help = "      --bdf FILE.bdf     also a BDF font: one bit a pixel, as --gfx\n",
      .write = WriteBdf,
      .needs = kNeedsMetrics},
+    {.name = "lvgl",
+     .role = FormatRole::Side,
+     .endings = {".c"},
+     .label = "LVGL Fonts (*.c)",
+     .help = "      --lvgl FILE.c      also an LVGL font (lv_font_fmt_txt) for LVGL 8 and 9, its\n"
+             "                         glyphs at --bits (default 4 antialiased, 1 monochrome),\n"
+             "                         named by --symbol; 2 and 4 bits compressed where smaller\n"
+             "                         (LV_USE_FONT_COMPRESSED)\n"
+             "      --no-compress      LVGL fonts with plain bitmaps\n",
+     .write = WriteLvgl,
+     .needs = kNeedsMetrics | kNeedsKerning | kHoldsInk,
+     .modifier = "symbol",
+     .modifier_takes_value = true,
+     .depths = kAnyDepth},
+    {.name = "lvgl-bin",
+     .role = FormatRole::Side,
+     .endings = {".bin"},
+     .label = "LVGL Binary Fonts (*.bin)",
+     .help = "      --lvgl-bin FILE.bin\n"
+             "                         also the same LVGL font in the binary form LVGL loads at\n"
+             "                         run time (lv_binfont_create)\n",
+     .write = WriteLvglBinary,
+     .needs = kNeedsMetrics | kNeedsKerning | kHoldsInk,
+     .depths = kAnyDepth},
 };
 
 }  // namespace

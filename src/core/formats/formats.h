@@ -23,6 +23,9 @@ struct FormatOptions {
   std::optional<DescriptorFormat> descriptor_format;  // unset: by the descriptor's ending
   std::string symbol;  // the C header's and GFX font's prefix of names; empty: from the file's name
   int bits = 0;  // the grey depth of a format that takes one (1, 2, 4 or 8); 0: its default
+  bool no_compress = false;  // LVGL's fonts with plain bitmaps even where compressing pays
+  // The command that remakes the outputs, for those that say it (LVGL's C font); empty: none.
+  std::string recipe;
 };
 
 // What a writer reads: the table, its layout and metrics, all measured already.

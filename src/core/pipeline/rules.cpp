@@ -106,7 +106,7 @@ const OutputRule kRules[] = {
      [](const ExportOutputs& o, Parts*) {
        return o.options.descriptor_format.has_value() && !WritesModifier(o, "descriptor-format");
      }},
-    {"--symbol without a file whose names it sets", "--symbol needs --c-header or --gfx.",
+    {"--symbol without a file whose names it sets", "--symbol needs --c-header, --gfx or --lvgl.",
      [](const ExportOutputs& o, Parts*) {
        return !o.options.symbol.empty() && !WritesModifier(o, "symbol");
      }},
@@ -128,6 +128,10 @@ const OutputRule kRules[] = {
      }},
     {"a side file on \"-\" or in another output's file or stream", "{} needs a file of its own.",
      SharedFile},
+    {"--no-compress without an LVGL font", "--no-compress needs --lvgl or --lvgl-bin.",
+     [](const ExportOutputs& o, Parts*) {
+       return o.options.no_compress && !o.Find("lvgl") && !o.Find("lvgl-bin");
+     }},
     {"--bits at a depth a format does not take",
      "{}: {} takes {} bits a pixel only; write it in a run of its own.", DepthNotTaken},
     {"--bits without a format that takes a depth", "--bits needs {}.", DepthWithoutTaker},

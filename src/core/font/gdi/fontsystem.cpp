@@ -738,5 +738,16 @@ std::vector<KerningPair> Font::KerningPairs(const char32_t* codes, size_t count)
   return FacePairKerning(impl_->face, codes, count);
 }
 
+bool Font::Underline(int32_t* position, int32_t* thickness) const {
+  const FT_Face face = impl_->face;
+  if (!FT_IS_SCALABLE(face) || !face->size || face->underline_thickness <= 0) return false;
+  // FreeType gives the stem's centre; its top is half the thickness above.
+  const FT_Fixed scale = face->size->metrics.y_scale;
+  *position = static_cast<int32_t>(
+      FT_MulFix(face->underline_position + face->underline_thickness / 2, scale));
+  *thickness = static_cast<int32_t>(FT_MulFix(face->underline_thickness, scale));
+  return true;
+}
+
 }  // namespace gdi
 

@@ -70,6 +70,8 @@ class Font {
   std::string FamilyName() const;
   // As CFont::KerningPairs.
   std::vector<KerningPair> KerningPairs(const char32_t* codes, size_t count) const;
+  // As CFont::Underline.
+  bool Underline(int32_t* position, int32_t* thickness) const;
   // As CFont::SetRenderPool and CFont::ReleaseRendering.
   void SetRenderPool(RenderPool* pool);
   void ReleaseRendering();

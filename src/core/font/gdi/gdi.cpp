@@ -52,6 +52,10 @@ std::vector<int32_t> CFont::SmoothAdvances(const char32_t* codes, size_t count) 
   return advances;
 }
 
+bool CFont::Underline(int32_t* position, int32_t* thickness) const {
+  return font_ && font_->Underline(position, thickness);
+}
+
 void CFont::SetRenderPool(gdi::RenderPool* pool) {
   if (font_) font_->SetRenderPool(pool);
 }

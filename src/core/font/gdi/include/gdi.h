@@ -213,6 +213,9 @@ class CFont : public CGdiObject {
   // (antialiased) rendering at the font's size, which may differ by a pixel from the one-bit
   // rendering's that GetTextExtent measures. Empty without a face.
   std::vector<int32_t> SmoothAdvances(const char32_t* codes, size_t count);
+  // The face's underline: its top's height above the base line (negative below it) and its
+  // thickness, in 1/64 pixels; false, both left alone, for a face without one (bitmap fonts).
+  bool Underline(int32_t* position, int32_t* thickness) const;
   // Renders from pool's memory (null: memory of the font's own), one rendering at a time.
   void SetRenderPool(gdi::RenderPool* pool);
   // Gives back the memory of the last rendering, which is then gone: to the pool, or with
