@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "export.h"
+#include "floor_size.h"
 #include "fontdesc.h"
 #include "layout.h"
 #include "pcxsheet.h"
@@ -192,29 +193,12 @@ class FloorFace {
       *error = std::string("cannot open ") + path;
       return;
     }
-    // The cell is the height: the OS/2 win-metrics cell scaled to it, to the nearest whole
-    // em where the hinted face rounds its em (head flag bit 3), else exactly.
-    int64_t asc = face_->ascender, desc = -face_->descender;
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
-        os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-      asc = os2->usWinAscent;
-      desc = os2->usWinDescent;
-    }
     if (height != expected_cell) {
       *error = "floor sized to a cell of " + std::to_string(height) + ", the font has " +
                std::to_string(expected_cell);
       return;
     }
-    const int64_t upem = face_->units_per_EM, units = asc + desc;
-    int64_t scale = ((int64_t{height} << 23) + units) / (units * 2);  // 16.16 of 26.6 pixels
-    if (auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face_, FT_SFNT_HEAD));
-        head && (head->Flags & 8)) {
-      const int64_t ppem = std::max<int64_t>(1, (2 * height * upem + units) / (2 * units));
-      scale = ((ppem << 23) + upem) / (upem * 2);
-    }
-    FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_SCALES, static_cast<FT_Long>(scale),
-                               static_cast<FT_Long>(scale), 0, 0};
-    if (FT_Request_Size(face_, &request) != 0) *error = "FT_Request_Size failed";
+    if (SizeFaceToCell(face_, height) != 0) *error = "FT_Request_Size failed";
   }
   ~FloorFace() {
     if (face_) FT_Done_Face(face_);

@@ -2,8 +2,8 @@
 Glyphgrid, and compares every pixel.
 
 Usage: compare_png.py SHEET.png SHEET.pcx indexed|alpha monochrome|antialiased
-indexed: the PNG is 8-bit indexed, its palette the PCX's grey ramp, its indices the PCX's.
-alpha: the PNG is 8-bit indexed with transparency, and expanded to colour and alpha every pixel
+indexed: the PNG is indexed, each pixel's colour the PCX pixel's (palette and depth may differ).
+alpha: the PNG is indexed with transparency, and expanded to colour and alpha every pixel
 is white, its alpha the ink of the PCX pixel (Monochrome 254 is 255; Antialiased a pixel of the
 default ramp 1 to 254 for n ink pixels is n x 255 / 64, rounded), 0 elsewhere. Prints "ok" and
 exits 0, or a reason and exits 1.
@@ -25,16 +25,12 @@ def main():
         fail(f"formats {png.format} {pcx.format}")
     if png.size != pcx.size:
         fail(f"sizes {png.size} {pcx.size}")
-    with open(pcx_path, "rb") as f:
-        pcx_palette = f.read()[-768:]
     ref = pcx.tobytes()
     if kind == "indexed":
         if png.mode != "P" or png.info.get("transparency") is not None:
             fail(f"not an opaque indexed PNG: {png.mode}")
-        if bytes(png.getpalette()) != pcx_palette:
-            fail("the palette is not the PCX's")
-        if png.tobytes() != ref:
-            fail("the indices differ from the PCX's")
+        if png.convert("RGB").tobytes() != pcx.convert("RGB").tobytes():
+            fail("the colours differ from the PCX's")
     else:
         if png.mode != "P" or png.info.get("transparency") is None:
             fail(f"not an indexed PNG with transparency: {png.mode}")

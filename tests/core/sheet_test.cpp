@@ -418,6 +418,40 @@ TEST_F(SheetTest, RoundTripThroughEveryWriter) {
   }
 }
 
+// A PNG sheet is written at the smallest depth its colours fit, every pixel still the colour
+// the rules give: Monochrome's three values in 2 bits (1 with alpha, where blank and the grid
+// are both clear), a ramp of one colour in 2, a full ramp in 8. Rows of the sheet end within a
+// byte, so the last sample of each row is packed apart.
+TEST_F(SheetTest, PngAtTheSmallestDepthOfItsColours) {
+  struct Case {
+    int antialias;
+    bool alpha;
+    int16_t mincolor, maxcolor;
+    int depth;
+  };
+  const Case cases[] = {{0, false, 1, 254, 2}, {0, true, 1, 254, 1}, {1, false, 100, 100, 2},
+                        {1, false, 30, 220, 8}, {1, true, 1, 254, 8}};
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "aa=" << c.antialias << " alpha=" << c.alpha << " ramp "
+                                    << c.mincolor << "-" << c.maxcolor);
+    const int32_t scale = c.antialias ? 8 : 1;
+    for (CCharacter& ch : chars)
+      SetGlyph(ch, static_cast<int32_t>(rng() % (13 * scale)), static_cast<int32_t>(rng() % (9 * scale)),
+               [&](int32_t, int32_t) { return rng() % 3 == 0; });
+    Compose(c.antialias);
+    const Bytes file = Written([&](FILE* f) {
+      EXPECT_TRUE(WritePngSheet(chars, c.antialias, c.mincolor, c.maxcolor, c.alpha, f).ok());
+    });
+    ASSERT_GT(file.size(), 25u);
+    EXPECT_EQ(file[24], c.depth);  // the header's bit depth
+    sheet_reference::Image image;
+    ASSERT_EQ(sheet_reference::DecodePng(file.data(), file.size(), &image), "");
+    EXPECT_EQ(image.width, geometry.width);
+    EXPECT_TRUE(image.pixels == ExpectedPixels(chars, c.antialias, c.alpha, c.mincolor, c.maxcolor));
+  }
+}
+
 // Virtual memory in use, from /proc.
 long VmSizeBytes() {
   std::ifstream status("/proc/self/status");

@@ -45,6 +45,73 @@ std::array<png_byte, 256> AlphaOf(int antialias, bool field) {
   return alpha;
 }
 
+// How composed values become the file's samples. A sheet whose values decode to at most 16
+// colours (a Monochrome grid has three) is written at the smallest depth that holds them, its
+// palette those colours alone; otherwise at 8 bits, the index being the value itself.
+struct Packing {
+  int depth = 8;
+  std::array<uint8_t, 256> index{};  // the sample of each composed value, below 8 bits
+  std::vector<png_color> palette;
+  std::vector<png_byte> alphas;  // the palette's transparency, for the alpha sheet
+};
+
+Packing PackingOf(const uint8_t* ramp, int antialias, bool field, const png_byte* alphas) {
+  // Every value the composer can write: blank, then the ramp's colours or Monochrome's two; a
+  // distance field's may be any.
+  std::vector<uint8_t> values = {kSheetBlank};
+  if (field)
+    for (int v = 0; v < 256; ++v) values.push_back(static_cast<uint8_t>(v));
+  else if (antialias)
+    values.insert(values.end(), ramp, ramp + kFullInk + 1);
+  else
+    values.insert(values.end(), {0, kSheetInk});
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  Packing p;
+  for (const uint8_t v : values) {
+    // In the alpha sheet every index is white, told apart by its alpha alone.
+    const auto grey = static_cast<png_byte>(alphas ? 255 : field ? kFieldInverse - v : v);
+    const png_byte alpha = alphas ? alphas[v] : 255;
+    size_t k = 0;
+    while (k < p.palette.size() && (p.palette[k].red != grey || p.alphas[k] != alpha)) ++k;
+    if (k == p.palette.size()) {
+      p.palette.push_back({grey, grey, grey});
+      p.alphas.push_back(alpha);
+    }
+    p.index[v] = static_cast<uint8_t>(k);
+  }
+  p.depth = p.palette.size() <= 2 ? 1 : p.palette.size() <= 4 ? 2 : p.palette.size() <= 16 ? 4 : 8;
+  if (p.depth == 8) {
+    // Index k is grey level k, as in the PCX (a field's value, which is composed inverted); in
+    // the alpha sheet every index is white.
+    p.palette.resize(256);
+    p.alphas.assign(256, 255);
+    for (int k = 0; k < 256; ++k) {
+      const auto grey = static_cast<png_byte>(alphas ? 255 : field ? kFieldInverse - k : k);
+      p.palette[k] = {grey, grey, grey};
+      if (alphas) p.alphas[k] = alphas[k];
+    }
+  }
+  return p;
+}
+
+// The samples of n composed values packed into bytes at depth bits, the first in the high bits.
+void PackRow(const uint8_t* values, size_t n, const Packing& p, uint8_t* out) {
+  const int per_byte = 8 / p.depth;
+  size_t x = 0;
+  for (; x + static_cast<size_t>(per_byte) <= n; x += static_cast<size_t>(per_byte)) {
+    unsigned byte = 0;
+    for (int k = 0; k < per_byte; ++k) byte = byte << p.depth | p.index[values[x + static_cast<size_t>(k)]];
+    *out++ = static_cast<uint8_t>(byte);
+  }
+  if (x < n) {
+    unsigned byte = 0;
+    int k = 0;
+    for (; x < n; ++x, ++k) byte = byte << p.depth | p.index[values[x]];
+    *out = static_cast<uint8_t>(byte << (p.depth * (per_byte - k)));
+  }
+}
+
 // Each byte of row less the byte above it (PNG's Up filter), eight at a time without carries
 // between bytes.
 void SubtractRow(uint8_t* row, const uint8_t* above, size_t n) {
@@ -76,6 +143,7 @@ struct Band {
 // than made anew, so that its tables are allocated and first touched once.
 struct EncoderState {
   std::vector<uint8_t> rows;
+  std::vector<uint8_t> values;  // composed rows before packing, below 8 bits
   z_stream z{};
   bool started = false;
   EncoderState() = default;
@@ -88,8 +156,11 @@ struct EncoderState {
 
 class BandEncoder {
  public:
-  BandEncoder(const SheetComposer& composer, const SheetGeometry& g)
-      : composer_(composer), g_(g), row_bytes_(static_cast<size_t>(g.width) + 1) {}
+  BandEncoder(const SheetComposer& composer, const SheetGeometry& g, const Packing& packing)
+      : composer_(composer),
+        g_(g),
+        packing_(packing),
+        row_bytes_((static_cast<size_t>(g.width) * static_cast<size_t>(packing.depth) + 7) / 8 + 1) {}
 
   // Composes and compresses band b into band; false without memory.
   bool Encode(int32_t b, bool last, EncoderState& state, Band& band) const {
@@ -97,23 +168,33 @@ class BandEncoder {
     const int32_t y0 = b * kBandRows, y1 = std::min(g_.height, y0 + kBandRows);
     const auto count = static_cast<size_t>(y1 - y0);
     const auto width = static_cast<size_t>(g_.width);
+    const bool packed = packing_.depth < 8;
     // Each row after its filter byte, below the row above the band, which the Up filter
-    // subtracts (zeros above the sheet).
+    // subtracts (zeros above the sheet). Below 8 bits the rows are composed apart and packed.
     try {
       rows.resize(row_bytes_ * (count + 1));
+      if (packed) state.values.resize(width * (count + 1));
       band.bytes.clear();
     } catch (const std::bad_alloc&) {
       return false;
     }
-    std::memset(rows.data(), 255, rows.size());  // blank, glyphs composed over it
-    if (y0 == 0) std::memset(rows.data(), 0, row_bytes_);
     const int32_t above = y0 > 0 ? 1 : 0;
-    composer_.Compose(y0 - above, y1, rows.data() + (1 - above) * row_bytes_ + 1, row_bytes_);
+    if (packed) {
+      uint8_t* values = state.values.data();
+      std::memset(values, kSheetBlank, state.values.size());  // glyphs composed over it
+      composer_.Compose(y0 - above, y1, values + (1 - above) * width, width);
+      for (size_t y = 1 - static_cast<size_t>(above); y <= count; ++y)
+        PackRow(values + y * width, width, packing_, rows.data() + y * row_bytes_ + 1);
+    } else {
+      std::memset(rows.data(), kSheetBlank, rows.size());  // glyphs composed over it
+      composer_.Compose(y0 - above, y1, rows.data() + (1 - above) * row_bytes_ + 1, row_bytes_);
+    }
+    if (y0 == 0) std::memset(rows.data(), 0, row_bytes_);
     // Bottom up, so that each row's upper neighbour is still unfiltered.
     for (size_t y = count; y > 0; --y) {
       uint8_t* row = rows.data() + y * row_bytes_;
       row[0] = 2;  // filter: Up
-      SubtractRow(row + 1, row + 1 - row_bytes_, width);
+      SubtractRow(row + 1, row + 1 - row_bytes_, row_bytes_ - 1);
     }
     const uint8_t* data = rows.data() + row_bytes_;
     const size_t length = row_bytes_ * count;
@@ -164,6 +245,7 @@ class BandEncoder {
  private:
   const SheetComposer& composer_;
   SheetGeometry g_;
+  const Packing& packing_;
   size_t row_bytes_;
 };
 
@@ -243,21 +325,14 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 // The signature, header, palette and (alpha) transparency through libpng; false on its
 // failure. Nothing with a destructor lives here, as libpng leaves by a long jump.
-bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, const png_byte* alphas,
-               bool field) {
+bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, const Packing& p,
+               bool alpha) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height),
-               8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               p.depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[256];
-  for (int k = 0; k < 256; ++k) {
-    // Index k is grey level k, as in the PCX (a field's value, which is composed inverted); in
-    // the alpha sheet every index is white.
-    const auto grey = static_cast<png_byte>(alphas ? 255 : field ? kFieldInverse - k : k);
-    palette[k].red = palette[k].green = palette[k].blue = grey;
-  }
-  png_set_PLTE(png, info, palette, 256);
-  if (alphas) png_set_tRNS(png, info, alphas, 256, nullptr);
+  png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
+  if (alpha) png_set_tRNS(png, info, p.alphas.data(), static_cast<int>(p.alphas.size()), nullptr);
   png_write_info(png, info);
   return true;
 }
@@ -298,14 +373,16 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   const std::array<png_byte, 256> alpha_of = AlphaOf(antialias, field);
   const SheetComposer composer(glyphs, layout, ramp.data());
   if (!composer.ok()) return Status::Error(NoMemory());
-  const BandEncoder encoder(composer, g);
+  const Packing packing =
+      PackingOf(ramp.data(), antialias, field, alpha ? alpha_of.data() : nullptr);
+  const BandEncoder encoder(composer, g, packing);
 
   PngDeleter lib;
   lib.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (lib.png) lib.info = png_create_info_struct(lib.png);
   if (!lib.info) return Status::Error(NoMemory());
   png_set_write_fn(lib.png, f, WriteToFile, FlushFile);
-  if (!WriteHead(lib.png, lib.info, g, alpha ? alpha_of.data() : nullptr, field))
+  if (!WriteHead(lib.png, lib.info, g, packing, alpha))
     return Status::Error(NoMemory());
 
   // The image data, one IDAT chunk a band: the zlib header, the bands' deflate pieces in
