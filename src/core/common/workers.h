@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -65,7 +66,8 @@ class HelperThreads {
   int started_ = 0;
 };
 
-// Runs work(item, thread) for the items 0 to count - 1 on up to threads threads: thread 0 is
+// Runs work(item, thread) for the items 0 to count - 1 on up to threads threads, never more
+// than there are items (each helper costs a thread and what prepare makes): thread 0 is
 // the calling one, 1 to threads - 1 its helpers. prepare(t) runs on the calling thread just
 // before helper t starts, to make what that thread needs of its own; when it returns false no
 // more helpers start. Each thread takes the next item not yet taken: a helper that starts
@@ -88,7 +90,7 @@ int RunWorkload(int count, int threads, const Prepare& prepare, const Work& work
   };
   {
     HelperThreads helpers;
-    for (int t = 1; t < threads; ++t)
+    for (int t = 1; t < std::min(threads, count); ++t)
       if (!prepare(t) || !helpers.Start([&run, t] { run(t); })) break;
     run(0);
   }

@@ -51,6 +51,7 @@ std::array<png_byte, 256> AlphaOf(int antialias, bool field) {
 struct Packing {
   int depth = 8;
   std::array<uint8_t, 256> index{};  // the sample of each composed value, below 8 bits
+  std::array<uint8_t, 256> run{};    // a byte of samples of that value alone
   std::vector<png_color> palette;
   std::vector<png_byte> alphas;  // the palette's transparency, for the alpha sheet
 };
@@ -81,6 +82,8 @@ Packing PackingOf(const uint8_t* ramp, int antialias, bool field, const png_byte
     p.index[v] = static_cast<uint8_t>(k);
   }
   p.depth = p.palette.size() <= 2 ? 1 : p.palette.size() <= 4 ? 2 : p.palette.size() <= 16 ? 4 : 8;
+  for (int v = 0; v < 256; ++v)
+    for (int k = 0; k < 8; k += p.depth) p.run[v] = static_cast<uint8_t>(p.run[v] << p.depth | p.index[v]);
   if (p.depth == 8) {
     // Index k is grey level k, as in the PCX (a field's value, which is composed inverted); in
     // the alpha sheet every index is white.
@@ -95,21 +98,38 @@ Packing PackingOf(const uint8_t* ramp, int antialias, bool field, const png_byte
   return p;
 }
 
-// The samples of n composed values packed into bytes at depth bits, the first in the high bits.
-void PackRow(const uint8_t* values, size_t n, const Packing& p, uint8_t* out) {
-  const int per_byte = 8 / p.depth;
+// The samples of n composed values packed into bytes at Depth bits, the first in the high
+// bits. Most of a sheet is runs of one value (blank above all), so eight equal values are
+// packed by one look-up.
+template <int Depth>
+void PackRowAt(const uint8_t* values, size_t n, const Packing& p, uint8_t* out) {
+  constexpr int kPerByte = 8 / Depth;
+  auto pack = [&p](const uint8_t* v, int count) {
+    unsigned byte = 0;
+    for (int k = 0; k < count; ++k) byte = byte << Depth | p.index[v[k]];
+    return static_cast<uint8_t>(byte << (Depth * (kPerByte - count)));
+  };
   size_t x = 0;
-  for (; x + static_cast<size_t>(per_byte) <= n; x += static_cast<size_t>(per_byte)) {
-    unsigned byte = 0;
-    for (int k = 0; k < per_byte; ++k) byte = byte << p.depth | p.index[values[x + static_cast<size_t>(k)]];
-    *out++ = static_cast<uint8_t>(byte);
+  for (; x + 8 <= n; x += 8, out += Depth) {
+    uint64_t word;
+    std::memcpy(&word, values + x, 8);
+    if (word == values[x] * 0x0101010101010101u) {
+      for (int k = 0; k < Depth; ++k) out[k] = p.run[values[x]];
+    } else {
+      for (int k = 0; k < Depth; ++k) out[k] = pack(values + x + k * kPerByte, kPerByte);
+    }
   }
-  if (x < n) {
-    unsigned byte = 0;
-    int k = 0;
-    for (; x < n; ++x, ++k) byte = byte << p.depth | p.index[values[x]];
-    *out = static_cast<uint8_t>(byte << (p.depth * (per_byte - k)));
-  }
+  for (; x < n; x += kPerByte)
+    *out++ = pack(values + x, static_cast<int>(std::min<size_t>(kPerByte, n - x)));
+}
+
+void PackRow(const uint8_t* values, size_t n, const Packing& p, uint8_t* out) {
+  if (p.depth == 1)
+    PackRowAt<1>(values, n, p, out);
+  else if (p.depth == 2)
+    PackRowAt<2>(values, n, p, out);
+  else
+    PackRowAt<4>(values, n, p, out);
 }
 
 // Each byte of row less the byte above it (PNG's Up filter), eight at a time without carries
