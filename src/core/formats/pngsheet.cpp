@@ -24,6 +24,8 @@ namespace {
 
 // Rows one thread composes and compresses at a time.
 constexpr int32_t kBandRows = 32;
+// The filtered bytes that make another thread worth starting.
+constexpr size_t kBytesPerThread = size_t{512} << 10;
 
 std::string NoMemory() {
   return "There is not enough memory to encode the PNG file; choose a smaller size.";
@@ -423,7 +425,12 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   // Helpers compose and compress bands a little ahead, this thread too while it waits; it
   // writes them in order. Each thread may be a few bands ahead, so that one slow to be
   // scheduled holds up no other; only the compressed bands wait, a small part of the rows.
-  const int threads = std::min(DefaultWorkerThreads(), bands);
+  // A thread of its own costs its compressor's tables and its wake-ups, more than it saves on
+  // less than about half a megabyte of rows.
+  const size_t row_bytes = (static_cast<size_t>(g.width) * static_cast<size_t>(packing.depth) + 7) / 8 + 1;
+  const auto worth = static_cast<int>(std::min<size_t>(
+      kMaxWorkerThreads, 1 + row_bytes * static_cast<size_t>(g.height) / kBytesPerThread));
+  const int threads = std::min({DefaultWorkerThreads(), bands, worth});
   BandQueue queue(bands, 4 * threads);
   EncoderState mine;  // this thread's
   auto encode = [&](int32_t b) { return encoder.Encode(b, b == bands - 1, mine, queue.SlotOf(b)); };
