@@ -18,6 +18,7 @@
 #include "facelist.h"
 #include "glyphgrid_version.h"
 #include "options.h"
+#include "progressline.h"
 
 namespace {
 
@@ -175,8 +176,16 @@ int Run(const Request& request) {
   const CharSet& set = request.settings.charset;
   GlyphTable chars;
   CharSet missing;
+  Progress progress;
+  ExportSettings settings = request.settings;
+  settings.progress = &progress;
   std::vector<std::string> warnings;
-  const Status s = RunExport(request.settings, request.outputs, &chars, &missing, &warnings);
+  Status s;
+  {
+    const ProgressLine line(
+        [&progress] { return std::string(kProgram) + ": " + DescribeProgress(progress); });
+    s = RunExport(settings, request.outputs, &chars, &missing, &warnings);
+  }  // the line erased before anything else is said
   for (const std::string& warning : warnings)
     std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());
   if (!s.ok()) return Fail(kExitFailed, s.Explained());

@@ -7,6 +7,8 @@
 struct Progress {
   std::atomic<int> done{0};   // characters captured so far
   std::atomic<int> total{0};  // characters to capture
+  std::atomic<int> written{0};      // files (a sheet's pages each) written so far
+  std::atomic<int> files{0};        // files to write, once the characters are captured
   std::atomic<bool> cancel{false};  // set by the watcher; the work stops at its next check
 
   bool Cancelled() const { return cancel.load(std::memory_order_relaxed); }

@@ -129,7 +129,7 @@ Status CheckOutputs(const ExportOutputs& outputs) {
 }
 
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
-                    const FontMetrics& metrics, const Progress* progress,
+                    const FontMetrics& metrics, Progress* progress,
                     std::vector<std::string>* warnings) {
   // Refuse an oversized sheet before any file is touched; the layout is the one geometry
   // every output reads.
@@ -184,8 +184,14 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
     const SheetData data{glyphs, l, metrics, options, path, names};
     if (Status s = output.format->write(data, file.stream()); !s.ok()) return s;
     order.push_back(&file);
+    if (progress) progress->written.fetch_add(1, std::memory_order_relaxed);
     return Status();
   };
+  if (progress) {
+    size_t count = 0;
+    for (const OutputFile& output : outputs.files) count += &output == sheet ? pages : 1;
+    progress->files = static_cast<int>(count);
+  }
   for (size_t i = 0; i < outputs.files.size(); ++i) {
     const OutputFile& output = outputs.files[i];
     const bool paged = &output == sheet && pages > 1;

@@ -77,7 +77,7 @@ std::string PagePath(const std::string& path, size_t i, size_t n);
 // format that needs it) serve the outputs that describe the sheet. The layout is made once
 // here, and an oversized sheet refused before any file is touched.
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
-                    const FontMetrics& metrics, const Progress* progress = nullptr,
+                    const FontMetrics& metrics, Progress* progress = nullptr,
                     std::vector<std::string>* warnings = nullptr);
 
 // The message of an export that ran out of memory where no step had a sentence of its own.
