@@ -100,39 +100,51 @@ Packing PackingOf(const uint8_t* ramp, int antialias, bool field, const png_byte
   return p;
 }
 
-// The samples of n composed values packed into bytes at Depth bits, the first in the high
-// bits. Most of a sheet is runs of one value (blank above all), so eight equal values are
-// packed by one look-up.
-template <int Depth>
-void PackRowAt(const uint8_t* values, size_t n, const Packing& p, uint8_t* out) {
-  constexpr int kPerByte = 8 / Depth;
-  auto pack = [&p](const uint8_t* v, int count) {
-    unsigned byte = 0;
-    for (int k = 0; k < count; ++k) byte = byte << Depth | p.index[v[k]];
-    return static_cast<uint8_t>(byte << (Depth * (kPerByte - count)));
-  };
-  size_t x = 0;
-  for (; x + 8 <= n; x += 8, out += Depth) {
-    uint64_t word;
-    std::memcpy(&word, values + x, 8);
-    if (word == values[x] * 0x0101010101010101u) {
-      for (int k = 0; k < Depth; ++k) out[k] = p.run[values[x]];
-    } else {
-      for (int k = 0; k < Depth; ++k) out[k] = pack(values + x + k * kPerByte, kPerByte);
+// A row of samples at fewer than 8 bits, written as the composer gives it (SheetComposer::
+// PutRow): runs of one value, most of a sheet, fill whole bytes at once, and single values
+// are shifted in. The first sample of a byte is its high bits.
+class PackedRow {
+ public:
+  PackedRow(uint8_t* out, const Packing& p) : out_(out), p_(&p) {}
+  void Put(uint8_t value, int32_t count) {
+    if (count <= 0) return;
+    const Packing& p = *p_;
+    const int per_byte = 8 / p.depth;
+    const unsigned sample = p.index[value];
+    for (; filled_ > 0 && count > 0; --count) Push(sample);
+    const int32_t whole = count / per_byte;
+    if (whole > 0) {
+      std::memset(out_, p.run[value], static_cast<size_t>(whole));
+      out_ += whole;
+      count -= whole * per_byte;
+    }
+    for (; count > 0; --count) Push(sample);
+  }
+  void PutBytes(const uint8_t* bytes, int32_t count, const uint8_t* map = nullptr) {
+    for (int32_t x = 0; x < count; ++x) Push(p_->index[map ? map[bytes[x]] : bytes[x]]);
+  }
+  // The last byte, its unused low bits 0.
+  void End() {
+    if (filled_ > 0) *out_++ = static_cast<uint8_t>(bits_ << (8 - filled_ * p_->depth));
+    filled_ = 0;
+    bits_ = 0;
+  }
+
+ private:
+  void Push(unsigned sample) {
+    bits_ = bits_ << p_->depth | sample;
+    if (++filled_ * p_->depth == 8) {
+      *out_++ = static_cast<uint8_t>(bits_);
+      filled_ = 0;
+      bits_ = 0;
     }
   }
-  for (; x < n; x += kPerByte)
-    *out++ = pack(values + x, static_cast<int>(std::min<size_t>(kPerByte, n - x)));
-}
 
-void PackRow(const uint8_t* values, size_t n, const Packing& p, uint8_t* out) {
-  if (p.depth == 1)
-    PackRowAt<1>(values, n, p, out);
-  else if (p.depth == 2)
-    PackRowAt<2>(values, n, p, out);
-  else
-    PackRowAt<4>(values, n, p, out);
-}
+  uint8_t* out_;
+  const Packing* p_;
+  unsigned bits_ = 0;  // the samples of the byte being filled
+  int filled_ = 0;     // how many
+};
 
 // Each byte of row less the byte above it (PNG's Up filter), eight at a time without carries
 // between bytes.
@@ -165,7 +177,7 @@ struct Band {
 // than made anew, so that its tables are allocated and first touched once.
 struct EncoderState {
   std::vector<uint8_t> rows;
-  std::vector<uint8_t> values;  // composed rows before packing, below 8 bits
+  std::vector<uint8_t> scratch;  // a glyph row, for the composer's rows of runs
   z_stream z{};
   bool started = false;
   EncoderState() = default;
@@ -189,24 +201,23 @@ class BandEncoder {
     std::vector<uint8_t>& rows = state.rows;
     const int32_t y0 = b * kBandRows, y1 = std::min(g_.height, y0 + kBandRows);
     const auto count = static_cast<size_t>(y1 - y0);
-    const auto width = static_cast<size_t>(g_.width);
     const bool packed = packing_.depth < 8;
     // Each row after its filter byte, below the row above the band, which the Up filter
     // subtracts (zeros above the sheet). Below 8 bits the rows are composed apart and packed.
     try {
       rows.resize(row_bytes_ * (count + 1));
-      if (packed) state.values.resize(width * (count + 1));
+      if (packed) state.scratch.resize(static_cast<size_t>(std::max(1, composer_.widest())));
       band.bytes.clear();
     } catch (const std::bad_alloc&) {
       return false;
     }
     const int32_t above = y0 > 0 ? 1 : 0;
     if (packed) {
-      uint8_t* values = state.values.data();
-      std::memset(values, kSheetBlank, state.values.size());  // glyphs composed over it
-      composer_.Compose(y0 - above, y1, values + (1 - above) * width, width);
-      for (size_t y = 1 - static_cast<size_t>(above); y <= count; ++y)
-        PackRow(values + y * width, width, packing_, rows.data() + y * row_bytes_ + 1);
+      for (int32_t y = y0 - above; y < y1; ++y) {
+        PackedRow row(rows.data() + static_cast<size_t>(y - y0 + 1) * row_bytes_ + 1, packing_);
+        composer_.PutRow(y, row, state.scratch.data());
+        row.End();
+      }
     } else {
       std::memset(rows.data(), kSheetBlank, rows.size());  // glyphs composed over it
       composer_.Compose(y0 - above, y1, rows.data() + (1 - above) * row_bytes_ + 1, row_bytes_);
