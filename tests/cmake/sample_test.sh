@@ -42,7 +42,7 @@ for part in "sed -n 1,/^\$/p" "sed 1,/^\$/d"; do
 done
 
 # Everything made a minute ago, so that a file touched now is newer whatever the clock's grain.
-find "$work/b" "$work/fonts" -exec touch -h -d '-1 minute' {} +
+find "$work/b" "$work/fonts" "$work/prefix" -exec touch -h -d '-1 minute' {} +
 [ -z "$(build_sample)" ] || fail "a build with nothing changed made fonts again"
 touch "$work/fonts/text.ttf"
 [ "$(build_sample)" = "ui_text " ] || fail "touching one font file did not remake that font alone"
