@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmark and prints its summary: first the peak memory, the wall time and the
 # processor time of every export case, each run once by glyphgrid-export under
-# /usr/bin/time -v, then the timings, then bench/outputs.sh's tables.
+# /usr/bin/time -v, then the timings, then bench/outputs.sh's and bench/process.sh's tables.
 # Usage: bench/run.sh [BUILD_DIR] [Google Benchmark flags...]
 set -euo pipefail
 
@@ -47,3 +47,5 @@ bash "$(dirname "$0")/peer.sh" "$build"
 # Then what grows with the work: the descriptor's cost by the number of characters, and both
 # PNG kinds beside the PCX.
 bash "$(dirname "$0")/outputs.sh" "$build"
+# And the fixed cost of a run, and a sheet of few colours, as whole processes.
+bash "$(dirname "$0")/process.sh" "$build"
