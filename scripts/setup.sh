@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth xdotool x11-utils
-  libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev libstb-dev
+  libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev libstb-dev libtomlplusplus-dev
   python3-pil netpbm pngcheck xfonts-utils love chromium
   fonts-wqy-microhei optipng python3-fonttools
   clang libclang-rt-14-dev
