@@ -18,6 +18,7 @@
 #include "facelist.h"
 #include "glyphgrid_version.h"
 #include "options.h"
+#include "project.h"
 #include "progressline.h"
 
 namespace {
@@ -149,6 +150,7 @@ int ParseArguments(int argc, char** argv, Request* request) {
     if (opt == ':') return UsageError("option " + Escaped(argv[optind - 1]) + " needs a value.");
     const OptionRow* row = RowOf(opt);
     if (!row) return UsageError(RefusedOption(argv[optind - 1], optopt));
+    if (!row->command_line_only) ++request->settings_given;
     if (Status s = row->apply(*row, row->takes_value ? optarg : nullptr, request); !s.ok())
       return UsageError(s.message());
     if (request->help) {
@@ -167,8 +169,37 @@ int ParseArguments(int argc, char** argv, Request* request) {
   return -1;
 }
 
-// Does what the request asks: the face list, or the export.
+// The fonts of the request's project: each, or those --only names; every refusal before any
+// is rendered.
+int RunProjectFile(const Request& request) {
+  std::vector<ProjectFont> fonts;
+  if (Status s = ReadProject(request.project, &fonts); !s.ok()) return UsageError(s.message());
+  std::vector<const ProjectFont*> chosen;
+  for (const std::string& name : request.only) {
+    const auto it = std::find_if(fonts.begin(), fonts.end(),
+                                 [&](const ProjectFont& f) { return f.name == name; });
+    if (it == fonts.end()) {
+      std::string names;
+      for (const ProjectFont& f : fonts) names += (names.empty() ? "" : ", ") + f.name;
+      return UsageError("--only: " + request.project + " has no font called " + Quoted(name) +
+                        "; its fonts are " + names + ".");
+    }
+    if (std::find(chosen.begin(), chosen.end(), &*it) == chosen.end()) chosen.push_back(&*it);
+  }
+  if (request.only.empty())
+    for (const ProjectFont& f : fonts) chosen.push_back(&f);
+  if (request.list) {
+    ListProject(chosen, stdout);
+    return FlushedStdout();
+  }
+  const bool written = RunProject(chosen, kProgram, stdout, stderr);
+  if (int code = FlushedStdout(); code != 0) return code;
+  return written ? 0 : kExitFailed;
+}
+
+// Does what the request asks: the face list, a project, or the export.
 int Run(const Request& request) {
+  if (!request.project.empty()) return RunProjectFile(request);
   if (request.list_faces) {
     for (const std::string& face : ListFaces()) std::printf("%s\n", face.c_str());
     return FlushedStdout();

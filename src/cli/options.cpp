@@ -182,6 +182,28 @@ const OptionRow kLeadingRows[] = {
        r->maxcolor = value;
        return Status();
      }},
+    {"project", 0, true,
+     "      --project FILE     export every font of a project file (TOML: [[font]] tables\n"
+     "                         of these options' long names), side by side\n",
+     [](const OptionRow&, const char* value, Request* r) {
+       r->project = value;
+       return Status();
+     },
+     nullptr, true},
+    {"only", 0, true,
+     "      --only NAME        with --project, only the font of that name (may repeat)\n",
+     [](const OptionRow&, const char* value, Request* r) {
+       r->only.emplace_back(value);
+       return Status();
+     },
+     nullptr, true},
+    {"list", 0, false,
+     "      --list             with --project, print what each font would write, and stop\n",
+     [](const OptionRow&, const char*, Request* r) {
+       r->list = true;
+       return Status();
+     },
+     nullptr, true},
     {"list-faces", 0, false,
      "      --list-faces       print the installed font families, one a line\n",
      [](const OptionRow&, const char*, Request* r) {
@@ -318,7 +340,7 @@ const char* const kHelpOrder[] = {
     "face", "font-file", "face-index", "style", "size", "px", "mode", "hinting", "min-color",
     "max-color", "chars", "chars-file", "layout", "padding", "spacing", "texture", "sdf",
     "distance-range", "format",
-    nullptr, "list-faces", "help", "version",
+    nullptr, "project", "only", "list", "list-faces", "help", "version",
 };
 
 const std::vector<OptionRow>& AllRows() {
@@ -387,6 +409,15 @@ std::string Usage() {
 
 Status FinishRequest(const std::vector<std::string>& operands, Request* request) {
   ExportSettings& settings = request->settings;
+  if (request->project.empty() && (!request->only.empty() || request->list))
+    return Status::Error(std::string(request->list ? "--list" : "--only") +
+                         " needs --project, whose fonts it names.");
+  if (!request->project.empty()) {
+    if (request->settings_given > 0 || !operands.empty())
+      return Status::Error("--project takes each font's options and files from the project; "
+                           "give no other option or output file.");
+    return Status();
+  }
   if (request->list_faces) {
     if (!operands.empty()) return Status::Error("--list-faces takes no output file.");
     return Status();

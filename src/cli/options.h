@@ -16,6 +16,10 @@ struct Request {
   ExportSettings settings;
   std::string mincolor = "1", maxcolor = "254";
   bool list_faces = false;
+  std::string project;             // --project: the fonts come from this file
+  std::vector<std::string> only;   // --only: the project's fonts of these names
+  bool list = false;               // --list: what the project's fonts would write
+  int settings_given = 0;          // options applied that set an export (no action, no project)
   bool help = false;                   // print the help and stop
   bool version = false;                // print the version and stop
   std::string charset_option;          // the option that gave the set, if any

@@ -17,7 +17,7 @@ namespace {
 Status WritePcx(const SheetData& d, FILE* f) { return WritePcxSheet(d.glyphs, d.layout, f); }
 
 Status WritePng(const SheetData& d, FILE* f) {
-  return WritePngSheet(d.glyphs, d.layout, d.options.alpha, f);
+  return WritePngSheet(d.glyphs, d.layout, d.options.alpha, f, d.options.threads);
 }
 
 Status WriteBmFont(const SheetData& d, FILE* f) {

@@ -26,6 +26,7 @@ struct FormatOptions {
   bool no_compress = false;  // LVGL's fonts with plain bitmaps even where compressing pays
   // The command that remakes the outputs, for those that say it (LVGL's C font); empty: none.
   std::string recipe;
+  int threads = 0;  // the threads a writer may share its work among; 0: its own choice
 };
 
 // What a writer reads: the table, its layout and metrics, all measured already.

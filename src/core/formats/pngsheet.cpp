@@ -396,7 +396,8 @@ struct PngDeleter {
 
 }  // namespace
 
-Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f) {
+Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f,
+                     int threads) {
   const SheetGeometry& g = layout.sheet;
   const int antialias = glyphs.rendering().antialias;
   std::array<uint8_t, 65> ramp = SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
@@ -441,7 +442,7 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   const size_t row_bytes = (static_cast<size_t>(g.width) * static_cast<size_t>(packing.depth) + 7) / 8 + 1;
   const auto worth = static_cast<int>(std::min<size_t>(
       kMaxWorkerThreads, 1 + row_bytes * static_cast<size_t>(g.height) / kBytesPerThread));
-  const int threads = std::min({DefaultWorkerThreads(), bands, worth});
+  threads = std::min({threads > 0 ? threads : DefaultWorkerThreads(), bands, worth});
   BandQueue queue(bands, 4 * threads);
   EncoderState mine;  // this thread's
   auto encode = [&](int32_t b) { return encoder.Encode(b, b == bands - 1, mine, queue.SlotOf(b)); };

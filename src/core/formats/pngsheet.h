@@ -20,4 +20,6 @@
 // alpha; the colour range plays no part. A distance field's values are the grey levels, or the
 // alpha: 0 outside the glyphs. An error when memory cannot be had. Write
 // errors are left in f (ferror).
-Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f);
+// The bands are shared among up to threads threads, 0 for one a processor.
+Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f,
+                     int threads = 0);

@@ -55,7 +55,7 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
         if (Status s = CheckSheetRows(count, *cell, rendering.antialias); !s.ok()) return s;
     if (missing) *missing = MissingGlyphs(&font, settings.charset);
     glyphs->Reset(settings.charset);
-    captured = CaptureCharacters(&font, rendering, glyphs, 0, settings.progress);
+    captured = CaptureCharacters(&font, rendering, glyphs, settings.threads, settings.progress);
     if (captured.ok() && measure) {
       // Antialiased advances are the font's own at the sheet's size, not the larger capture's
       // rounded down eight times.

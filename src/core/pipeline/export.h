@@ -29,6 +29,9 @@ struct ExportSettings {
   // Followed and stopped from another thread, when given: a cancel ends the export with the
   // error kCancelled before any file is put in place, leaving none behind.
   Progress* progress = nullptr;
+  // The threads the capture draws on; 0 for its own choice, one a processor up to what it gains
+  // from. Many exports side by side take one each.
+  int threads = 0;
 };
 
 // One file of an export: its format's row and its name ("-" is standard output).

@@ -1,0 +1,32 @@
+// Project files: several fonts in one TOML file, each a [[font]] table whose keys are the
+// exporter's long option names, read through the same option rows as the command line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "status.h"
+
+struct ProjectFont {
+  std::string name;
+  int line = 0;     // of its [[font]] table
+  Request request;  // finished, as the command line finishes one
+};
+
+// Reads the project at path, every font's options applied and checked, outputs relative to
+// the project's folder. A usage error saying the file, line and key for a key that names no
+// option, a value its option does not take, a font without a name or with another's, or a
+// file that two fonts (or one twice) would write; nothing is rendered before this returns.
+Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts);
+
+// What each font would write, one line a font: its name and its files.
+void ListProject(const std::vector<const ProjectFont*>& fonts, FILE* out);
+
+// Exports the fonts side by side, each all or none, on up to one thread a processor sharing
+// the capture's one memory budget. Tells each font as it ends: "NAME: wrote FILES" on out, or
+// the reason it was not written on err, prefixed with program. True when every font was
+// written.
+bool RunProject(const std::vector<const ProjectFont*>& fonts, const char* program, FILE* out,
+                FILE* err);
