@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmark and prints its summary: first the peak memory, the wall time and the
 # processor time of every export case, each run once by glyphgrid-export under
-# /usr/bin/time -v, then the timings, then bench/outputs.sh's and bench/process.sh's tables.
+# /usr/bin/time -v, then the timings, then the tables of bench/outputs.sh, process.sh and project.py.
 # Usage: bench/run.sh [BUILD_DIR] [Google Benchmark flags...]
 set -euo pipefail
 
@@ -49,3 +49,5 @@ bash "$(dirname "$0")/peer.sh" "$build"
 bash "$(dirname "$0")/outputs.sh" "$build"
 # And the fixed cost of a run, and a sheet of few colours, as whole processes.
 bash "$(dirname "$0")/process.sh" "$build"
+# And a project of 40 fonts beside its 40 command lines.
+/usr/bin/python3 "$(dirname "$0")/project.py" "$build"
