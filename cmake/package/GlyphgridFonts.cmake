@@ -34,9 +34,8 @@ function(glyphgrid_add_font target name)
   cmake_path(ABSOLUTE_PATH arg_FONT BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE font)
 
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/glyphgrid-fonts)
-  # The sheet every run writes; beside a side file it is a by-product only.
-  set(sheet ${dir}/${name}.sheet.pcx)
-  set(byproducts ${sheet})
+  # Side files are written alone; only a BMFont has a sheet, its page.
+  set(sheet)
   if(arg_FORMAT STREQUAL "c-header")
     set(outputs ${dir}/${name}.h)
     set(what --c-header ${name}.h --symbol ${name})
@@ -52,7 +51,6 @@ function(glyphgrid_add_font target name)
   elseif(arg_FORMAT STREQUAL "bmfont")
     set(sheet ${dir}/${name}.png)
     set(outputs ${dir}/${name}.fnt ${sheet})
-    set(byproducts)
     set(what --descriptor ${name}.fnt)
   else()
     message(FATAL_ERROR "glyphgrid_add_font(${name}): FORMAT is c-header, gfx, vlw, bdf or bmfont, not ${arg_FORMAT}")
@@ -73,7 +71,6 @@ function(glyphgrid_add_font target name)
 
   add_custom_command(
     OUTPUT ${outputs}
-    BYPRODUCTS ${byproducts}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${exporter} ${command} ${sheet}
     WORKING_DIRECTORY ${dir}

@@ -28,7 +28,10 @@ build_sample() {
 }
 
 configure
-[ "$(build_sample)" = "ui_gfx ui_text " ] || fail "the first build did not make both fonts"
+[ "$(build_sample)" = "ui_gfx ui_page ui_smooth ui_text " ] || fail "the first build did not make every font"
+for f in ui_text.h ui_gfx.h ui_page.fnt ui_page.png ui_smooth.vlw; do
+  [ -s "$work/b/glyphgrid-fonts/$f" ] || fail "$f was not made"
+done
 grep -rq "$work/prefix/bin/glyphgrid-export" "$work/b/CMakeFiles" || fail "the installed exporter was not the one run"
 
 out=$("$work/b/draw" "Hi")
