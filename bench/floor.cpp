@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   unsigned long ink = 0;
   for (long c = first; c <= last; ++c) {
     FT_Glyph g = nullptr;
-    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(c)), FT_LOAD_TARGET_MONO) != 0 ||
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(c)),
+                      FT_LOAD_TARGET_MONO) != 0 ||
         FT_Get_Glyph(face->glyph, &g) != 0)
       continue;
     if (FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_MONO, nullptr, 1) == 0) {

@@ -127,7 +127,8 @@ Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts) {
   try {
     root = toml::parse_file(path);
   } catch (const toml::parse_error& e) {
-    if (e.source().begin.line == 0) return Status::Error(path + ": " + std::string(e.description()) + ".");
+    if (e.source().begin.line == 0)
+      return Status::Error(path + ": " + std::string(e.description()) + ".");
     return At(path, e.source(), "", std::string(e.description()) + ".");
   }
   const fs::path folder = fs::path(path).parent_path();
@@ -203,7 +204,8 @@ bool RunProject(const std::vector<const ProjectFont*>& fonts, const char* progra
                 const std::lock_guard lock(told);
                 if (s.ok()) {
                   std::string files;
-                  for (const OutputFile& file : font.request.outputs.files) files += " " + file.path;
+                  for (const OutputFile& file : font.request.outputs.files)
+                    files += " " + file.path;
                   std::fprintf(out, "%s: wrote%s\n", font.name.c_str(), files.c_str());
                   std::fflush(out);
                 } else {

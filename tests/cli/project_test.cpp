@@ -51,7 +51,8 @@ TEST(ProjectFile, RefusedWithFileLineAndKey) {
       {"an action of the command line", FontTable("a", "list-faces = true"),
        "5: list-faces: an action of the command line, not a setting of a font."},
       {"two fonts writing one sheet",
-       FontTable("a") + "[[font]]\nname = \"b\"\nfont-file = \"" + kFont + "\"\noutput = \"a.pcx\"\n",
+       FontTable("a") + "[[font]]\nname = \"b\"\nfont-file = \"" + kFont +
+           "\"\noutput = \"a.pcx\"\n",
        "8: output: \"DIR/a.pcx\" is written by font \"a\" (line 4) too."},
       {"two fonts writing one side file",
        FontTable("a", "c-header = \"font.h\"") + FontTable("b", "c-header = \"./font.h\""),
@@ -97,8 +98,9 @@ TEST(ProjectFile, FontsWrittenAsTheirCommandLinesWriteThem) {
   const std::string project =
       Write(dir, "proj/fonts.toml",
             FontTable("plain", "c-header = \"out/plain.h\"") +
-                FontTable("packed", "layout = \"packed\"\ndescriptor = \"out/packed.fnt\"\n"
-                                    "padding = 1\nchars = \"65-70\"\nno-alpha = true\nalpha = false",
+                FontTable("packed",
+                          "layout = \"packed\"\ndescriptor = \"out/packed.fnt\"\n"
+                          "padding = 1\nchars = \"65-70\"\nno-alpha = true\nalpha = false",
                           "out/packed.png") +
                 "[[font]]\nname = \"tall\"\nfont-file = \"" + kFont +
                 "\"\npx = 20\nmode = \"antialiased\"\ngfx = \"out/tall.h\"\nsymbol = \"tall\"\n");
@@ -121,7 +123,8 @@ TEST(ProjectFile, FontsWrittenAsTheirCommandLinesWriteThem) {
     const Ran line = RunIn(lines, args);
     ASSERT_EQ(line.code, 0) << args << ": " << line.err;
   }
-  for (const char* file : {"plain.pcx", "out/plain.h", "out/packed.png", "out/packed.fnt", "out/tall.h"}) {
+  for (const char* file :
+       {"plain.pcx", "out/plain.h", "out/packed.png", "out/packed.fnt", "out/tall.h"}) {
     SCOPED_TRACE(file);
     const std::string made = ReadFile(dir / (std::string("proj/") + file));
     EXPECT_FALSE(made.empty());
@@ -131,10 +134,10 @@ TEST(ProjectFile, FontsWrittenAsTheirCommandLinesWriteThem) {
 
 TEST(ProjectFile, OnlyListAndFailures) {
   ScratchDir dir;
-  const std::string project =
-      Write(dir, "fonts.toml",
-            FontTable("one") + FontTable("two", "c-header = \"two.h\"") +
-                "[[font]]\nname = \"broken\"\nfont-file = \"fonts.toml\"\noutput = \"broken.pcx\"\n");
+  const std::string project = Write(
+      dir, "fonts.toml",
+      FontTable("one") + FontTable("two", "c-header = \"two.h\"") +
+          "[[font]]\nname = \"broken\"\nfont-file = \"fonts.toml\"\noutput = \"broken.pcx\"\n");
   // What each would write, nothing written.
   Ran r = RunIn(dir.path(), "--project fonts.toml --list");
   ASSERT_EQ(r.code, 0) << r.err;

@@ -437,7 +437,8 @@ TEST_F(SheetTest, PngAtTheSmallestDepthOfItsColours) {
                                     << c.mincolor << "-" << c.maxcolor);
     const int32_t scale = c.antialias ? 8 : 1;
     for (CCharacter& ch : chars)
-      SetGlyph(ch, static_cast<int32_t>(rng() % (13 * scale)), static_cast<int32_t>(rng() % (9 * scale)),
+      SetGlyph(ch, static_cast<int32_t>(rng() % (13 * scale)),
+               static_cast<int32_t>(rng() % (9 * scale)),
                [&](int32_t, int32_t) { return rng() % 3 == 0; });
     Compose(c.antialias);
     const Bytes file = Written([&](FILE* f) {
@@ -448,7 +449,8 @@ TEST_F(SheetTest, PngAtTheSmallestDepthOfItsColours) {
     sheet_reference::Image image;
     ASSERT_EQ(sheet_reference::DecodePng(file.data(), file.size(), &image), "");
     EXPECT_EQ(image.width, geometry.width);
-    EXPECT_TRUE(image.pixels == ExpectedPixels(chars, c.antialias, c.alpha, c.mincolor, c.maxcolor));
+    EXPECT_TRUE(image.pixels ==
+                ExpectedPixels(chars, c.antialias, c.alpha, c.mincolor, c.maxcolor));
   }
 }
 

@@ -51,7 +51,8 @@ GLYPHGRID_NO_COVERAGE inline std::string DecodePng(const uint8_t* file, size_t s
     Bytes values(pixels.size() / 3);
     if (grey) {
       for (size_t i = 0; i < values.size(); ++i) values[i] = pixels[3 * i];
-      for (int k = 0; k < 256; ++k) image->palette.insert(image->palette.end(), 3, static_cast<uint8_t>(k));
+      for (int k = 0; k < 256; ++k)
+        image->palette.insert(image->palette.end(), 3, static_cast<uint8_t>(k));
     } else {
       // The indices themselves, read again as stored (8 bits only).
       if (ihdr.bit_depth != 8) return "an indexed PNG of colours other than greys below 8 bits";

@@ -85,7 +85,8 @@ Packing PackingOf(const uint8_t* ramp, int antialias, bool field, const png_byte
   }
   p.depth = p.palette.size() <= 2 ? 1 : p.palette.size() <= 4 ? 2 : p.palette.size() <= 16 ? 4 : 8;
   for (int v = 0; v < 256; ++v)
-    for (int k = 0; k < 8; k += p.depth) p.run[v] = static_cast<uint8_t>(p.run[v] << p.depth | p.index[v]);
+    for (int k = 0; k < 8; k += p.depth)
+      p.run[v] = static_cast<uint8_t>(p.run[v] << p.depth | p.index[v]);
   if (p.depth == 8) {
     // Index k is grey level k, as in the PCX (a field's value, which is composed inverted); in
     // the alpha sheet every index is white.
@@ -98,6 +99,11 @@ Packing PackingOf(const uint8_t* ramp, int antialias, bool field, const png_byte
     }
   }
   return p;
+}
+
+// The bytes of a filtered row: its filter type, then width samples of depth bits.
+size_t FilteredRowBytes(int32_t width, int depth) {
+  return (static_cast<size_t>(width) * static_cast<size_t>(depth) + 7) / 8 + 1;
 }
 
 // A row of samples at fewer than 8 bits, written as the composer gives it (SheetComposer::
@@ -194,7 +200,7 @@ class BandEncoder {
       : composer_(composer),
         g_(g),
         packing_(packing),
-        row_bytes_((static_cast<size_t>(g.width) * static_cast<size_t>(packing.depth) + 7) / 8 + 1) {}
+        row_bytes_(FilteredRowBytes(g.width, packing.depth)) {}
 
   // Composes and compresses band b into band; false without memory.
   bool Encode(int32_t b, bool last, EncoderState& state, Band& band) const {
@@ -379,7 +385,8 @@ bool WriteChunk(png_structp png, const char* type, std::initializer_list<Piece> 
   if (setjmp(png_jmpbuf(png))) return false;
   size_t length = 0;
   for (const Piece& p : pieces) length += p.length;
-  png_write_chunk_start(png, reinterpret_cast<png_const_bytep>(type), static_cast<png_uint_32>(length));
+  png_write_chunk_start(png, reinterpret_cast<png_const_bytep>(type),
+                        static_cast<png_uint_32>(length));
   for (const Piece& p : pieces)
     if (p.length) png_write_chunk_data(png, p.data, p.length);
   png_write_chunk_end(png);
@@ -400,7 +407,8 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
                      int threads) {
   const SheetGeometry& g = layout.sheet;
   const int antialias = glyphs.rendering().antialias;
-  std::array<uint8_t, 65> ramp = SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
+  std::array<uint8_t, 65> ramp =
+      SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
   if (alpha)
     for (int n = 0; n <= 64; ++n) ramp[n] = static_cast<uint8_t>(n);
   const bool field = layout.field != FieldKind::None;
@@ -439,9 +447,9 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   // scheduled holds up no other; only the compressed bands wait, a small part of the rows.
   // A thread of its own costs its compressor's tables and its wake-ups, more than it saves on
   // less than about half a megabyte of rows.
-  const size_t row_bytes = (static_cast<size_t>(g.width) * static_cast<size_t>(packing.depth) + 7) / 8 + 1;
-  const auto worth = static_cast<int>(std::min<size_t>(
-      kMaxWorkerThreads, 1 + row_bytes * static_cast<size_t>(g.height) / kBytesPerThread));
+  const size_t rows = FilteredRowBytes(g.width, packing.depth) * static_cast<size_t>(g.height);
+  const auto worth =
+      static_cast<int>(std::min<size_t>(kMaxWorkerThreads, 1 + rows / kBytesPerThread));
   threads = std::min({threads > 0 ? threads : DefaultWorkerThreads(), bands, worth});
   BandQueue queue(bands, 4 * threads);
   EncoderState mine;  // this thread's
