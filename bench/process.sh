@@ -14,15 +14,18 @@ exporter="$build/src/cli/glyphgrid-export"
 floor="$build/bench/glyphgrid_floor"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf  # fonts-dejavu-core
 for f in "$exporter" "$floor" "$font"; do
-  [ -e "$f" ] || { echo "bench/process.sh: $f is missing (make build; scripts/setup.sh)" >&2; exit 1; }
+  [ -e "$f" ] ||
+    { echo "bench/process.sh: $f is missing (make build; scripts/setup.sh)" >&2; exit 1; }
 done
-work=$(mktemp -d "${GLYPHGRID_BENCH_DIR:-/dev/shm}/glyphgrid-process.XXXXXX" 2>/dev/null || mktemp -d)
+work=$(mktemp -d "${GLYPHGRID_BENCH_DIR:-/dev/shm}/glyphgrid-process.XXXXXX" 2>/dev/null ||
+       mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo
 echo "Whole processes beside FreeType's floor (the font file opened, sized, its glyphs rendered),"
 echo "median of $runs runs each, taking turns; x = the median of export / floor, pair by pair."
-printf '%-36s %9s %9s %9s %9s %7s %7s\n' "export" "wall ms" "cpu ms" "floor ms" "f cpu" "wall x" "cpu x"
+printf '%-36s %9s %9s %9s %9s %7s %7s\n' "export" "wall ms" "cpu ms" "floor ms" "f cpu" \
+  "wall x" "cpu x"
 pair() {  # label, wall target, cpu target, floor arguments, then the exporter's arguments
   local label=$1 wall_target=$2 cpu_target=$3 floor_args=$4
   shift 4

@@ -46,7 +46,8 @@ def main():
         if not os.path.exists(f):
             sys.exit(f"project.py: {f} is missing (make build; scripts/setup.sh)")
     base = "/dev/shm" if os.access("/dev/shm", os.W_OK) else None
-    work = tempfile.mkdtemp(prefix="glyphgrid-project.", dir=os.environ.get("GLYPHGRID_BENCH_DIR", base))
+    work = tempfile.mkdtemp(prefix="glyphgrid-project.",
+                            dir=os.environ.get("GLYPHGRID_BENCH_DIR", base))
     try:
         os.makedirs(f"{work}/out")
         os.makedirs(f"{work}/lines")
@@ -81,7 +82,8 @@ def main():
               f"median of {runs} ({cores} processors to run on):")
         print(f"{'':22} {'wall ms':>10} {'cpu ms':>10} {'peak MB':>10}")
         print(f"{'project':22} {pw:10.1f} {pc:10.1f} {pp / 1024:10.1f}")
-        print(f"{'command lines':22} {lw:10.1f} {lc:10.1f} {lp / 1024:10.1f}  (peak: the largest font's)")
+        print(f"{'command lines':22} {lw:10.1f} {lc:10.1f} {lp / 1024:10.1f}"
+              "  (peak: the largest font's)")
         print(f"{'project / lines':22} {pw / lw:10.2f} {pc / lc:10.2f} {pp / lp:10.2f}")
         flags = []
         if cores >= 15 and pw > 0.3 * lw:

@@ -22,14 +22,16 @@ function(glyphgrid_add_font target name)
     endif()
   endforeach()
   if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-    message(FATAL_ERROR "glyphgrid_add_font(${name}): NAME must be a C identifier, as it names the font's symbol")
+    message(FATAL_ERROR
+            "glyphgrid_add_font(${name}): NAME must be a C identifier, as it names the font's symbol")
   endif()
   if(TARGET Glyphgrid::glyphgrid-export)
     set(exporter Glyphgrid::glyphgrid-export)
   elseif(TARGET glyphgrid-export)
     set(exporter glyphgrid-export)
   else()
-    message(FATAL_ERROR "glyphgrid_add_font(${name}): no glyphgrid-export; find_package(Glyphgrid) first")
+    message(FATAL_ERROR
+            "glyphgrid_add_font(${name}): no glyphgrid-export; find_package(Glyphgrid) first")
   endif()
   cmake_path(ABSOLUTE_PATH arg_FONT BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE font)
 
@@ -53,7 +55,8 @@ function(glyphgrid_add_font target name)
     set(outputs ${dir}/${name}.fnt ${sheet})
     set(what --descriptor ${name}.fnt)
   else()
-    message(FATAL_ERROR "glyphgrid_add_font(${name}): FORMAT is c-header, gfx, vlw, bdf or bmfont, not ${arg_FORMAT}")
+    message(FATAL_ERROR "glyphgrid_add_font(${name}): FORMAT is c-header, gfx, vlw, bdf or "
+                        "bmfont, not ${arg_FORMAT}")
   endif()
 
   set(command --font-file ${font} --px ${arg_PX})

@@ -23,16 +23,20 @@ configure() {
 }
 # Builds, and prints the fonts that were made.
 build_sample() {
-  cmake --build "$work/b" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the sample does not build"; }
-  grep -o 'Making the font [a-z_]*' "$work/build.log" | sed 's/Making the font //' | sort -u | tr '\n' ' '
+  cmake --build "$work/b" >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log"; fail "the sample does not build"; }
+  grep -o 'Making the font [a-z_]*' "$work/build.log" | sed 's/Making the font //' | sort -u |
+    tr '\n' ' '
 }
 
 configure
-[ "$(build_sample)" = "ui_gfx ui_page ui_smooth ui_text " ] || fail "the first build did not make every font"
+[ "$(build_sample)" = "ui_gfx ui_page ui_smooth ui_text " ] ||
+  fail "the first build did not make every font"
 for f in ui_text.h ui_gfx.h ui_page.fnt ui_page.png ui_smooth.vlw; do
   [ -s "$work/b/glyphgrid-fonts/$f" ] || fail "$f was not made"
 done
-grep -rq "$work/prefix/bin/glyphgrid-export" "$work/b/CMakeFiles" || fail "the installed exporter was not the one run"
+grep -rq "$work/prefix/bin/glyphgrid-export" "$work/b/CMakeFiles" ||
+  fail "the installed exporter was not the one run"
 
 out=$("$work/b/draw" "Hi")
 # Two drawings of "Hi", each a font's: rows with ink, a gap and ink again (the H's two bars),
@@ -41,7 +45,8 @@ for part in "sed -n 1,/^\$/p" "sed 1,/^\$/d"; do
   drawing=$(printf '%s\n' "$out" | $part)
   gaps=$(printf '%s\n' "$drawing" | grep -c '#\.\+#' || true)
   solid=$(printf '%s\n' "$drawing" | grep -c '^\.\?#\{12\}' || true)
-  [ "$gaps" -ge 3 ] && [ "$solid" -eq 0 ] || { printf '%s\n' "$out"; fail "a font did not draw the text"; }
+  [ "$gaps" -ge 3 ] && [ "$solid" -eq 0 ] ||
+    { printf '%s\n' "$out"; fail "a font did not draw the text"; }
 done
 
 # Everything made a minute ago, so that a file touched now is newer whatever the clock's grain.
