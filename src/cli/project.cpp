@@ -103,7 +103,13 @@ Status ReadFont(const std::string& file, const fs::path& folder, const toml::tab
       if (applied.ok() && NamesFile(*row) && key != "font-file" && key != "chars-file")
         outputs.push_back({*word, {font->name, where, std::string(key)}});
     }
-    if (!applied.ok()) return At(file, where, key, applied.message());
+    if (!applied.ok()) {
+      // The option's own refusal names it as the command line does; the key says it here.
+      std::string reason = applied.message();
+      if (const std::string named = "--" + std::string(key) + ": "; reason.rfind(named, 0) == 0)
+        reason.erase(0, named.size());
+      return At(file, where, key, reason);
+    }
   }
   if (Status s = FinishRequest(operands, &font->request); !s.ok())
     return At(file, here, "", "font " + Quoted(font->name) + ": " + s.message());

@@ -44,6 +44,8 @@ TEST(ProjectFile, RefusedWithFileLineAndKey) {
        "5: font-fil: no option of the exporter is called so."},
       {"a value the option does not take", FontTable("a", "mode = \"bold\""),
        "5: mode: unknown mode \"bold\": use monochrome or antialiased."},
+      {"a value the option refuses, not named twice", FontTable("a", "px = \"big\""),
+       "5: px: \"big\" is no height: use a whole number of pixels"},
       {"a value of another kind", FontTable("a", "px = 12.5"),
        "5: px: the value is a text or a whole number."},
       {"a value for an option that takes none", FontTable("a", "alpha = \"yes\""),
