@@ -1,11 +1,11 @@
 # Fonts made by glyphgrid-export when a target is built, into the build tree:
 #
 #   glyphgrid_add_font(TARGET NAME FONT file PX n [CHARS set] [MODE monochrome|antialiased]
-#                      FORMAT c-header|gfx|vlw|bdf|bmfont [OPTIONS more exporter options...])
+#                      FORMAT c-header|gfx|lvgl|vlw|bdf|bmfont [OPTIONS more exporter options...])
 #
-# writes NAME.h (a C header or an Adafruit GFX font, its symbol NAME), NAME.vlw, NAME.bdf, or
-# NAME.fnt with its sheet NAME.png (BMFont), in a folder of the build tree that goes on the
-# target's include path. They are made again when the font file, the exporter or the options
+# writes NAME.h (a C header or an Adafruit GFX font, its symbol NAME), NAME.c (an LVGL font,
+# its symbol NAME, compiled with the target), NAME.vlw, NAME.bdf, or NAME.fnt with its sheet
+# NAME.png (BMFont), in a folder of the build tree that goes on the target's include path. They are made again when the font file, the exporter or the options
 # change, and only then.
 #
 # The program run is the target Glyphgrid::glyphgrid-export (from find_package(Glyphgrid)), or
@@ -44,6 +44,9 @@ function(glyphgrid_add_font target name)
   elseif(arg_FORMAT STREQUAL "gfx")
     set(outputs ${dir}/${name}.h)
     set(what --gfx ${name}.h --symbol ${name})
+  elseif(arg_FORMAT STREQUAL "lvgl")
+    set(outputs ${dir}/${name}.c)
+    set(what --lvgl ${name}.c --symbol ${name})
   elseif(arg_FORMAT STREQUAL "vlw")
     set(outputs ${dir}/${name}.vlw)
     set(what --vlw ${name}.vlw)
@@ -55,8 +58,8 @@ function(glyphgrid_add_font target name)
     set(outputs ${dir}/${name}.fnt ${sheet})
     set(what --descriptor ${name}.fnt)
   else()
-    message(FATAL_ERROR "glyphgrid_add_font(${name}): FORMAT is c-header, gfx, vlw, bdf or "
-                        "bmfont, not ${arg_FORMAT}")
+    message(FATAL_ERROR "glyphgrid_add_font(${name}): FORMAT is c-header, gfx, lvgl, vlw, bdf "
+                        "or bmfont, not ${arg_FORMAT}")
   endif()
 
   set(command --font-file ${font} --px ${arg_PX})

@@ -18,7 +18,8 @@ cp /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$work/fonts/gfx.ttf"
 
 configure() {
   cmake -S "$sample" -B "$work/b" -DCMAKE_PREFIX_PATH="$work/prefix" \
-    -DSAMPLE_TEXT_FONT="$work/fonts/text.ttf" -DSAMPLE_GFX_FONT="$work/fonts/gfx.ttf" "$@" \
+    -DSAMPLE_TEXT_FONT="$work/fonts/text.ttf" -DSAMPLE_GFX_FONT="$work/fonts/gfx.ttf" \
+    -DSAMPLE_LVGL_INCLUDE="$(dirname "$sample")/../lvgl" "$@" \
     >"$work/configure.log" || { cat "$work/configure.log"; fail "the sample does not configure"; }
 }
 # Builds, and prints the fonts that were made.
@@ -30,11 +31,12 @@ build_sample() {
 }
 
 configure
-[ "$(build_sample)" = "ui_gfx ui_page ui_smooth ui_text " ] ||
+[ "$(build_sample)" = "ui_gfx ui_lvgl ui_page ui_smooth ui_text " ] ||
   fail "the first build did not make every font"
-for f in ui_text.h ui_gfx.h ui_page.fnt ui_page.png ui_smooth.vlw; do
+for f in ui_text.h ui_gfx.h ui_page.fnt ui_page.png ui_smooth.vlw ui_lvgl.c; do
   [ -s "$work/b/glyphgrid-fonts/$f" ] || fail "$f was not made"
 done
+[ -n "$(find "$work/b" -name 'ui_lvgl.c.o')" ] || fail "the LVGL font was not compiled"
 grep -rq "$work/prefix/bin/glyphgrid-export" "$work/b/CMakeFiles" ||
   fail "the installed exporter was not the one run"
 
