@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <span>
 #include <string>
@@ -174,6 +175,12 @@ int ParseArguments(int argc, char** argv, Request* request) {
 int RunProjectFile(const Request& request) {
   std::vector<ProjectFont> fonts;
   if (Status s = ReadProject(request.project, &fonts); !s.ok()) return UsageError(s.message());
+  // What remakes a font, for the outputs that say it: the project by its name alone, as a
+  // command line's files are.
+  const std::string project = std::filesystem::path(request.project).filename().string();
+  for (ProjectFont& font : fonts)
+    font.request.outputs.options.recipe = std::string(kProgram) + " --project " +
+                                          ShellWord(project) + " --only " + ShellWord(font.name);
   std::vector<const ProjectFont*> chosen;
   for (const std::string& name : request.only) {
     const auto it = std::find_if(fonts.begin(), fonts.end(),

@@ -105,7 +105,8 @@ TEST(ProjectFile, FontsWrittenAsTheirCommandLinesWriteThem) {
                           "padding = 1\nchars = \"65-70\"\nno-alpha = true\nalpha = false",
                           "out/packed.png") +
                 "[[font]]\nname = \"tall\"\nfont-file = \"" + kFont +
-                "\"\npx = 20\nmode = \"antialiased\"\ngfx = \"out/tall.h\"\nsymbol = \"tall\"\n");
+                "\"\npx = 20\nmode = \"antialiased\"\ngfx = \"out/tall.h\"\nsymbol = \"tall\"\n"
+                "lvgl = \"out/tall.c\"\n");
   // Run from elsewhere: the outputs are the project folder's.
   Ran r = RunIn(dir.path(), "--project " + Quote(project));
   ASSERT_EQ(r.code, 0) << r.err;
@@ -121,7 +122,8 @@ TEST(ProjectFile, FontsWrittenAsTheirCommandLinesWriteThem) {
        {"--font-file " + font + " --c-header out/plain.h plain.pcx",
         "--font-file " + font + " --layout packed --descriptor out/packed.fnt --padding 1 "
                                 "--chars 65-70 --no-alpha out/packed.png",
-        "--font-file " + font + " --px 20 --mode antialiased --gfx out/tall.h --symbol tall"}) {
+        "--font-file " + font + " --px 20 --mode antialiased --gfx out/tall.h --symbol tall "
+                                "--lvgl out/tall.c"}) {
     const Ran line = RunIn(lines, args);
     ASSERT_EQ(line.code, 0) << args << ": " << line.err;
   }
@@ -132,6 +134,16 @@ TEST(ProjectFile, FontsWrittenAsTheirCommandLinesWriteThem) {
     EXPECT_FALSE(made.empty());
     EXPECT_EQ(made, ReadFile(lines + "/" + file));
   }
+  // The LVGL font says what remakes it: the project's font, not a command line; else the same.
+  const std::string lvgl = ReadFile(dir / "proj/out/tall.c");
+  EXPECT_NE(lvgl.find(" * Made by: glyphgrid-export --project fonts.toml --only tall\n"),
+            std::string::npos)
+      << lvgl.substr(0, 400);
+  auto without_made_by = [](std::string text) {
+    const size_t at = text.find(" * Made by: ");
+    return at == std::string::npos ? text : text.erase(at, text.find('\n', at) + 1 - at);
+  };
+  EXPECT_EQ(without_made_by(lvgl), without_made_by(ReadFile(lines + "/out/tall.c")));
 }
 
 TEST(ProjectFile, OnlyListAndFailures) {
