@@ -18,6 +18,16 @@ bool RenderBuffer::Reserve(size_t bytes) {
   if (bytes <= capacity_) return true;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   bytes = (bytes + page - 1) / page * page;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not see mremap, so a buffer moved onto pages another thread's buffer
+  // left would look like a race: there, a grown buffer is a fresh mapping, its old bytes dropped
+  // (no rendering outlives its borrowing).
+  if (data_) {
+    munmap(data_, capacity_);
+    data_ = nullptr;
+    capacity_ = dirty_ = 0;
+  }
+#endif
   void* data = data_ ? mremap(data_, capacity_, bytes, MREMAP_MAYMOVE)
                      : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                             -1, 0);
