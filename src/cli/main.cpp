@@ -218,11 +218,17 @@ int Run(const Request& request) {
   ExportSettings settings = request.settings;
   settings.progress = &progress;
   std::vector<std::string> warnings;
+  // A large set is written, and said with the warnings once the progress line is gone.
+  ExportOutputs outputs = request.outputs;
+  outputs.confirm_large = [&warnings](const SheetSize& size) {
+    warnings.push_back("writing " + DescribeSheetSize(size) + ".");
+    return true;
+  };
   Status s;
   {
     const ProgressLine line(
         [&progress] { return std::string(kProgram) + ": " + DescribeProgress(progress); });
-    s = RunExport(settings, request.outputs, &chars, &missing, &warnings);
+    s = RunExport(settings, outputs, &chars, &missing, &warnings);
   }  // the line erased before anything else is said
   for (const std::string& warning : warnings)
     std::fprintf(stderr, "%s: warning: %s\n", kProgram, warning.c_str());

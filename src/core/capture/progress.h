@@ -4,11 +4,16 @@
 
 #include <atomic>
 
+// What the work is doing: drawing the characters, placing the glyphs on the pages, writing
+// the files.
+enum class ProgressStage { Drawing, Placing, Writing };
+
 struct Progress {
   std::atomic<int> done{0};   // characters captured so far
   std::atomic<int> total{0};  // characters to capture
   std::atomic<int> written{0};      // files (a sheet's pages each) written so far
   std::atomic<int> files{0};        // files to write, once the characters are captured
+  std::atomic<ProgressStage> stage{ProgressStage::Drawing};
   std::atomic<bool> cancel{false};  // set by the watcher; the work stops at its next check
 
   bool Cancelled() const { return cancel.load(std::memory_order_relaxed); }

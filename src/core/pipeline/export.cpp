@@ -128,15 +128,35 @@ Status CheckOutputs(const ExportOutputs& outputs) {
   return Status();
 }
 
+std::string DescribeSheetSize(const SheetSize& size) {
+  // Thousands grouped, as people count pages.
+  std::string pages = std::to_string(size.pages);
+  for (size_t i = pages.size(); i > 3; i -= 3) pages.insert(i - 3, ",");
+  const uint64_t mb = (size.bytes + (1u << 19)) >> 20;
+  return pages + (size.pages == 1 ? " page (" : " pages (") +
+         (mb >= 1024 ? std::to_string(mb / 1024) + "." + std::to_string(mb % 1024 * 10 / 1024) +
+                           " GB"
+                     : std::to_string(std::max<uint64_t>(mb, 1)) + " MB") +
+         " of pixels)";
+}
+
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
                     const FontMetrics& metrics, Progress* progress,
                     std::vector<std::string>* warnings) {
+  if (progress) progress->stage = ProgressStage::Placing;
   // Refuse an oversized sheet before any file is touched; the layout is the one geometry
   // every output reads.
   SheetLayout layout;
   if (Status s = LayoutSheet(glyphs, metrics, outputs.layout, &layout); !s.ok()) return s;
   const OutputFile* sheet = outputs.sheet();
   const size_t pages = layout.pages.size();
+  if (sheet && outputs.confirm_large) {
+    SheetSize size{std::max<size_t>(pages, 1), 0};
+    if (pages == 0) size.bytes = uint64_t(layout.sheet.width) * uint64_t(layout.sheet.height);
+    for (const PackSize& page : layout.pages)
+      size.bytes += uint64_t(page.width) * uint64_t(page.height);
+    if (IsLargeSet(size) && !outputs.confirm_large(size)) return Status::Error(kCancelled);
+  }
   // The pages' names as each file that names them sees them, or why it cannot: before any file.
   std::vector<std::vector<std::string>> page_files(outputs.files.size());
   for (size_t i = 0; i < outputs.files.size(); ++i)
@@ -184,13 +204,18 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
     const SheetData data{glyphs, l, metrics, options, path, names};
     if (Status s = output.format->write(data, file.stream()); !s.ok()) return s;
     order.push_back(&file);
-    if (progress) progress->written.fetch_add(1, std::memory_order_relaxed);
+    if (progress) {
+      progress->written.fetch_add(1, std::memory_order_relaxed);
+      // The temporaries written so far go with the files when the export stops here.
+      if (progress->Cancelled()) return Status::Error(kCancelled);
+    }
     return Status();
   };
   if (progress) {
     size_t count = 0;
     for (const OutputFile& output : outputs.files) count += &output == sheet ? pages : 1;
     progress->files = static_cast<int>(count);
+    progress->stage = ProgressStage::Writing;
   }
   for (size_t i = 0; i < outputs.files.size(); ++i) {
     const OutputFile& output = outputs.files[i];
@@ -201,8 +226,6 @@ Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
                            page_files[i]);
           !s.ok())
         return s;
-    // The temporaries written so far go with the files when the export stops here.
-    if (progress && progress->Cancelled()) return Status::Error(kCancelled);
   }
   if (Status s = CommitAll(order.data(), order.size(), warnings); !s.ok()) return s;
   if (!stale.empty()) RemoveBeside(sheet->path, stale, warnings);
@@ -240,60 +263,96 @@ Status Export(const ExportSettings& settings, const ExportOutputs& outputs, Glyp
   return WriteOutputs(outputs, *glyphs, metrics, settings.progress, warnings);
 }
 
-// The sheet's pixels in memory, from the export's font and capture; the pages of a packed
-// layout one below the other.
+// The preview's capture, metrics and layout.
+Status Prepare(const ExportSettings& settings, const LayoutOptions& options, SheetPreview* preview) {
+  // As the sheet holds them: the grid's cells without the ink beside them.
+  if (Status s = Capture(settings, options, true, true, false, &preview->glyphs,
+                         &preview->missing, &preview->metrics);
+      !s.ok())
+    return s;
+  if (settings.progress) settings.progress->stage = ProgressStage::Placing;
+  if (Status s = LayoutSheet(preview->glyphs, preview->metrics, options, &preview->layout); !s.ok())
+    return s;
+  preview->ramp = SheetRamp(preview->glyphs.rendering().mincolor,
+                            preview->glyphs.rendering().maxcolor);
+  return Status();
+}
+
+Status ComposePage(const SheetPreview& preview, int page, int32_t y0, int32_t y1,
+                   SheetImage* image) {
+  const int pages = std::max<int>(1, static_cast<int>(preview.layout.pages.size()));
+  if (page < 0 || page >= pages) return Status::Error("No such page.");
+  const SheetLayout layout = pages > 1 ? PageLayout(preview.layout, page) : preview.layout;
+  const SheetComposer composer(preview.glyphs, layout, preview.ramp.data());
+  if (!composer.ok()) return Status::Error(kOutOfMemory);
+  y0 = std::clamp(y0, 0, composer.height());
+  y1 = std::clamp(y1, y0, composer.height());
+  image->width = composer.width();
+  image->height = y1 - y0;
+  image->pages = pages;
+  image->pixels.assign(static_cast<size_t>(image->width) * static_cast<size_t>(image->height),
+                       kSheetBlank);
+  composer.Compose(y0, y1, image->pixels.data(), static_cast<size_t>(image->width));
+  return Status();
+}
+
+// Every page one below the other.
 Status Compose(const ExportSettings& settings, const LayoutOptions& options, GlyphTable* glyphs,
                SheetImage* image) {
-  const bool packed = options.kind == LayoutKind::Packed;
-  FontMetrics metrics;
-  if (Status s = Capture(settings, options, packed, false, false, glyphs, nullptr, &metrics); !s.ok())
-    return s;
-  SheetLayout layout;
-  if (Status s = LayoutSheet(*glyphs, metrics, options, &layout); !s.ok()) return s;
-  const std::array<uint8_t, 65> ramp =
-      SheetRamp(glyphs->rendering().mincolor, glyphs->rendering().maxcolor);
-  const int pages = std::max<int>(1, static_cast<int>(layout.pages.size()));
-  std::vector<SheetLayout> page_layouts;
-  int32_t width = 0;
-  int64_t height = 0;
-  for (int p = 0; p < pages; ++p) {
-    page_layouts.push_back(pages > 1 ? PageLayout(layout, p) : layout);
-    width = std::max(width, page_layouts.back().sheet.width);
-    height += page_layouts.back().sheet.height;
-  }
-  image->width = width;
-  image->height = static_cast<int32_t>(height);
+  SheetPreview preview;
+  if (Status s = Prepare(settings, options, &preview); !s.ok()) return s;
+  const int pages = std::max<int>(1, static_cast<int>(preview.layout.pages.size()));
+  *image = SheetImage();
   image->pages = pages;
-  image->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kSheetBlank);
-  size_t row = 0;
-  for (const SheetLayout& page : page_layouts) {
-    const SheetComposer composer(*glyphs, page, ramp.data());
-    if (!composer.ok()) return Status::Error(kOutOfMemory);
-    composer.Compose(0, composer.height(), image->pixels.data() + row * static_cast<size_t>(width),
-                     static_cast<size_t>(width));
-    row += static_cast<size_t>(composer.height());
+  for (int p = 0; p < pages; ++p)
+    image->width = std::max(image->width, pages > 1 ? preview.layout.pages[static_cast<size_t>(p)].width
+                                                    : preview.layout.sheet.width);
+  for (int p = 0; p < pages; ++p) {
+    SheetImage one;
+    if (Status s = ComposePage(preview, p, 0, INT32_MAX, &one); !s.ok()) return s;
+    const size_t row = static_cast<size_t>(image->height);
+    image->height += one.height;
+    image->pixels.resize(static_cast<size_t>(image->width) * static_cast<size_t>(image->height),
+                         kSheetBlank);
+    for (int32_t y = 0; y < one.height; ++y)
+      std::copy_n(one.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(one.width),
+                  one.width,
+                  image->pixels.data() + (row + static_cast<size_t>(y)) *
+                                             static_cast<size_t>(image->width));
   }
+  *glyphs = std::move(preview.glyphs);
   return Status();
+}
+
+// Memory that runs out anywhere on the way ends the work as any failure does: the files
+// opened are abandoned as the stack unwinds, the old ones kept.
+template <typename F>
+Status OrOutOfMemory(const F& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return Status::Error(kOutOfMemory);
+  }
 }
 
 }  // namespace
 
 Status RunExport(const ExportSettings& settings, const ExportOutputs& outputs,
                  GlyphTable* glyphs, CharSet* missing, std::vector<std::string>* warnings) {
-  // Memory that runs out anywhere on the way ends the export as any failure does: the files
-  // opened are abandoned as the stack unwinds, the old ones kept.
-  try {
-    return Export(settings, outputs, glyphs, missing, warnings);
-  } catch (const std::bad_alloc&) {
-    return Status::Error(kOutOfMemory);
-  }
+  return OrOutOfMemory([&] { return Export(settings, outputs, glyphs, missing, warnings); });
+}
+
+Status PrepareSheet(const ExportSettings& settings, const LayoutOptions& layout,
+                    SheetPreview* preview) {
+  return OrOutOfMemory([&] { return Prepare(settings, layout, preview); });
+}
+
+Status ComposeSheetPage(const SheetPreview& preview, int page, int32_t y0, int32_t y1,
+                        SheetImage* image) {
+  return OrOutOfMemory([&] { return ComposePage(preview, page, y0, y1, image); });
 }
 
 Status ComposeSheetImage(const ExportSettings& settings, const LayoutOptions& layout,
                          GlyphTable* glyphs, SheetImage* image) {
-  try {
-    return Compose(settings, layout, glyphs, image);
-  } catch (const std::bad_alloc&) {
-    return Status::Error(kOutOfMemory);
-  }
+  return OrOutOfMemory([&] { return Compose(settings, layout, glyphs, image); });
 }

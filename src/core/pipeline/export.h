@@ -2,6 +2,9 @@
 // all committed or none.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,22 @@ struct OutputFile {
   std::string path;
 };
 
+// The size of a sheet's pages: how many, and their pixels at a byte each, as the PCX and the
+// indexed PNG hold them before compression.
+struct SheetSize {
+  size_t pages = 0;
+  uint64_t bytes = 0;
+};
+
+// Beyond these a set is large enough to ask about before it is written.
+inline constexpr size_t kLargeSetPages = 64;
+inline constexpr uint64_t kLargeSetBytes = uint64_t{1} << 30;
+inline bool IsLargeSet(const SheetSize& size) {
+  return size.pages > kLargeSetPages || size.bytes > kLargeSetBytes;
+}
+// "2,988 pages (750 MB of pixels)", for the question and the warning.
+std::string DescribeSheetSize(const SheetSize& size);
+
 // What one export writes: its files, the sheet (if any) first, and their options.
 struct ExportOutputs {
   std::vector<OutputFile> files;
@@ -48,6 +67,10 @@ struct ExportOutputs {
   // reports a file it could not open only after capturing, as it always has, turns it off.
   bool check_places_first = true;
   LayoutOptions layout;  // where the glyphs go on the sheet
+  // Called, when given, once the layout is known and before any file is opened, for a sheet
+  // that IsLargeSet: false stops the export with kCancelled. The dialog asks, the exporter
+  // warns.
+  std::function<bool(const SheetSize&)> confirm_large;
 
   // The sheet alone, in format (PCX when null).
   static ExportOutputs Sheet(std::string path, const FormatInfo* format = nullptr);
@@ -78,7 +101,8 @@ std::string PagePath(const std::string& path, size_t i, size_t n);
 // Writes every output from the captured table, each to a file of its own, and puts them in
 // place only when all are complete: all or none. metrics (MeasureFont, with kerning for a
 // format that needs it) serve the outputs that describe the sheet. The layout is made once
-// here, and an oversized sheet refused before any file is touched.
+// here, and an oversized sheet refused before any file is touched. progress, when given,
+// counts the files (a sheet's every page) as they are written, and stops them.
 Status WriteOutputs(const ExportOutputs& outputs, const GlyphTable& glyphs,
                     const FontMetrics& metrics, Progress* progress = nullptr,
                     std::vector<std::string>* warnings = nullptr);
@@ -107,7 +131,27 @@ struct SheetImage {
   std::vector<uint8_t> pixels;
 };
 
-// The export's font and capture into glyphs, then the sheet composed in memory instead of
-// written; the same refusals, and settings.progress followed as by RunExport.
+// What a viewer of the sheet holds: the export's capture, the font's metrics with its kerning
+// and the layout, from which pages are composed one at a time as they are looked at.
+struct SheetPreview {
+  GlyphTable glyphs;
+  FontMetrics metrics;
+  SheetLayout layout;
+  std::array<uint8_t, 65> ramp{};
+  CharSet missing;  // the codes the face lacks
+};
+
+// The export's font, capture and layout into preview; the same refusals, and
+// settings.progress followed as by RunExport (Placing once the characters are drawn).
+Status PrepareSheet(const ExportSettings& settings, const LayoutOptions& layout,
+                    SheetPreview* preview);
+
+// Rows [y0, y1) of page p of the prepared sheet (the page's height at most) composed into
+// image, as the file of that page holds them.
+Status ComposeSheetPage(const SheetPreview& preview, int page, int32_t y0, int32_t y1,
+                        SheetImage* image);
+
+// The export's font and capture into glyphs, then every page composed in memory one below the
+// other instead of written: what a set of few pages looks like whole.
 Status ComposeSheetImage(const ExportSettings& settings, const LayoutOptions& layout,
                          GlyphTable* glyphs, SheetImage* image);
