@@ -59,6 +59,8 @@ constexpr DLGITEMTEMPLATE kConverterItems[] = {
     // Beside the preview: the whole sheet, in a window of its own.
     {CtlClass::Button, "S&heet...", IDC_SHEET, 255, 105, 50, 14,
      kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    // Beside the face box: the face of a collection its path names.
+    {CtlClass::Static, "", IDC_FACEINDEX, 255, 15, 55, 24, kChild | SS_LEFT | SS_NOPREFIX},
 };
 
 constexpr DLGINITITEM kConverterInit[] = {
@@ -171,19 +173,30 @@ constexpr DLGITEMTEMPLATE kProgressItems[] = {
      kChild | BS_DEFPUSHBUTTON | WS_TABSTOP},
 };
 
-// The sheet as it will be written, scrolled within its frame; it stays open beside the
+// The sheet as it will be written, a page at a time, scrolled within its frame; the glyph
+// under the pointer, and a line of text set with the sheet. It stays open beside the
 // converter dialog and follows its settings.
 constexpr DLGITEMTEMPLATE kSheetViewItems[] = {
-    {CtlClass::Static, "", IDC_SHEETIMAGE, 7, 7, 306, 208,
-     kChild | SS_BITMAP | WS_HSCROLL | WS_VSCROLL | WS_BORDER},
-    {CtlClass::Static, "", IDC_SHEETINFO, 7, 222, 100, 20, kChild | SS_LEFT | SS_NOPREFIX},
-    // Shown while a long composition goes on.
-    {CtlClass::Button, "&Stop", IDC_STOPSHEET, 110, 226, 45, 14,
-     WS_CHILD | BS_PUSHBUTTON | WS_TABSTOP},
-    {CtlClass::Button, "Zoom &in", IDC_ZOOMIN, 160, 226, 45, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
-    {CtlClass::Button, "Zoom &out", IDC_ZOOMOUT, 210, 226, 45, 14,
+    {CtlClass::Static, "", IDC_SHEETIMAGE, 7, 7, 386, 190,
+     kChild | SS_BITMAP | SS_NOTIFY | WS_HSCROLL | WS_VSCROLL | WS_BORDER},
+    {CtlClass::Static, "Pa&ge:", IDC_STATIC, 7, 204, 22, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_PAGE, 30, 202, 62, 120, kDropList},
+    {CtlClass::Button, "&Fit", IDC_FIT, 98, 202, 36, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    {CtlClass::Button, "Zoom &in", IDC_ZOOMIN, 138, 202, 42, 14,
      kChild | BS_PUSHBUTTON | WS_TABSTOP},
-    {CtlClass::Button, "Close", 2 /* IDCANCEL */, 263, 226, 50, 14,
+    {CtlClass::Button, "Zoom &out", IDC_ZOOMOUT, 184, 202, 42, 14,
+     kChild | BS_PUSHBUTTON | WS_TABSTOP},
+    {CtlClass::Static, "", IDC_ZOOMLABEL, 232, 205, 80, 8, kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Static, "", IDC_GLYPHINFO, 7, 221, 386, 17, kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Static, "Sample &text:", IDC_STATIC, 7, 243, 45, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_SAMPLETEXT, 55, 241, 338, 14,
+     kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {CtlClass::Static, "", IDC_SAMPLE, 7, 259, 386, 44, kChild | SS_BITMAP | WS_BORDER},
+    {CtlClass::Static, "", IDC_SHEETINFO, 7, 308, 272, 17, kChild | SS_LEFT | SS_NOPREFIX},
+    // Shown while a long composition goes on.
+    {CtlClass::Button, "&Stop", IDC_STOPSHEET, 285, 310, 50, 14,
+     WS_CHILD | BS_PUSHBUTTON | WS_TABSTOP},
+    {CtlClass::Button, "Close", 2 /* IDCANCEL */, 343, 310, 50, 14,
      kChild | BS_PUSHBUTTON | WS_TABSTOP},
 };
 
@@ -201,7 +214,7 @@ constexpr DLGTEMPLATE kDialogs[] = {
      kOptionsItems, kOptionsInit},
     {IDD_PROGRESS, kModalBox | DS_CENTER, 0, 0, 200, 66, "Exporting", 8, "MS Sans Serif",
      kProgressItems, {}},
-    {IDD_SHEETVIEW, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 320, 250,
+    {IDD_SHEETVIEW, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 400, 331,
      "Sheet", 8, "MS Sans Serif", kSheetViewItems, {}},
     {IDD_FACECHOICE, kModalBox | DS_CENTER, 0, 0, 200, 61, "Choose Face", 8, "MS Sans Serif",
      kFaceChoiceItems, {}},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -386,6 +388,17 @@ void CGlyphgridDlg::OnSheet() {
   if (!m_sheetview) {
     m_sheetview = std::make_unique<CSheetViewDlg>();
     m_sheetview->Create(CSheetViewDlg::IDD, this);
+    // Beside the dialog, right of it or else left, where the screen has room; else where the
+    // window system puts it.
+    CRect mine, view;
+    GetWindowRect(&mine);
+    m_sheetview->GetWindowRect(&view);
+    const CRect area = GetWorkArea();
+    const int top = std::clamp(mine.top, area.top, std::max(area.top, area.bottom - view.Height()));
+    if (mine.right + view.Width() <= area.right)
+      m_sheetview->MoveWindowTo(mine.right, top);
+    else if (mine.left - view.Width() >= area.left)
+      m_sheetview->MoveWindowTo(mine.left - view.Width(), top);
   }
   m_sheetview->ShowWindow(SW_SHOW);
   RefreshSheet();
@@ -468,24 +481,61 @@ void CGlyphgridDlg::OnOptions() {
 
 // --- Sheet view ------------------------------------------------------------------------------
 
-// One composition: its settings, its own progress and stop, and what it made.
+// One composition: its settings, its own progress and stop, and what it made: the sheet
+// prepared and its first part.
 struct CSheetViewDlg::Job {
   ExportSettings settings;
   LayoutOptions layout;
   Progress progress;
-  GlyphTable glyphs;
-  SheetImage image;
+  std::unique_ptr<SheetPreview> sheet = std::make_unique<SheetPreview>();
+  std::vector<Part> parts;
+  SheetImage first;
   Status status;
   std::atomic<bool> finished{false};
   std::thread thread;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
+namespace {
+
+// "2,988": thousands grouped, for counts people read.
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n);
+  for (size_t i = digits.size(); i > 3 && digits[i - 4] != '-'; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+// The parts a sheet is shown in: every page, and a grid page too large to show whole in bands
+// of whole cell rows, each of at most max_pixels.
+template <typename Part>
+std::vector<Part> PartsOf(const SheetLayout& layout, int64_t max_pixels) {
+  std::vector<Part> parts;
+  for (size_t p = 0; p < std::max<size_t>(1, layout.pages.size()); ++p) {
+    const int32_t width = layout.pages.empty() ? layout.sheet.width : layout.pages[p].width;
+    const int32_t height = layout.pages.empty() ? layout.sheet.height : layout.pages[p].height;
+    int32_t band = height;
+    if (layout.kind == LayoutKind::Grid && int64_t{width} * height > max_pixels) {
+      const int32_t cell = std::max(1, layout.sheet.cell_height);
+      band = std::max<int32_t>(cell, static_cast<int32_t>(max_pixels / std::max(1, width)) / cell * cell);
+    }
+    for (int32_t y = 0; y < height; y += band)
+      parts.push_back({static_cast<int>(p), y, std::min(height, y + band)});
+  }
+  return parts;
+}
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CSheetViewDlg, CDialog)
 ON_WM_TIMER()
 ON_BN_CLICKED(IDC_ZOOMIN, OnZoomIn)
 ON_BN_CLICKED(IDC_ZOOMOUT, OnZoomOut)
+ON_BN_CLICKED(IDC_FIT, OnFit)
 ON_BN_CLICKED(IDC_STOPSHEET, OnStop)
+ON_CBN_SELCHANGE(IDC_PAGE, OnPageChange)
+ON_EN_CHANGE(IDC_SAMPLETEXT, OnSampleChange)
+ON_CONTROL(STN_HOVER, IDC_SHEETIMAGE, OnSheetPointer)
+ON_CONTROL(STN_CLICKED, IDC_SHEETIMAGE, OnSheetPointer)
 END_MESSAGE_MAP()
 
 CSheetViewDlg::CSheetViewDlg() : CDialog(IDD) {}
@@ -500,7 +550,15 @@ CSheetViewDlg::~CSheetViewDlg() {
 BOOL CSheetViewDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   picture_.SubclassDlgItem(IDC_SHEETIMAGE, this);
+  sample_picture_.SubclassDlgItem(IDC_SAMPLE, this);
+  page_list_.SubclassDlgItem(IDC_PAGE, this);
+  page_list_.EnableWindow(FALSE);
+  ShowStatus();
   return TRUE;
+}
+
+void CSheetViewDlg::OnOK() {
+  // Enter in the sample field sets nothing more than typing did; the view stays open.
 }
 
 void CSheetViewDlg::OnCancel() {
@@ -526,29 +584,50 @@ void CSheetViewDlg::Start() {
   job_->layout = next_->layout;
   next_.reset();
   job_->settings.progress = &job_->progress;
+  job_->progress.total = static_cast<int>(job_->settings.charset.size());
   Job* job = job_.get();
   job->thread = std::thread([job] {
-    job->status = ComposeSheetImage(job->settings, job->layout, &job->glyphs, &job->image);
+    job->status = PrepareSheet(job->settings, job->layout, job->sheet.get());
+    if (!job->status.ok() || job->progress.Cancelled()) {
+      job->sheet.reset();
+    } else {
+      job->parts = PartsOf<Part>(job->sheet->layout, kMaxPartPixels);
+      const Part& first = job->parts.front();
+      job->status = ComposeSheetPage(*job->sheet, first.page, first.y0, first.y1, &job->first);
+    }
     job->finished = true;
   });
   SetTimer(1, 20);
+  if (m_progressdelay <= 0) ShowProgress();
+}
+
+void CSheetViewDlg::ShowProgress() {
+  // Long work says how far it is, and can be stopped.
+  if (std::chrono::steady_clock::now() - job_->started <
+          std::chrono::milliseconds(m_progressdelay) ||
+      job_->progress.Cancelled())
+    return;
+  const std::string text =
+      job_->progress.stage == ProgressStage::Drawing
+          ? "Composing the sheet: " + Grouped(job_->progress.done.load()) + " of " +
+                Grouped(job_->progress.total.load()) + " characters"
+          : "Composing the sheet: placing " + Grouped(job_->progress.total.load()) +
+                " characters on the pages";
+  if (CWnd* info = GetDlgItem(IDC_SHEETINFO)) info->SetWindowText(text.c_str());
+  if (CWnd* stop = GetDlgItem(IDC_STOPSHEET)) stop->ShowWindow(SW_SHOW);
 }
 
 void CSheetViewDlg::OnTimer(UINT_PTR) {
   if (!job_) return;
   if (!job_->finished) {
-    // Long work says how far it is, and can be stopped.
-    if (std::chrono::steady_clock::now() - job_->started >
-            std::chrono::milliseconds(m_progressdelay) &&
-        !job_->progress.Cancelled()) {
-      if (CWnd* info = GetDlgItem(IDC_SHEETINFO))
-        info->SetWindowText(("Composing the sheet: " + std::to_string(job_->progress.done.load()) +
-                             " of " + std::to_string(job_->progress.total.load()) + " characters")
-                                .c_str());
-      if (CWnd* stop = GetDlgItem(IDC_STOPSHEET)) stop->ShowWindow(SW_SHOW);
-    }
+    ShowProgress();
     return;
   }
+          job_->progress.stage == ProgressStage::Drawing
+              ? "Composing the sheet: " + Grouped(job_->progress.done.load()) + " of " +
+                    Grouped(job_->progress.total.load()) + " characters"
+              : "Composing the sheet: placing " + Grouped(job_->progress.total.load()) +
+                    " characters on the pages";
   if (CWnd* stop = GetDlgItem(IDC_STOPSHEET)) stop->ShowWindow(SW_HIDE);
   job_->thread.join();
   std::unique_ptr<Job> job = std::move(job_);
@@ -562,21 +641,90 @@ void CSheetViewDlg::OnTimer(UINT_PTR) {
     ShowReason(job->status.message());
     return;
   }
-  shown_ = std::move(job->image);
+  // The old sheet goes before the new one is looked at, so that only one is held.
+  index_.reset();
+  sheet_ = std::move(job->sheet);
+  index_ = std::make_unique<SheetIndex>(*sheet_);
+  parts_ = std::move(job->parts);
+  part_ = 0;
+  shown_ = std::move(job->first);
+  page_list_.ResetContent();
+  const bool paged = sheet_->layout.pages.size() > 1;
+  // Pages by the number their file and the descriptor give them; a grid by its rows.
+  for (const Part& p : parts_)
+    page_list_.AddString((paged ? std::to_string(p.page)
+                                : std::to_string(p.y0) + "-" + std::to_string(p.y1 - 1))
+                             .c_str());
+  page_list_.SetCurSel(0);
+  page_list_.EnableWindow(parts_.size() > 1);
+  zoom_ = std::min(zoom_, MaxZoom());
   ShowImage();
-  if (CWnd* info = GetDlgItem(IDC_SHEETINFO))
-    info->SetWindowText((std::to_string(shown_.width) + " x " + std::to_string(shown_.height) +
-                         " pixels, " +
-                         (shown_.pages > 1 ? std::to_string(shown_.pages) + " pages, " : "") +
-                         std::to_string(job->glyphs.size()) + " characters, zoom " +
-                         std::to_string(zoom_) + "x")
-                            .c_str());
+  if (!sample_typed_) {
+    setting_sample_ = true;
+    if (CWnd* text = GetDlgItem(IDC_SAMPLETEXT)) text->SetWindowText(SetText(sheet_->glyphs.set(), 40).c_str());
+    setting_sample_ = false;
+  }
+  ShowSample();
+  if (CWnd* info = GetDlgItem(IDC_GLYPHINFO)) info->SetWindowText("");
 }
+
+void CSheetViewDlg::ShowStatus() {
+  if (CWnd* label = GetDlgItem(IDC_ZOOMLABEL)) {
+    char text[48];
+    if (zoom_ > 0)
+      std::snprintf(text, sizeof text, "zoom %dx", zoom_);
+    else if (scale_ >= 1)
+      std::snprintf(text, sizeof text, "fitted, %dx", static_cast<int>(scale_));
+    else
+      std::snprintf(text, sizeof text, "fitted, %d %%", std::max(1, static_cast<int>(scale_ * 100)));
+    label->SetWindowText(shown_.pixels.empty() ? "" : text);
+  }
+  if (!sheet_ || shown_.pixels.empty()) return;
+  const SheetLayout& layout = sheet_->layout;
+  const Part& p = parts_[static_cast<size_t>(part_)];
+  const size_t pages = std::max<size_t>(1, layout.pages.size());
+  std::string text = std::to_string(shown_.width) + " x " +
+                     std::to_string(pages > 1 ? layout.pages[static_cast<size_t>(p.page)].height
+                                              : layout.sheet.height) +
+                     " pixels";
+  if (pages > 1) text += ", page " + std::to_string(p.page) + " of " + Grouped(static_cast<long long>(pages));
+  if (p.y0 > 0 || p.y1 < (pages > 1 ? layout.pages[static_cast<size_t>(p.page)].height : layout.sheet.height))
+    text += ", rows " + std::to_string(p.y0) + " to " + std::to_string(p.y1 - 1);
+  text += ", " + Grouped(sheet_->glyphs.size()) + " characters";
+  if (!sheet_->missing.empty()) text += " (" + Grouped(static_cast<long long>(sheet_->missing.size())) + " missing from the face)";
+  if (CWnd* info = GetDlgItem(IDC_SHEETINFO)) info->SetWindowText(text.c_str());
+}
+
+void CSheetViewDlg::ShowPart(int part) {
+  if (!sheet_ || part < 0 || part >= parts() || part == part_) return;
+  const Part& p = parts_[static_cast<size_t>(part)];
+  SheetImage image;
+  if (Status s = ComposeSheetPage(*sheet_, p.page, p.y0, p.y1, &image); !s.ok()) {
+    ShowReason(s.message());
+    return;
+  }
+  part_ = part;
+  shown_ = std::move(image);
+  page_list_.SetCurSel(part);
+  zoom_ = std::min(zoom_, MaxZoom());
+  ShowImage();
+}
+
+void CSheetViewDlg::OnPageChange() { ShowPart(page_list_.GetCurSel()); }
 
 void CSheetViewDlg::ShowReason(const std::string& reason) {
   shown_ = SheetImage();
+  index_.reset();
+  sheet_.reset();
+  parts_.clear();
+  part_ = 0;
+  page_list_.ResetContent();
+  page_list_.EnableWindow(FALSE);
   ShowImage();
+  sample_ = SampleLine();
+  sample_picture_.SetBitmap(nullptr);
   if (CWnd* info = GetDlgItem(IDC_SHEETINFO)) info->SetWindowText(reason.c_str());
+  if (CWnd* info = GetDlgItem(IDC_GLYPHINFO)) info->SetWindowText("");
 }
 
 void CSheetViewDlg::ShowImage() {
@@ -586,25 +734,71 @@ void CSheetViewDlg::ShowImage() {
   bitmap.pixels = shown_.pixels;
   // The sheets' grey palette: index k is grey level k.
   for (int k = 0; k < 256; ++k) bitmap.palette[k] = RGB(k, k, k);
-  picture_.SetBitmap(shown_.pixels.empty() ? nullptr : &bitmap, zoom_);
+  scale_ = picture_.SetBitmap(shown_.pixels.empty() ? nullptr : &bitmap, zoom_);
+  ShowStatus();
+}
+
+void CSheetViewDlg::ShowSample() {
+  if (!sheet_) return;
+  CString text;
+  if (CWnd* field = GetDlgItem(IDC_SAMPLETEXT)) field->GetWindowText(text);
+  sample_ = SetSampleLine(*sheet_, *index_, DecodeUtf8(text));
+  AFX_BITMAP8 bitmap;
+  bitmap.width = sample_.width;
+  bitmap.height = sample_.height;
+  bitmap.pixels = sample_.pixels;
+  // Ink black on white, the marks red.
+  for (int k = 0; k < 256; ++k) {
+    const int grey = 255 - std::min(255, k * 255 / kSampleInk);
+    bitmap.palette[k] = RGB(grey, grey, grey);
+  }
+  bitmap.palette[kSampleMark] = RGB(220, 0, 0);
+  sample_picture_.SetBitmap(&bitmap, 0);
+}
+
+void CSheetViewDlg::OnSampleChange() {
+  if (setting_sample_) return;
+  sample_typed_ = true;
+  ShowSample();
+}
+
+void CSheetViewDlg::OnSheetPointer() {
+  int x = 0, y = 0;
+  if (!sheet_ || !index_ || parts_.empty() || !picture_.GetImagePoint(&x, &y)) return;
+  const Part& p = parts_[static_cast<size_t>(part_)];
+  const int i = index_->At(p.page, x, y + p.y0);
+  if (CWnd* info = GetDlgItem(IDC_GLYPHINFO))
+    info->SetWindowText(i < 0 ? "" : DescribeGlyph(*sheet_, *index_, i).c_str());
 }
 
 void CSheetViewDlg::OnStop() {
   if (!job_) return;
   job_->progress.cancel = true;
   next_.reset();
-  shown_ = SheetImage();
-  ShowImage();
-  if (CWnd* info = GetDlgItem(IDC_SHEETINFO))
-    info->SetWindowText("Stopped; a change of the settings composes the sheet again.");
+  ShowReason("Stopped; a change of the settings composes the sheet again.");
+}
+
+int CSheetViewDlg::MaxZoom() const {
+  const int64_t pixels = std::max<int64_t>(1, int64_t{shown_.width} * shown_.height);
+  int zoom = 1;
+  while (zoom < kMaxZoom && pixels * (zoom + 1) * (zoom + 1) <= kMaxShownPixels) ++zoom;
+  return zoom;
 }
 
 void CSheetViewDlg::OnZoomIn() {
-  zoom_ = std::min(kMaxZoom, zoom_ + 1);
+  // From a fitted page, the next whole zoom above the fitted scale.
+  zoom_ = zoom_ == 0 ? static_cast<int>(std::floor(scale_)) + 1 : zoom_ + 1;
+  zoom_ = std::clamp(zoom_, 1, MaxZoom());
   ShowImage();
 }
 
 void CSheetViewDlg::OnZoomOut() {
-  zoom_ = std::max(1, zoom_ - 1);
+  zoom_ = zoom_ == 0 ? std::max(1, static_cast<int>(std::ceil(scale_)) - 1) : zoom_ - 1;
+  zoom_ = std::max(1, zoom_);
+  ShowImage();
+}
+
+void CSheetViewDlg::OnFit() {
+  zoom_ = 0;
   ShowImage();
 }

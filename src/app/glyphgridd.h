@@ -13,6 +13,7 @@
 #include "export.h"
 #include "optionsd.h"
 #include "previewb.h"
+#include "sample.h"
 #include "resource.h"
 #include "status.h"
 #include "stdafx.h"
@@ -64,9 +65,11 @@ class CProgressDlg : public CDialog {
   CProgressCtrl bar_;
 };
 
-// The whole sheet as it will be written, beside the converter dialog: composed by the core on
-// a thread of its own for each change of the settings, a result overtaken by a later change
-// dropped, and zoomed by whole pixels.
+// The sheet as it will be written, beside the converter dialog: prepared by the core on a
+// thread of its own for each change of the settings (a result overtaken by a later change
+// dropped), then shown a page at a time, each page composed when it is chosen, zoomed by whole
+// pixels or fitted to the frame. The glyph under the pointer is described, and a line of text
+// is set with the sheet as an engine sets it.
 class CSheetViewDlg : public CDialog {
  public:
   enum { IDD = IDD_SHEETVIEW };
@@ -80,27 +83,58 @@ class CSheetViewDlg : public CDialog {
   void ShowReason(const std::string& reason);
   // Whether a composition is under way.
   bool Busy() const { return job_ != nullptr; }
+  // The zoom: whole pixels, or 0 while the page is fitted to the frame.
   int zoom() const { return zoom_; }
-  // The sheet shown, as the core composed it; empty while there is none.
+  // The scale the page is shown at.
+  double scale() const { return scale_; }
+  // The part of the sheet shown, as the core composed it; empty while there is none.
   const SheetImage& image() const { return shown_; }
+  // The parts the sheet is shown in: its pages, a grid too large to show whole in bands of
+  // cell rows; and the one shown.
+  int parts() const { return static_cast<int>(parts_.size()); }
+  int part() const { return part_; }
+  void ShowPart(int part);
+  // The sheet prepared; null while there is none.
+  const SheetPreview* sheet() const { return sheet_.get(); }
+  // The sample line as last set.
+  const SampleLine& sample() const { return sample_; }
 
   static constexpr int kMaxZoom = 16;
+  // A part shown holds at most this many pixels, and its zoomed picture four bytes for each of
+  // at most kMaxShownPixels screen pixels.
+  static constexpr int64_t kMaxPartPixels = 8 << 20;
+  static constexpr int64_t kMaxShownPixels = 16 << 20;
   int m_progressdelay = 500;  // milliseconds a composition runs before it shows its progress
 
  protected:
   BOOL OnInitDialog() override;
+  void OnOK() override;
   void OnCancel() override;
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnZoomIn();
   afx_msg void OnZoomOut();
+  afx_msg void OnFit();
   afx_msg void OnStop();
+  afx_msg void OnPageChange();
+  afx_msg void OnSampleChange();
+  afx_msg void OnSheetPointer();
 
   DECLARE_MESSAGE_MAP()
 
  private:
   struct Job;
+  // A part of the sheet: rows [y0, y1) of a page.
+  struct Part {
+    int page;
+    int32_t y0, y1;
+  };
   void Start();
+  void ShowProgress();
   void ShowImage();
+  void ShowStatus();
+  void ShowSample();
+  // The largest whole-pixel zoom whose picture of the part stays within kMaxShownPixels.
+  int MaxZoom() const;
 
   std::unique_ptr<Job> job_;         // the composition running, if any
   struct Request {
@@ -108,9 +142,19 @@ class CSheetViewDlg : public CDialog {
     LayoutOptions layout;
   };
   std::unique_ptr<Request> next_;  // what to compose once it ends
+  std::unique_ptr<SheetPreview> sheet_;
+  std::unique_ptr<SheetIndex> index_;
+  std::vector<Part> parts_;
+  int part_ = 0;
   SheetImage shown_;
+  SampleLine sample_;
+  bool sample_typed_ = false;  // the sample text is the user's, not the set's own
+  bool setting_sample_ = false;
   int zoom_ = 1;
+  double scale_ = 1;
   CStatic picture_;
+  CStatic sample_picture_;
+  CComboBox page_list_;
 };
 
 class CGlyphgridDlg : public CDialog {

@@ -27,6 +27,7 @@
 #define IDC_BROWSE 1015
 #define IDC_OPTIONS 1016
 #define IDC_SHEET 1017
+#define IDC_FACEINDEX 1018
 
 // The Options dialog.
 #define IDC_CHARSET 1020
@@ -55,6 +56,12 @@
 #define IDC_ZOOMIN 1044
 #define IDC_ZOOMOUT 1045
 #define IDC_STOPSHEET 1046
+#define IDC_PAGE 1047
+#define IDC_FIT 1048
+#define IDC_ZOOMLABEL 1049
+#define IDC_GLYPHINFO 1050
+#define IDC_SAMPLETEXT 1051
+#define IDC_SAMPLE 1052
 
 // The face of a collection, and characters from a text.
 #define IDC_FACES 1030

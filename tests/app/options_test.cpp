@@ -95,7 +95,9 @@ TEST(Template, TheFirstControlsStayAsTheyWereAndTheAddedOnesTakeFreePlaces) {
   for (size_t i = first; i < t->items.size(); ++i) {
     const DLGITEMTEMPLATE& added = t->items[i];
     SCOPED_TRACE(added.text);
-    EXPECT_TRUE(added.style & WS_TABSTOP);
+    if (added.windowClass != CtlClass::Static) {
+      EXPECT_TRUE(added.style & WS_TABSTOP);
+    }
     EXPECT_GE(added.x, 0);
     EXPECT_GE(added.y, 0);
     EXPECT_LE(added.x + added.cx, t->cx);

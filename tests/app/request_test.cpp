@@ -382,7 +382,7 @@ TEST(SheetView, ALongCompositionShowsHowFarItIsAndStops) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return stop->isVisible(); }));
     auto* info = dynamic_cast<QLabel*>(Widget(view, IDC_SHEETINFO));
     EXPECT_EQ(info->text().toStdString().rfind("Composing the sheet: ", 0), 0u);
-    EXPECT_NE(info->text().toStdString().find(" of 4096 characters"), std::string::npos);
+    EXPECT_NE(info->text().toStdString().find("4,096 characters"), std::string::npos) << info->text().toStdString();
     Click(view, IDC_STOPSHEET);
     ASSERT_TRUE(Settled(view));
     EXPECT_FALSE(stop->isVisible());

@@ -18,6 +18,12 @@ class QMenu;
 
 namespace afx {
 
+// The properties of an image static's label: the image's size, the scale it is shown at and
+// the image pixel last under the pointer.
+inline constexpr char kImageSizeProperty[] = "afxImageSize";
+inline constexpr char kImageScaleProperty[] = "afxImageScale";
+inline constexpr char kImagePointProperty[] = "afxImagePoint";
+
 // A loaded icon resource: one image per size.
 class Icon {
  public:

@@ -35,6 +35,7 @@ constexpr DWORD SS_ICON = 0x03;
 constexpr DWORD SS_BITMAP = 0x0E;  // an image; with scroll bars it scrolls within the control
 constexpr DWORD SS_TYPEMASK = 0x1F;
 constexpr DWORD SS_NOPREFIX = 0x80;
+constexpr DWORD SS_NOTIFY = 0x100;  // clicks, and for an image the pointer's moves, reported
 
 // Buttons; the low four bits are the kind.
 constexpr DWORD BS_PUSHBUTTON = 0x0;

@@ -31,8 +31,8 @@ struct FileDialogRequest {
   std::string title;
   std::vector<FileFilter> filters;  // the first is selected
   std::string defaultExt;           // added to a name typed without an extension
-  std::string fileName;             // the name field's initial text; it opens in the
-                                    // current directory
+  std::string fileName;             // the name field's initial text
+  std::string folder;               // where it opens: the current folder when empty
   DWORD flags = 0;                  // OFN_ flags
   int* chosenFilter = nullptr;      // receives the 1-based index of the filter chosen, which
                                     // also gives a name typed without one its extension

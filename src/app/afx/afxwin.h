@@ -70,6 +70,10 @@ constexpr UINT CBN_SELCHANGE = 1;
 constexpr UINT CBN_EDITCHANGE = 5;
 constexpr UINT EN_CHANGE = 0x0300;
 
+constexpr UINT STN_CLICKED = 0;
+// The framework's own: the pointer moved over an SS_NOTIFY image (CStatic::GetImagePoint).
+constexpr UINT STN_HOVER = 0x4001;
+
 constexpr int CB_ERR = -1;
 
 // Message boxes.
@@ -323,6 +327,13 @@ class CWnd : public CCmdTarget {
   // Marks the whole window for redrawing, its background erased first when bErase.
   void Invalidate(BOOL bErase = TRUE);
   void GetClientRect(LPRECT lpRect) const;
+  // The window's frame on the screen, in screen pixels.
+  void GetWindowRect(LPRECT lpRect) const;
+  // Moves a top-level window's frame so that its top-left corner is at x, y.
+  void MoveWindowTo(int x, int y);
+  // The work area of the screen the window is on (the screen less panels), else of the
+  // primary screen.
+  CRect GetWorkArea() const;
   // Whether files dropped on the window, its controls included, reach it as WM_DROPFILES.
   void DragAcceptFiles(BOOL bAccept = TRUE);
   // The window's own system menu: its standard entries and whatever was appended.
@@ -436,7 +447,15 @@ struct AFX_BITMAP8 {
 class CStatic : public CWnd {
  public:
   // Shows image with each pixel zoom x zoom screen pixels (1 or more); null shows nothing.
-  void SetBitmap(const AFX_BITMAP8* image, int zoom = 1);
+  // Zoom 0 fits the image into the control's visible area: whole pixels up to kMaxFitZoom
+  // when it is smaller, else scaled down smoothly. Returns the scale shown.
+  double SetBitmap(const AFX_BITMAP8* image, int zoom = 1);
+  static constexpr int kMaxFitZoom = 16;
+  // The visible area, in screen pixels from its top-left corner.
+  CRect GetViewRect() const;
+  // Where the pointer was over the image at the last STN_HOVER or STN_CLICKED, in image
+  // pixels; FALSE when it was off the image.
+  BOOL GetImagePoint(int* x, int* y) const;
 };
 
 // A progress bar.
@@ -456,6 +475,8 @@ class CComboBox : public CWnd {
   // Adds an item, in order when the box sorts; returns its index.
   int AddString(LPCSTR lpszString);
   void GetLBText(int nIndex, CString& rString) const;
+  // Removes every item.
+  void ResetContent();
   // The first item after nStartAfter (-1 for all) whose whole text is the string, by the
   // program's list rule (AFX_TEXTRULES); CB_ERR if none.
   int FindStringExact(int nStartAfter, LPCSTR lpszFind) const;

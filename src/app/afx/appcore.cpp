@@ -221,7 +221,9 @@ QString QtFilter(const FileFilter& filter) {
 }  // namespace
 
 int QtFileDialog(const FileDialogRequest& request, std::string* path) {
-  QFileDialog dialog(request.owner, QString::fromStdString(request.title), QDir::currentPath());
+  QFileDialog dialog(request.owner, QString::fromStdString(request.title),
+                     request.folder.empty() ? QDir::currentPath()
+                                            : QString::fromStdString(request.folder));
   // Qt's own dialog, which honours the default suffix and the overwrite prompt everywhere.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -291,6 +293,7 @@ int CFileDialog::DoModal() {
   }
   request.defaultExt = m_ofn.lpstrDefExt ? m_ofn.lpstrDefExt : "";
   request.fileName = file_name_;
+  if (m_ofn.lpstrInitialDir) request.folder = m_ofn.lpstrInitialDir;
   request.flags = m_ofn.Flags;
   int chosen = 1;
   request.chosenFilter = &chosen;
@@ -301,7 +304,9 @@ int CFileDialog::DoModal() {
   // The folder chosen becomes the process's current one, so the next file dialog opens
   // there, as the platform's did when not asked otherwise. A folder that is not there
   // changes nothing.
-  std::error_code ignored;
-  std::filesystem::current_path(std::filesystem::path(path).parent_path(), ignored);
+  if (!(m_ofn.Flags & OFN_NOCHANGEDIR)) {
+    std::error_code ignored;
+    std::filesystem::current_path(std::filesystem::path(path).parent_path(), ignored);
+  }
   return IDOK;
 }

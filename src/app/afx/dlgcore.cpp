@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScreen>
 #include <QShortcut>
+#include <cmath>
 #include <cstdlib>
 
 #include "afximpl.h"
@@ -337,11 +339,43 @@ QComboBox* BuildDropList(QWidget* parent, const Notify& notify) {
   return combo;
 }
 
+// Reports the pointer's moves and clicks over an image, in image pixels.
+class ImagePointer : public QObject {
+ public:
+  ImagePointer(QLabel* label, Notify notify) : QObject(label), label_(label), notify_(std::move(notify)) {
+    label->setMouseTracking(true);
+    label->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::Leave)
+      return false;
+    QPoint point(-1, -1);
+    const double scale = label_->property(kImageScaleProperty).toDouble();
+    if (type != QEvent::Leave && scale > 0) {
+      const QPointF at = static_cast<QMouseEvent*>(event)->position();
+      point = QPoint(static_cast<int>(std::floor(at.x() / scale)),
+                     static_cast<int>(std::floor(at.y() / scale)));
+    }
+    label_->setProperty(kImagePointProperty, point);
+    notify_(type == QEvent::MouseButtonPress ? STN_CLICKED : STN_HOVER);
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+  Notify notify_;
+};
+
 // An image, in a scrolled area when the control has scroll bars.
-QWidget* BuildBitmapStatic(QWidget* parent, const DLGITEMTEMPLATE& item) {
+QWidget* BuildBitmapStatic(QWidget* parent, const DLGITEMTEMPLATE& item, const Notify& notify) {
   const bool scrolls = item.style & (WS_HSCROLL | WS_VSCROLL);
   auto* label = new QLabel(scrolls ? nullptr : parent);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setProperty(kImagePointProperty, QPoint(-1, -1));
+  if (item.style & SS_NOTIFY) new ImagePointer(label, notify);
   if (!scrolls) return label;
   auto* area = new QScrollArea(parent);
   area->setWidget(label);
@@ -371,7 +405,7 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item) {
     case CtlClass::Static:
       switch (item.style & SS_TYPEMASK) {
         case SS_ICON: widget = BuildIconStatic(this, item); break;
-        case SS_BITMAP: widget = BuildBitmapStatic(this, item); break;
+        case SS_BITMAP: widget = BuildBitmapStatic(this, item, notify); break;
         default: widget = BuildTextStatic(this, item); break;
       }
       break;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QStyle>
@@ -206,6 +207,29 @@ void CWnd::Invalidate(BOOL) {
 
 void CWnd::GetClientRect(LPRECT lpRect) const {
   *lpRect = m_hWnd ? CRect(0, 0, m_hWnd->width(), m_hWnd->height()) : CRect();
+}
+
+void CWnd::GetWindowRect(LPRECT lpRect) const {
+  if (!m_hWnd) {
+    *lpRect = CRect();
+    return;
+  }
+  const QRect frame = m_hWnd->isWindow() ? m_hWnd->frameGeometry()
+                                         : QRect(m_hWnd->mapToGlobal(QPoint()), m_hWnd->size());
+  *lpRect = CRect(frame.left(), frame.top(), frame.left() + frame.width(),
+                  frame.top() + frame.height());
+}
+
+void CWnd::MoveWindowTo(int x, int y) {
+  if (m_hWnd && m_hWnd->isWindow()) m_hWnd->move(x, y);
+}
+
+CRect CWnd::GetWorkArea() const {
+  QScreen* screen = m_hWnd ? m_hWnd->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return CRect();
+  const QRect area = screen->availableGeometry();
+  return CRect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
 }
 
 void CWnd::DragAcceptFiles(BOOL bAccept) {
@@ -424,6 +448,11 @@ int CComboBox::AddString(LPCSTR lpszString) {
   return combo ? combo->AddString(text) : CB_ERR;
 }
 
+void CComboBox::ResetContent() {
+  if (auto* list = DropList(m_hWnd)) list->clear();
+  if (auto* combo = Combo(m_hWnd)) combo->list()->clear();
+}
+
 void CComboBox::GetLBText(int nIndex, CString& rString) const {
   if (auto* list = DropList(m_hWnd)) {
     rString = nIndex >= 0 && nIndex < list->count() ? list->itemText(nIndex).toStdString() : "";
@@ -448,15 +477,41 @@ int CComboBox::SelectString(int nStartAfter, LPCSTR lpszString) {
   return i;
 }
 
-void CStatic::SetBitmap(const AFX_BITMAP8* image, int zoom) {
-  auto* area = dynamic_cast<QScrollArea*>(m_hWnd);
-  auto* label = dynamic_cast<QLabel*>(area ? area->widget() : m_hWnd);
-  if (!label) return;
+namespace {
+QLabel* ImageLabel(HWND hWnd) {
+  auto* area = dynamic_cast<QScrollArea*>(hWnd);
+  return dynamic_cast<QLabel*>(area ? area->widget() : hWnd);
+}
+}  // namespace
+
+CRect CStatic::GetViewRect() const {
+  if (auto* area = dynamic_cast<QScrollArea*>(m_hWnd))
+    return CRect(0, 0, area->maximumViewportSize().width(), area->maximumViewportSize().height());
+  return m_hWnd ? CRect(0, 0, m_hWnd->width(), m_hWnd->height()) : CRect();
+}
+
+BOOL CStatic::GetImagePoint(int* x, int* y) const {
+  const QLabel* label = ImageLabel(m_hWnd);
+  if (!label) return FALSE;
+  const QPoint point = label->property(afx::kImagePointProperty).toPoint();
+  const QSize size = label->property(afx::kImageSizeProperty).toSize();
+  if (point.x() < 0 || point.y() < 0 || point.x() >= size.width() || point.y() >= size.height())
+    return FALSE;
+  *x = point.x();
+  *y = point.y();
+  return TRUE;
+}
+
+double CStatic::SetBitmap(const AFX_BITMAP8* image, int zoom) {
+  QLabel* label = ImageLabel(m_hWnd);
+  if (!label) return 0;
   if (!image || image->width <= 0 || image->height <= 0) {
     label->setPixmap(QPixmap());
     label->adjustSize();
-    return;
+    label->setProperty(afx::kImageSizeProperty, QSize());
+    return 0;
   }
+  label->setProperty(afx::kImageSizeProperty, QSize(image->width, image->height));
   QImage indexed(image->pixels.data(), image->width, image->height, image->width,
                  QImage::Format_Indexed8);
   QList<QRgb> colors(256);
@@ -465,12 +520,25 @@ void CStatic::SetBitmap(const AFX_BITMAP8* image, int zoom) {
     colors[i] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
   }
   indexed.setColorTable(colors);
-  // Whole screen pixels for each image pixel: no smoothing between them.
-  const int z = std::max(1, zoom);
+  double scale = std::max(1, zoom);
+  if (zoom <= 0) {
+    const CRect view = GetViewRect();
+    scale = std::min(static_cast<double>(view.Width()) / image->width,
+                     static_cast<double>(view.Height()) / image->height);
+    if (scale >= 1) scale = std::min<double>(kMaxFitZoom, std::floor(scale));
+    scale = std::max(scale, 1.0 / std::max(image->width, image->height));
+  }
+  label->setProperty(afx::kImageScaleProperty, scale);
+  // Whole screen pixels for each image pixel, with no smoothing between them; an image larger
+  // than its place is scaled down smoothly, as a picture is.
+  const int w = std::max(1, static_cast<int>(std::lround(image->width * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(image->height * scale)));
   label->setPixmap(QPixmap::fromImage(
-      indexed.scaled(image->width * z, image->height * z, Qt::IgnoreAspectRatio,
-                     Qt::FastTransformation)));
+      scale >= 1 ? indexed.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                 : indexed.convertToFormat(QImage::Format_RGB32)
+                       .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
   label->adjustSize();
+  return scale;
 }
 
 void CProgressCtrl::SetRange32(int nLower, int nUpper) {

@@ -1,0 +1,202 @@
+#include "sample.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "compose.h"
+
+std::u32string DecodeUtf8(std::string_view text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+    bool ok = length > 0 && i + static_cast<size_t>(length) <= text.size();
+    for (int k = 1; ok && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      ok = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and codes past U+10FFFF are not characters.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    ok = ok && c >= kLeast[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    out.push_back(ok ? c : U'\uFFFD');
+    i += ok ? static_cast<size_t>(length) : 1;
+  }
+  return out;
+}
+
+SheetIndex::SheetIndex(const SheetPreview& sheet) : sheet_(sheet) {
+  const std::vector<GlyphBox>& glyphs = sheet.layout.glyphs;
+  for (size_t i = 0; i < glyphs.size(); ++i) glyphs_.emplace(glyphs[i].code, static_cast<int>(i));
+  for (const KerningAmount& k : sheet.layout.kerning)
+    kerning_[uint64_t{k.first} << 32 | k.second] = k.amount;
+  for (const char32_t c : sheet.missing) missing_[c] = true;
+}
+
+int SheetIndex::Find(char32_t code) const {
+  const auto it = glyphs_.find(code);
+  return it == glyphs_.end() ? -1 : it->second;
+}
+
+int32_t SheetIndex::Kerning(char32_t first, char32_t second) const {
+  const auto it = kerning_.find(uint64_t{first} << 32 | second);
+  return it == kerning_.end() ? 0 : it->second;
+}
+
+bool SheetIndex::Missing(char32_t code) const { return missing_.count(code) != 0; }
+
+int SheetIndex::At(int page, int32_t x, int32_t y) const {
+  const std::vector<GlyphBox>& glyphs = sheet_.layout.glyphs;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const GlyphBox& g = glyphs[i];
+    if (g.page == page && x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+namespace {
+
+// The width of the box that stands for a character the set lacks.
+int32_t AbsentWidth(const SheetLayout& layout) { return std::max(4, layout.line_height / 2); }
+
+}  // namespace
+
+SampleLine SetSampleLine(const SheetPreview& sheet, const SheetIndex& index,
+                         const std::u32string& text) {
+  const SheetLayout& layout = sheet.layout;
+  SampleLine line;
+  // The pen's walk first, then the bounds of every glyph's box around it.
+  int32_t pen = 0;
+  char32_t previous = 0;
+  int32_t left = 0, right = 0, top = 0, bottom = std::max(1, layout.line_height);
+  for (const char32_t c : text) {
+    SampleGlyph g;
+    g.code = c;
+    g.index = index.Find(c);
+    if (g.index >= 0 && previous) pen += index.Kerning(previous, c);
+    g.pen = pen;
+    g.missing = g.index < 0 || index.Missing(c);
+    if (g.index >= 0) {
+      const GlyphBox& box = layout.glyphs[static_cast<size_t>(g.index)];
+      left = std::min(left, pen + box.xoffset);
+      right = std::max(right, pen + box.xoffset + box.width);
+      top = std::min(top, box.yoffset);
+      bottom = std::max(bottom, box.yoffset + box.height);
+      pen += box.advance;
+      previous = c;
+    } else {
+      pen += AbsentWidth(layout);
+      previous = 0;
+    }
+    right = std::max(right, pen);
+    line.glyphs.push_back(g);
+  }
+  line.origin = -left;
+  line.width = std::max(1, right - left);
+  line.height = bottom - top;
+  line.pixels.assign(static_cast<size_t>(line.width) * static_cast<size_t>(line.height), 0);
+  auto put = [&](int32_t x, int32_t y, uint8_t v) {
+    x += line.origin;
+    y -= top;
+    if (x < 0 || y < 0 || x >= line.width || y >= line.height) return;
+    uint8_t& p = line.pixels[static_cast<size_t>(y) * static_cast<size_t>(line.width) +
+                             static_cast<size_t>(x)];
+    p = std::max(p, v);
+  };
+
+  // Ink as a share of kSampleInk: an 8 x 8 block's count, or a Monochrome pixel.
+  const int antialias = sheet.glyphs.rendering().antialias;
+  std::array<uint8_t, 65> ramp{};
+  for (int n = 0; n <= 64; ++n) ramp[static_cast<size_t>(n)] = static_cast<uint8_t>(n * kSampleInk / 64);
+  std::vector<uint8_t> row;
+  const int32_t base = layout.base;
+  for (const SampleGlyph& g : line.glyphs) {
+    if (g.index < 0) {
+      // A box outlined with the mark, standing on the baseline.
+      const int32_t w = AbsentWidth(layout);
+      const int32_t h = std::max(4, std::min(base, w * 3 / 2));
+      for (int32_t x = 1; x < w - 1; ++x) {
+        put(g.pen + x, base - h, kSampleMark);
+        put(g.pen + x, base - 1, kSampleMark);
+      }
+      for (int32_t y = base - h; y < base; ++y) {
+        put(g.pen + 1, y, kSampleMark);
+        put(g.pen + w - 2, y, kSampleMark);
+      }
+      continue;
+    }
+    const GlyphBox& box = layout.glyphs[static_cast<size_t>(g.index)];
+    const GlyphReader reader(sheet.glyphs[g.index], antialias, ramp.data());
+    row.resize(static_cast<size_t>(std::max(0, reader.width())));
+    for (int32_t y = 0; y < std::min(reader.height(), box.height); ++y) {
+      reader.Row(y, row.data());
+      for (int32_t x = 0; x < std::min(reader.width(), box.width); ++x) {
+        uint8_t v = row[static_cast<size_t>(x)];
+        if (!antialias) v = v == kSheetInk ? kSampleInk : 0;
+        if (v) put(g.pen + box.xoffset + x, box.yoffset + y, v);
+      }
+    }
+    if (g.missing)
+      for (int32_t x = 0; x < std::max(1, box.advance); ++x) {
+        put(g.pen + x, base + 1, kSampleMark);
+        put(g.pen + x, base + 2, kSampleMark);
+      }
+  }
+  return line;
+}
+
+namespace {
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+bool Printable(char32_t c) { return c >= 0x20 && !(c >= 0x7F && c < 0xA0); }
+
+}  // namespace
+
+std::string DescribeGlyph(const SheetPreview& sheet, const SheetIndex& index, int i) {
+  const GlyphBox& g = sheet.layout.glyphs[static_cast<size_t>(i)];
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(g.code));
+  std::string text = (Printable(g.code) ? "\"" + Utf8(g.code) + "\" " : std::string()) + code +
+                     " (" + std::to_string(g.code) + "): box " + std::to_string(g.x) + ", " +
+                     std::to_string(g.y) + ", " + std::to_string(g.width) + " x " +
+                     std::to_string(g.height);
+  if (sheet.layout.pages.size() > 1) text += " on page " + std::to_string(g.page);
+  text += "; offsets " + std::to_string(g.xoffset) + ", " + std::to_string(g.yoffset) +
+          "; advance " + std::to_string(g.advance);
+  if (index.Missing(g.code)) text += "; the face lacks it";
+  return text;
+}
+
+std::string SetText(const CharSet& set, size_t max) {
+  std::string text;
+  size_t n = 0;
+  for (const char32_t c : set) {
+    if (n == max) break;
+    if (!Printable(c)) continue;
+    text += Utf8(c);
+    ++n;
+  }
+  return text;
+}
