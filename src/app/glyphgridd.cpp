@@ -498,6 +498,9 @@ struct CSheetViewDlg::Job {
 
 namespace {
 
+constexpr char kPointHint[] =
+    "Point at a glyph for its character, code, box, offsets and advance.";
+
 // "2,988": thousands grouped, for counts people read.
 std::string Grouped(long long n) {
   std::string digits = std::to_string(n);
@@ -652,7 +655,7 @@ void CSheetViewDlg::OnTimer(UINT_PTR) {
   const bool paged = sheet_->layout.pages.size() > 1;
   // Pages by the number their file and the descriptor give them; a grid by its rows.
   for (const Part& p : parts_)
-    page_list_.AddString((paged ? std::to_string(p.page)
+    page_list_.AddString((paged || parts_.size() == 1 ? std::to_string(p.page)
                                 : std::to_string(p.y0) + "-" + std::to_string(p.y1 - 1))
                              .c_str());
   page_list_.SetCurSel(0);
@@ -665,7 +668,7 @@ void CSheetViewDlg::OnTimer(UINT_PTR) {
     setting_sample_ = false;
   }
   ShowSample();
-  if (CWnd* info = GetDlgItem(IDC_GLYPHINFO)) info->SetWindowText("");
+  if (CWnd* info = GetDlgItem(IDC_GLYPHINFO)) info->SetWindowText(kPointHint);
 }
 
 void CSheetViewDlg::ShowStatus() {
@@ -768,7 +771,7 @@ void CSheetViewDlg::OnSheetPointer() {
   const Part& p = parts_[static_cast<size_t>(part_)];
   const int i = index_->At(p.page, x, y + p.y0);
   if (CWnd* info = GetDlgItem(IDC_GLYPHINFO))
-    info->SetWindowText(i < 0 ? "" : DescribeGlyph(*sheet_, *index_, i).c_str());
+    info->SetWindowText(i < 0 ? kPointHint : DescribeGlyph(*sheet_, *index_, i).c_str());
 }
 
 void CSheetViewDlg::OnStop() {

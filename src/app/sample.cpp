@@ -48,13 +48,19 @@ int32_t SheetIndex::Kerning(char32_t first, char32_t second) const {
 bool SheetIndex::Missing(char32_t code) const { return missing_.count(code) != 0; }
 
 int SheetIndex::At(int page, int32_t x, int32_t y) const {
-  const std::vector<GlyphBox>& glyphs = sheet_.layout.glyphs;
-  for (size_t i = 0; i < glyphs.size(); ++i) {
-    const GlyphBox& g = glyphs[i];
+  const SheetLayout& layout = sheet_.layout;
+  for (size_t i = 0; i < layout.glyphs.size(); ++i) {
+    const GlyphBox& g = layout.glyphs[i];
     if (g.page == page && x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height)
       return static_cast<int>(i);
   }
-  return -1;
+  // On the grid, anywhere in a glyph's cell.
+  const SheetGeometry& grid = layout.sheet;
+  if (layout.kind != LayoutKind::Grid || grid.cell_width <= 0 || grid.cell_height <= 0 || x < 0 ||
+      y < 0 || x >= 16 * grid.cell_width)
+    return -1;
+  const int64_t i = int64_t{y / grid.cell_height} * 16 + x / grid.cell_width;
+  return i < static_cast<int64_t>(layout.glyphs.size()) ? static_cast<int>(i) : -1;
 }
 
 namespace {
