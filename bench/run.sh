@@ -51,3 +51,5 @@ bash "$(dirname "$0")/outputs.sh" "$build"
 bash "$(dirname "$0")/process.sh" "$build"
 # And a project of 40 fonts beside its 40 command lines.
 /usr/bin/python3 "$(dirname "$0")/project.py" "$build"
+# And the sheet view's peak memory for a set of thousands of pages.
+bash "$(dirname "$0")/sheetview.sh" "$build"
