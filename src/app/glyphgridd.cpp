@@ -582,6 +582,11 @@ void CSheetViewDlg::Compose(const ExportSettings& settings, const LayoutOptions&
 }
 
 void CSheetViewDlg::Start() {
+  // The sheet shown so far goes before the next is prepared, so that one is held at a time;
+  // its picture stays until the next is there.
+  index_.reset();
+  sheet_.reset();
+  page_list_.EnableWindow(FALSE);
   job_ = std::make_unique<Job>();
   job_->settings = next_->settings;
   job_->layout = next_->layout;
@@ -644,8 +649,6 @@ void CSheetViewDlg::OnTimer(UINT_PTR) {
     ShowReason(job->status.message());
     return;
   }
-  // The old sheet goes before the new one is looked at, so that only one is held.
-  index_.reset();
   sheet_ = std::move(job->sheet);
   index_ = std::make_unique<SheetIndex>(*sheet_);
   parts_ = std::move(job->parts);
@@ -734,10 +737,12 @@ void CSheetViewDlg::ShowImage() {
   AFX_BITMAP8 bitmap;
   bitmap.width = shown_.width;
   bitmap.height = shown_.height;
-  bitmap.pixels = shown_.pixels;
+  // Lent to the picture, not copied.
+  bitmap.pixels.swap(shown_.pixels);
   // The sheets' grey palette: index k is grey level k.
   for (int k = 0; k < 256; ++k) bitmap.palette[k] = RGB(k, k, k);
-  scale_ = picture_.SetBitmap(shown_.pixels.empty() ? nullptr : &bitmap, zoom_);
+  scale_ = picture_.SetBitmap(bitmap.pixels.empty() ? nullptr : &bitmap, zoom_);
+  bitmap.pixels.swap(shown_.pixels);
   ShowStatus();
 }
 
@@ -749,7 +754,7 @@ void CSheetViewDlg::ShowSample() {
   AFX_BITMAP8 bitmap;
   bitmap.width = sample_.width;
   bitmap.height = sample_.height;
-  bitmap.pixels = sample_.pixels;
+  bitmap.pixels.swap(sample_.pixels);
   // Ink black on white, the marks red.
   for (int k = 0; k < 256; ++k) {
     const int grey = 255 - std::min(255, k * 255 / kSampleInk);
@@ -757,6 +762,7 @@ void CSheetViewDlg::ShowSample() {
   }
   bitmap.palette[kSampleMark] = RGB(220, 0, 0);
   sample_picture_.SetBitmap(&bitmap, 0);
+  bitmap.pixels.swap(sample_.pixels);
 }
 
 void CSheetViewDlg::OnSampleChange() {

@@ -78,7 +78,10 @@ SampleLine SetSampleLine(const SheetPreview& sheet, const SheetIndex& index,
   int32_t pen = 0;
   char32_t previous = 0;
   int32_t left = 0, right = 0, top = 0, bottom = std::max(1, layout.line_height);
+  const int64_t line_rows = std::max(1, layout.line_height);
   for (const char32_t c : text) {
+    // A line as wide as the pixels allow; glyphs reaching above or below it are few.
+    if (int64_t{right - left} * line_rows > kMaxSamplePixels / 2) break;
     SampleGlyph g;
     g.code = c;
     g.index = index.Find(c);

@@ -52,6 +52,9 @@ class SheetIndex {
   std::unordered_map<char32_t, bool> missing_;
 };
 
+// A sample line holds at most this many pixels; the characters past them are left out.
+inline constexpr int64_t kMaxSamplePixels = 16 << 20;
+
 // Sets text with the sheet's glyphs; a character not in the set takes a marked box half the
 // line's height wide, and one the face lacks is underlined with the mark.
 SampleLine SetSampleLine(const SheetPreview& sheet, const SheetIndex& index,

@@ -320,6 +320,17 @@ TEST(SampleLine, MarksCharactersTheSetOrTheFaceLacks) {
   }
 }
 
+TEST(SampleLine, ALongTextStopsAtTheLinesBound) {
+  SheetPreview sheet;
+  ASSERT_TRUE(PrepareSheet(Settings("DejaVu Sans", "20", 0), LayoutOptions(), &sheet).ok());
+  const SheetIndex index(sheet);
+  const SampleLine line = SetSampleLine(sheet, index, std::u32string(200000, U'W'));
+  EXPECT_LT(line.glyphs.size(), 200000u);
+  EXPECT_GT(line.glyphs.size(), 100u);
+  EXPECT_LE(int64_t{line.width} * line.height, kMaxSamplePixels);
+  EXPECT_EQ(line.pixels.size(), size_t(line.width) * size_t(line.height));
+}
+
 TEST(SampleLine, StartsWithTheSetsCharactersAndFollowsWhatIsTyped) {
   CGlyphgridDlg dlg;
   RunModal(dlg, [&] {

@@ -478,6 +478,41 @@ int CComboBox::SelectString(int nStartAfter, LPCSTR lpszString) {
 }
 
 namespace {
+// The image scaled down to w x h by the mean of the colours each screen pixel covers: only
+// the result is held, whatever the image's size.
+QImage ScaledDown(const AFX_BITMAP8& image, int w, int h) {
+  QImage out(w, h, QImage::Format_RGB32);
+  std::vector<uint64_t> sums(static_cast<size_t>(w) * 3);
+  std::vector<int> first_column(static_cast<size_t>(w) + 1);
+  for (int x = 0; x <= w; ++x)
+    first_column[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * image.width / w);
+  for (int y = 0; y < h; ++y) {
+    const int y0 = static_cast<int>(int64_t{y} * image.height / h);
+    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * image.height / h));
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int sy = y0; sy < y1; ++sy) {
+      const uint8_t* row = image.pixels.data() + static_cast<size_t>(sy) * image.width;
+      for (int x = 0; x < w; ++x) {
+        const int x1 = std::max(first_column[x] + 1, first_column[x + 1]);
+        for (int sx = first_column[x]; sx < x1; ++sx) {
+          const COLORREF c = image.palette[row[sx]];
+          sums[3 * x] += c & 0xFF;
+          sums[3 * x + 1] += (c >> 8) & 0xFF;
+          sums[3 * x + 2] += (c >> 16) & 0xFF;
+        }
+      }
+    }
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const uint64_t n = uint64_t(y1 - y0) *
+                         uint64_t(std::max(first_column[x] + 1, first_column[x + 1]) - first_column[x]);
+      line[x] = qRgb(static_cast<int>(sums[3 * x] / n), static_cast<int>(sums[3 * x + 1] / n),
+                     static_cast<int>(sums[3 * x + 2] / n));
+    }
+  }
+  return out;
+}
+
 QLabel* ImageLabel(HWND hWnd) {
   auto* area = dynamic_cast<QScrollArea*>(hWnd);
   return dynamic_cast<QLabel*>(area ? area->widget() : hWnd);
@@ -535,8 +570,7 @@ double CStatic::SetBitmap(const AFX_BITMAP8* image, int zoom) {
   const int h = std::max(1, static_cast<int>(std::lround(image->height * scale)));
   label->setPixmap(QPixmap::fromImage(
       scale >= 1 ? indexed.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                 : indexed.convertToFormat(QImage::Format_RGB32)
-                       .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+                 : ScaledDown(*image, w, h)));
   label->adjustSize();
   return scale;
 }
