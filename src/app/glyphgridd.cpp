@@ -251,6 +251,24 @@ Status OutputsOfSaveAs(const std::string& path, DWORD type, ExportOutputs* outpu
   return Status();
 }
 
+// The user's settings of the folders the file dialogs opened in last, one for each dialog, so
+// that a font browsed for never decides where a sheet is saved.
+constexpr char kFolders[] = "Folders";
+constexpr char kSaveAsFolder[] = "saveAs";
+constexpr char kBrowseFolder[] = "browse";
+
+// The folder kept for the dialog, while it is there; else empty, for the current folder.
+std::string KeptFolder(const char* entry) {
+  const std::string folder = AfxGetApp()->GetProfileString(kFolders, entry);
+  std::error_code ignored;
+  return !folder.empty() && std::filesystem::is_directory(folder, ignored) ? folder : std::string();
+}
+
+void KeepFolder(const char* entry, const std::string& chosen) {
+  AfxGetApp()->WriteProfileString(kFolders, entry,
+                                  std::filesystem::path(chosen).parent_path().string().c_str());
+}
+
 // The work of f on a thread of its own; when it takes longer than delay milliseconds, a
 // progress box with Cancel until it ends. Returns f's result.
 Status RunWithProgress(CWnd* owner, Progress* progress, int delay,
@@ -320,10 +338,13 @@ void CGlyphgridDlg::OnExport() {
     return;
   }
 
-  CFileDialog dlg(FALSE, "pcx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+  CFileDialog dlg(FALSE, "pcx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                   SaveAsFilter().c_str(), this);
   dlg.m_ofn.lpstrTitle = "Export Font";
+  const std::string folder = KeptFolder(kSaveAsFolder);
+  dlg.m_ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   if (dlg.DoModal() != IDOK) return;
+  KeepFolder(kSaveAsFolder, dlg.GetPathName());
   ExportOutputs outputs;
   if (Status s = OutputsOfSaveAs(dlg.GetPathName(), dlg.m_ofn.nFilterIndex, &outputs); !s.ok()) {
     ShowError(s);
@@ -432,12 +453,16 @@ void CGlyphgridDlg::RefreshSheet() {
 }
 
 void CGlyphgridDlg::OnBrowse() {
-  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY,
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
                   "Font Files|*.ttf;*.otf;*.ttc;*.otc;*.pfa;*.pfb;*.bdf;*.pcf;*.pcf.gz|"
                   "All Files (*.*)|*.*||",
                   this);
   dlg.m_ofn.lpstrTitle = "Font File";
-  if (dlg.DoModal() == IDOK) ChooseFontFile(dlg.GetPathName());
+  const std::string folder = KeptFolder(kBrowseFolder);
+  dlg.m_ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  if (dlg.DoModal() != IDOK) return;
+  KeepFolder(kBrowseFolder, dlg.GetPathName());
+  ChooseFontFile(dlg.GetPathName());
 }
 
 void CGlyphgridDlg::OnDropFiles(HDROP hDropInfo) {

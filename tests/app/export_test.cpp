@@ -34,7 +34,7 @@ class Export : public testing::Test {
     fs::create_directories(dir_);
     start_ = fs::current_path();
   }
-  // Every Save As answered moves the current folder into dir_.
+  // The current folder as the test found it.
   void TearDown() override {
     fs::current_path(start_);
     fs::remove_all(dir_);
@@ -109,7 +109,10 @@ TEST_F(Export, AsksForTheFileInTheSaveAsDialog) {
   EXPECT_EQ(r.filters[9].patterns, "*.*");
   EXPECT_EQ(r.defaultExt, "pcx");
   EXPECT_EQ(r.fileName, "");
-  EXPECT_EQ(r.flags, 6u);  // the overwrite prompt, the read-only box hidden
+  // The overwrite prompt, the read-only box hidden, the current folder left alone; and with
+  // no folder kept yet, the current folder.
+  EXPECT_EQ(r.flags, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR);
+  EXPECT_EQ(r.folder, "");
 }
 
 // The Save As type chosen, or the typed name's ending where it has one, says what is written;
@@ -269,30 +272,67 @@ TEST_F(Export, ABMFontAsksBeforeReplacingTheSheetBesideIt) {
   ExpectNoWaitCursor();
 }
 
-TEST_F(Export, TheFolderChosenIsWhereTheNextSaveAsOpens) {
-  const fs::path folder = dir_ / "sheets";
-  fs::create_directories(folder);
-  CGlyphgridDlg dlg;
-  QString opened;
-  RunModal(dlg, [&] {
-    Click(dlg, IDC_EXPORT);  // cancelled
-    EXPECT_EQ(fs::current_path(), start_);
-    SaveAs(folder / "sheet.pcx");
-    Click(dlg, IDC_EXPORT);
-    EXPECT_EQ(fs::current_path(), folder);
-    // Qt's own Save As, looked at and cancelled.
-    QTimer::singleShot(0, [&] {
-      if (auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-        opened = box->directory().absolutePath();
-        box->reject();
-      }
+// Save As and Browse each open where they chose last, kept in the user's settings across a
+// restart; neither moves the other, nor the current folder.
+TEST_F(Export, SaveAsAndBrowseKeepFoldersOfTheirOwnAcrossARestart) {
+  const fs::path sheets = dir_ / "sheets";
+  const fs::path fonts = dir_ / "fonts";
+  fs::create_directories(sheets);
+  fs::create_directories(fonts);
+  fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fonts / "face.ttf");
+  auto answer = [&](const fs::path& path) {
+    seams_.saveAs = [path](std::string* chosen) {
+      *chosen = path.string();
+      return IDOK;
+    };
+  };
+  {
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      answer(sheets / "sheet.pcx");
+      Click(dlg, IDC_EXPORT);
+      answer(fonts / "face.ttf");
+      Click(dlg, IDC_BROWSE);
+      // A font browsed for in between: the next Save As still opens where the sheet went.
+      answer(sheets / "again.pcx");
+      Click(dlg, IDC_EXPORT);
     });
+  }
+  ASSERT_EQ(seams_.fileDialogs.size(), 3u);
+  EXPECT_EQ(seams_.fileDialogs[0].folder, "");
+  EXPECT_EQ(seams_.fileDialogs[1].folder, "");
+  EXPECT_EQ(seams_.fileDialogs[2].folder, sheets.string());
+  EXPECT_EQ(fs::current_path(), start_);
+  EXPECT_TRUE(fs::exists(sheets / "again.pcx"));
+  // In the user's settings file (the program's is glyphgrid/glyphgrid.conf), each under its
+  // own name.
+  const std::string app = AfxGetApp()->m_pszAppName;
+  const std::string conf = ReadFile(fs::path(getenv("XDG_CONFIG_HOME")) / app / (app + ".conf"));
+  EXPECT_NE(conf.find("saveAs=" + sheets.string()), std::string::npos) << conf;
+  EXPECT_NE(conf.find("browse=" + fonts.string()), std::string::npos) << conf;
+
+  // After a restart, Qt's own dialogs open in those folders.
+  std::vector<std::string> opened;
+  CGlyphgridDlg again;
+  RunModal(again, [&] {
     const afx::FileDialogHandler seam = afx::SetFileDialogHandler(afx::QtFileDialog);
-    Click(dlg, IDC_EXPORT);
+    for (const int button : {IDC_BROWSE, IDC_EXPORT}) {
+      QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+          opened.push_back(box->directory().absolutePath().toStdString());
+          box->reject();
+        }
+      });
+      Click(again, button);
+    }
     afx::SetFileDialogHandler(seam);
   });
-  EXPECT_EQ(opened.toStdString(), folder.string());
-  EXPECT_TRUE(fs::exists(folder / "sheet.pcx"));
+  EXPECT_EQ(opened, (std::vector<std::string>{fonts.string(), sheets.string()}));
+  // A kept folder that is gone opens the current folder.
+  fs::remove_all(sheets);
+  CGlyphgridDlg third;
+  RunModal(third, [&] { Click(third, IDC_EXPORT); });
+  EXPECT_EQ(seams_.fileDialogs.back().folder, "");
 }
 
 TEST_F(Export, CancelCapturesAndWritesNothing) {
