@@ -198,6 +198,13 @@ Status CGlyphgridDlg::SaveChars(const ExportOutputs& outputs, const FontMetrics&
 
 namespace {
 
+// "2,988": thousands grouped, for counts people read.
+std::string Grouped(long long n) {
+  std::string digits = std::to_string(n);
+  for (size_t i = digits.size(); i > 3 && digits[i - 4] != '-'; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
 // The Save As filter: every format of the table, then all files.
 std::string SaveAsFilter() {
   std::string filter;
@@ -270,8 +277,9 @@ void KeepFolder(const char* entry, const std::string& chosen) {
 }
 
 // The work of f on a thread of its own; when it takes longer than delay milliseconds, a
-// progress box with Cancel until it ends. Returns f's result.
-Status RunWithProgress(CWnd* owner, Progress* progress, int delay,
+// progress box with Cancel until it ends. A question f asks is asked meanwhile. Returns f's
+// result.
+Status RunWithProgress(CWnd* owner, Progress* progress, int delay, CWorkQuestion* question,
                        const std::function<Status()>& f) {
   std::atomic<bool> finished{false};
   Status result;
@@ -280,10 +288,12 @@ Status RunWithProgress(CWnd* owner, Progress* progress, int delay,
     finished = true;
   });
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
-  while (!finished && std::chrono::steady_clock::now() < until)
+  while (!finished && std::chrono::steady_clock::now() < until) {
+    question->AskWaiting();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   if (!finished) {
-    CProgressDlg box(progress, [&] { return finished.load(); }, owner);
+    CProgressDlg box(progress, [&] { return finished.load(); }, owner, question);
     box.DoModal();
   }
   worker.join();
@@ -298,8 +308,37 @@ BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CProgressDlg::CProgressDlg(Progress* progress, std::function<bool()> finished, CWnd* pParent)
-    : CDialog(IDD, pParent), progress_(progress), finished_(std::move(finished)) {}
+CProgressDlg::CProgressDlg(Progress* progress, std::function<bool()> finished, CWnd* pParent,
+                           CWorkQuestion* question)
+    : CDialog(IDD, pParent),
+      progress_(progress),
+      finished_(std::move(finished)),
+      question_(question) {}
+
+bool CWorkQuestion::Ask(const std::string& text) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  text_ = text;
+  waiting_ = true;
+  answered_.wait(lock, [this] { return !waiting_; });
+  return answer_;
+}
+
+void CWorkQuestion::AskWaiting() {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The message box runs timers of its own; a question is asked once.
+    if (!waiting_ || asking_) return;
+    asking_ = true;
+    text = text_;
+  }
+  const bool yes = AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  std::lock_guard<std::mutex> lock(mutex_);
+  asking_ = false;
+  answer_ = yes;
+  waiting_ = false;
+  answered_.notify_all();
+}
 
 BOOL CProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -315,8 +354,23 @@ void CProgressDlg::OnTimer(UINT_PTR) {
     EndDialog(progress_->Cancelled() ? IDCANCEL : IDOK);
     return;
   }
-  bar_.SetRange32(0, std::max(1, progress_->total.load()));
-  bar_.SetPos(progress_->done.load());
+  if (question_) question_->AskWaiting();
+  // What the work does now, and how much of it is left.
+  const int done = progress_->done.load();
+  const int total = progress_->total.load();
+  std::string text;
+  switch (progress_->stage.load()) {
+    case ProgressStage::Drawing: text = "Drawing the characters..."; break;
+    case ProgressStage::Placing: text = "Placing the glyphs..."; break;
+    case ProgressStage::Writing:
+      text = "Writing file " + std::to_string(std::min(total, done + 1)) + " of " + Grouped(total) +
+             "...";
+      break;
+  }
+  if (CWnd* label = GetDlgItem(IDC_PROGRESSTEXT); label && !progress_->Cancelled())
+    label->SetWindowText(text.c_str());
+  bar_.SetRange32(0, std::max(1, total));
+  bar_.SetPos(progress_->stage == ProgressStage::Placing ? 0 : done);
 }
 
 void CProgressDlg::OnCancel() {
@@ -379,8 +433,17 @@ void CGlyphgridDlg::OnExport() {
   BeginWaitCursor();
   Progress progress;
   settings.progress = &progress;
+  CWorkQuestion question;
+  // A set of many pages or much memory is written only when the user says so.
+  outputs.confirm_large = [&](const SheetSize& size) {
+    if (question.Ask("This export writes " + DescribeSheetSize(size) +
+                     ".\nDo you want to write them all?"))
+      return true;
+    progress.cancel = true;
+    return false;
+  };
   const Status status =
-      RunWithProgress(this, &progress, m_progressdelay,
+      RunWithProgress(this, &progress, m_progressdelay, &question,
                       [&] { return RunExport(settings, outputs, &chars); });
   if (!status.ok() && !progress.Cancelled()) ShowError(status);
   EndWaitCursor();
@@ -525,13 +588,6 @@ namespace {
 
 constexpr char kPointHint[] =
     "Point at a glyph for its character, code, box, offsets and advance.";
-
-// "2,988": thousands grouped, for counts people read.
-std::string Grouped(long long n) {
-  std::string digits = std::to_string(n);
-  for (size_t i = digits.size(); i > 3 && digits[i - 4] != '-'; i -= 3) digits.insert(i - 3, ",");
-  return digits;
-}
 
 // The parts a sheet is shown in: every page, and a grid page too large to show whole in bands
 // of whole cell rows, each of at most max_pixels.

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,12 +47,31 @@ class CFaceDlg : public CDialog {
   std::vector<std::string> faces_;
 };
 
+// A yes-or-no question that a worker thread puts to the user and waits for; the dialog's
+// thread asks it while it waits for the work.
+class CWorkQuestion {
+ public:
+  // On the worker: asks text, blocking until the answer.
+  bool Ask(const std::string& text);
+  // On the dialog's thread: asks the question waiting, if any.
+  void AskWaiting();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::string text_;      // the question waiting; empty for none
+  bool waiting_ = false;  // a question is out
+  bool answer_ = false;
+  bool asking_ = false;   // the dialog's thread is in its message box
+};
+
 // Shows how far an export has come, with Cancel, until finished says it is over. Cancel asks
-// the work to stop and waits for it.
+// the work to stop and waits for it. A question of the work is asked while it waits.
 class CProgressDlg : public CDialog {
  public:
   enum { IDD = IDD_PROGRESS };
-  CProgressDlg(Progress* progress, std::function<bool()> finished, CWnd* pParent = nullptr);
+  CProgressDlg(Progress* progress, std::function<bool()> finished, CWnd* pParent = nullptr,
+               CWorkQuestion* question = nullptr);
 
  protected:
   BOOL OnInitDialog() override;
@@ -62,6 +83,7 @@ class CProgressDlg : public CDialog {
  private:
   Progress* progress_;
   std::function<bool()> finished_;
+  CWorkQuestion* question_;
   CProgressCtrl bar_;
 };
 

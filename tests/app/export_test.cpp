@@ -335,6 +335,68 @@ TEST_F(Export, SaveAsAndBrowseKeepFoldersOfTheirOwnAcrossARestart) {
   EXPECT_EQ(seams_.fileDialogs.back().folder, "");
 }
 
+// A set of more than 64 pages is written only when the user says so, the question saying how
+// many; the progress counts the files as they are written.
+TEST_F(Export, AHugeSetAsksFirstAndSaysHowManyPages) {
+  ExportSettings s;
+  s.face = "DejaVu Sans";
+  s.size = "2";
+  ASSERT_TRUE(ParseCharSet("32-126,160-591", &s.charset).ok());
+  ExportOutputs expected;
+  expected.files = {{FindFormat("png"), (dir_ / "e.png").string()},
+                    {FindFormat("descriptor"), (dir_ / "e.fnt").string()}};
+  expected.layout.kind = LayoutKind::Packed;
+  expected.layout.largest_page = {32, 32};
+  SheetSize size;
+  expected.confirm_large = [&](const SheetSize& asked) {
+    size = asked;
+    return false;
+  };
+  GlyphTable chars;
+  EXPECT_EQ(RunExport(s, expected, &chars).message(), kCancelled);
+  ASSERT_GT(size.pages, kLargeSetPages);
+  EXPECT_TRUE(fs::is_empty(dir_));
+  EXPECT_EQ(size.bytes, uint64_t{32} * 32 * size.pages);
+
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    seams_.boxes.clear();
+    seams_.answer = answer;
+    CGlyphgridDlg dlg;
+    dlg.m_options.charset = CharSetSource::Text;
+    CharSet set;
+    ASSERT_TRUE(ParseCharSet("33-126,160-591", &set).ok());
+    for (const char32_t c : set) {
+      dlg.m_options.chars_text += static_cast<char>(c < 0x80 ? c : 0xC0 | (c >> 6));
+      if (c >= 0x80) dlg.m_options.chars_text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    dlg.m_options.chars_text = " " + dlg.m_options.chars_text;
+    dlg.m_options.layout = LayoutKind::Packed;
+    dlg.m_options.page_size = "32";
+    RunModal(dlg, [&] {
+      Settings(dlg, s);
+      seams_.saveAsType = 3;
+      SaveAs(dir_ / "huge.fnt");
+      Click(dlg, IDC_EXPORT);
+    });
+    ASSERT_EQ(seams_.boxes.size(), 1u);
+    EXPECT_EQ(seams_.boxes[0].text, "This export writes " + std::to_string(size.pages) +
+                                        " pages (1 MB of pixels).\nDo you want to write them all?");
+    EXPECT_EQ(seams_.boxes[0].type & MB_TYPEMASK, MB_YESNO);
+    EXPECT_EQ(fs::exists(dir_ / "huge.fnt"), answer == IDYES);
+    EXPECT_EQ(fs::exists(dir_ / ("huge_" + std::to_string(size.pages - 1) + ".png")), answer == IDYES);
+    ExpectNoWaitCursor();
+  }
+  // Without a question the export runs through, counting every page and the descriptor.
+  expected.confirm_large = nullptr;
+  Progress progress;
+  s.progress = &progress;
+  ASSERT_TRUE(RunExport(s, expected, &chars).ok());
+  EXPECT_EQ(progress.stage, ProgressStage::Writing);
+  EXPECT_EQ(progress.total, static_cast<int>(size.pages) + 1);
+  EXPECT_EQ(progress.done, progress.total.load());
+}
+
 TEST_F(Export, CancelCapturesAndWritesNothing) {
   CGlyphgridDlg dlg;
   RunModal(dlg, [&] {
