@@ -724,7 +724,8 @@ TEST(ExporterTest, PackedPagesHoldEachGlyphsWholeInkWhereTheDescriptorSays) {
 }
 
 // A descriptor's sheet is the alpha PNG unless --no-alpha says otherwise, whatever its name
-// says of no format; a grid wider or taller than engines take is written with a warning.
+// says of no format; a grid wider or taller than engines take, or a set of many pages, is
+// written with a warning.
 TEST(ExporterTest, DescriptorsGoWithAlphaPngPagesAndWarnOfLargeGrids) {
   ScratchDir dir;
   struct Case {
@@ -741,6 +742,9 @@ TEST(ExporterTest, DescriptorsGoWithAlphaPngPagesAndWarnOfLargeGrids) {
        "glyphgrid-export: warning: the sheet is 4353 x 1825 pixels, larger than the 4096 many "
        "engines take; --layout packed puts the glyphs on pages of at most 4096.\n"},
       {"-s 30 --layout packed", "packed.png", 0, ""},
+      // More than 64 pages: written, with how many on one line before them.
+      {"-f 'DejaVu Sans' -s 2 --chars 32-126,160-591 --layout packed --texture 32", "many.png", 0,
+       "glyphgrid-export: warning: writing 71 pages (1 MB of pixels).\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args + " " + c.sheet);
@@ -748,7 +752,10 @@ TEST(ExporterTest, DescriptorsGoWithAlphaPngPagesAndWarnOfLargeGrids) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, c.warning);
     EXPECT_EQ(ParseDescriptor(ReadFile(dir / "d.fnt"))[1].Int("alphaChnl"), c.alpha_channel);
-    EXPECT_EQ(ReadFile(dir / c.sheet).substr(1, 3), "PNG");
+    // A sheet of several pages is NAME_0.png, NAME_1.png, ...
+    const std::string first = dir / c.sheet;
+    const std::string page0 = first.substr(0, first.size() - 4) + "_0.png";
+    EXPECT_EQ(ReadFile(std::filesystem::exists(first) ? first : page0).substr(1, 3), "PNG");
   }
   // Without a descriptor nothing changes: no warning, and a name without an ending is PCX.
   const Result plain = Export("-s 30 '" + (dir / "big") + "'");
