@@ -462,11 +462,21 @@ void CGlyphgridDlg::OnMonochrome() {
 }
 
 void CGlyphgridDlg::OnChange() {
+  ShowFaceIndex();
   m_preview.Invalidate(TRUE);
   RefreshSheet();
 }
 
 void CGlyphgridDlg::OnColorChange() { RefreshSheet(); }
+
+void CGlyphgridDlg::ShowFaceIndex() {
+  CString face;
+  m_fontlist.GetWindowText(face);
+  const bool shown = !m_facename.empty() && face == m_facefile;
+  if (CWnd* label = GetDlgItem(IDC_FACEINDEX))
+    label->SetWindowText(shown ? ("Face " + std::to_string(m_faceindex) + ": " + m_facename).c_str()
+                               : "");
+}
 
 void CGlyphgridDlg::OnSheet() {
   if (!m_sheetview) {
@@ -556,6 +566,7 @@ void CGlyphgridDlg::ChooseFontFile(const std::string& path) {
   }
   m_facefile = path;
   m_faceindex = index;
+  m_facename = faces.size() > 1 ? faces[static_cast<size_t>(index)] : std::string();
   m_fontlist.SetWindowText(path.c_str());
   // The list shows no family for a file.
   m_fontlist.SetCurSel(-1);

@@ -213,6 +213,7 @@ class CGlyphgridDlg : public CDialog {
   // file draws that face.
   std::string m_facefile;
   int m_faceindex = 0;
+  std::string m_facename;  // the face chosen of a collection; empty for a file of one face
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -236,6 +237,8 @@ class CGlyphgridDlg : public CDialog {
   // no font is refused with the reason.
   void ChooseFontFile(const std::string& path);
   afx_msg void OnSheet();
+  // Beside the face box, the face of the collection it names, if it does.
+  void ShowFaceIndex();
   afx_msg void OnColorChange();
   // Composes the sheet view anew, when it is shown, from the settings the controls show now.
   void RefreshSheet();

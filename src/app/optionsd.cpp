@@ -1,5 +1,6 @@
 #include "optionsd.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 
@@ -19,6 +20,13 @@ constexpr std::pair<CharSetSource, const char*> kCharSetWords[] = {
     {CharSetSource::LatinExtendedA, "latin-extended-a"},
     {CharSetSource::Greek, "greek"},   {CharSetSource::Cyrillic, "cyrillic"},
     {CharSetSource::Text, "text"},     {CharSetSource::File, "file"},
+    {CharSetSource::Block, "block"},
+};
+// The dialog's list holds the choices above but the block, then every block.
+constexpr int kFirstBlockItem = static_cast<int>(std::size(kCharSetWords)) - 1;
+
+constexpr UnicodeBlock kBlocks[] = {
+#include "unicode_blocks.inc"
 };
 constexpr std::pair<gdi::Hinting, const char*> kHintingWords[] = {
     {gdi::Hinting::Native, "native"}, {gdi::Hinting::Auto, "auto"}, {gdi::Hinting::None, "none"}};
@@ -66,6 +74,24 @@ CharSet Parsed(const char* list) {
 
 }  // namespace
 
+std::span<const UnicodeBlock> UnicodeBlocks() { return kBlocks; }
+
+const UnicodeBlock* FindUnicodeBlock(std::string_view name) {
+  for (const UnicodeBlock& b : kBlocks)
+    if (name == b.name) return &b;
+  return nullptr;
+}
+
+CharSet BlockCharSet(const UnicodeBlock& block) {
+  CharSet set;
+  for (char32_t c = block.first; c <= block.last; ++c) {
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    const bool noncharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    if (!control && !noncharacter) set.push_back(c);
+  }
+  return set;
+}
+
 const CharSet& PresetCharSet(CharSetSource preset) {
   // Each preset holds ASCII first, so a sheet keeps the usual characters at the usual places.
   static const CharSet latin1 = Parsed("32-126,160-255");
@@ -86,6 +112,7 @@ DialogOptions DialogOptions::Load() {
   ReadWord("characters", kCharSetWords, &o.charset);
   o.chars_text = AfxGetApp()->GetProfileString(kSection, "charactersText");
   o.chars_file = AfxGetApp()->GetProfileString(kSection, "charactersFile");
+  o.block = AfxGetApp()->GetProfileString(kSection, "charactersBlock");
   o.px = static_cast<int>(AfxGetApp()->GetProfileInt(kSection, "heightInPixels", 0));
   ReadWord("hinting", kHintingWords, &o.hinting);
   ReadWord("pngSheet", kPngWords, &o.png_sheet);
@@ -103,6 +130,7 @@ void DialogOptions::Save() const {
   WriteWord("characters", kCharSetWords, charset);
   AfxGetApp()->WriteProfileString(kSection, "charactersText", chars_text.c_str());
   AfxGetApp()->WriteProfileString(kSection, "charactersFile", chars_file.c_str());
+  AfxGetApp()->WriteProfileString(kSection, "charactersBlock", block.c_str());
   AfxGetApp()->WriteProfileInt(kSection, "heightInPixels", px);
   WriteWord("hinting", kHintingWords, hinting);
   WriteWord("pngSheet", kPngWords, png_sheet);
@@ -154,6 +182,12 @@ Status DialogOptions::Characters(CharSet* set) const {
   switch (charset) {
     case CharSetSource::Text: return CharSetFromText(chars_text, set);
     case CharSetSource::File: return ReadCharSetFile(chars_file, set);
+    case CharSetSource::Block:
+      if (const UnicodeBlock* b = FindUnicodeBlock(block)) {
+        *set = BlockCharSet(*b);
+        return Status();
+      }
+      return Status::Error("No Unicode block is called \"" + block + "\"; choose another.");
     default: *set = PresetCharSet(charset); return Status();
   }
 }
@@ -162,12 +196,34 @@ Status DialogOptions::Characters(CharSet* set) const {
 
 BEGIN_MESSAGE_MAP(COptionsDlg, CDialog)
 ON_CBN_SELCHANGE(IDC_CHARSET, OnCharsetChange)
+ON_CBN_SELCHANGE(IDC_LAYOUT, OnLayoutChange)
 END_MESSAGE_MAP()
+
+namespace {
+
+// The item of the characters' list that shows the options' choice.
+int CharSetItem(const DialogOptions& o) {
+  if (o.charset != CharSetSource::Block) return IndexOf(kCharSetWords, o.charset);
+  const UnicodeBlock* b = FindUnicodeBlock(o.block);
+  return b ? kFirstBlockItem + static_cast<int>(b - kBlocks) : 0;
+}
+
+// The choice of item i of the characters' list, into o.
+void ChooseCharSetItem(int i, DialogOptions* o) {
+  if (i < kFirstBlockItem) {
+    o->charset = AtIndex(kCharSetWords, i);
+  } else if (static_cast<size_t>(i - kFirstBlockItem) < std::size(kBlocks)) {
+    o->charset = CharSetSource::Block;
+    o->block = kBlocks[i - kFirstBlockItem].name;
+  }
+}
+
+}  // namespace
 
 COptionsDlg::COptionsDlg(DialogOptions* options, std::function<std::unique_ptr<CFont>()> font,
                          CWnd* pParent)
     : CDialog(IDD, pParent), options_(options), edited_(*options), font_(std::move(font)) {
-  m_charset = IndexOf(kCharSetWords, options->charset);
+  m_charset = CharSetItem(*options);
   m_hinting = IndexOf(kHintingWords, options->hinting);
   m_px = options->px ? std::to_string(options->px) : "";
   m_layout = IndexOf(kLayoutWords, options->layout);
@@ -197,13 +253,35 @@ void COptionsDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL COptionsDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
+  // The blocks follow the template's items, before the exchange selects one.
+  ExecuteDlgInit();
+  CComboBox list;
+  list.SubclassDlgItem(IDC_CHARSET, this);
+  char range[32];
+  for (const UnicodeBlock& b : kBlocks) {
+    std::snprintf(range, sizeof range, " (U+%04X-U+%04X)", static_cast<unsigned>(b.first),
+                  static_cast<unsigned>(b.last));
+    list.AddString((std::string(b.name) + range).c_str());
+  }
+  list.Detach();
+  UpdateData(FALSE);
+  OnLayoutChange();
   ShowCount();
   return TRUE;
 }
 
+void COptionsDlg::OnLayoutChange() {
+  CComboBox layout;
+  layout.SubclassDlgItem(IDC_LAYOUT, this);
+  const bool packed = AtIndex(kLayoutWords, layout.GetCurSel()) == LayoutKind::Packed;
+  layout.Detach();
+  for (const int id : {IDC_PADDING, IDC_SPACING, IDC_PAGESIZE})
+    if (CWnd* field = GetDlgItem(id)) field->EnableWindow(packed);
+}
+
 void COptionsDlg::OnCharsetChange() {
-  const CharSetSource chosen = AtIndex(kCharSetWords, m_charsetlist.GetCurSel());
+  const int item = m_charsetlist.GetCurSel();
+  const CharSetSource chosen = item < kFirstBlockItem ? AtIndex(kCharSetWords, item) : CharSetSource::Block;
   if (chosen == CharSetSource::Text) {
     CCharTextDlg dlg(this);
     dlg.m_text = edited_.chars_text;
@@ -225,10 +303,10 @@ void COptionsDlg::OnCharsetChange() {
       }
     }
   } else {
-    edited_.charset = chosen;
+    ChooseCharSetItem(item, &edited_);
   }
   // A text or file declined leaves the choice as it was.
-  m_charsetlist.SetCurSel(IndexOf(kCharSetWords, edited_.charset));
+  m_charsetlist.SetCurSel(CharSetItem(edited_));
   ShowCount();
 }
 
@@ -275,7 +353,7 @@ void COptionsDlg::OnOK() {
   }
   edited_ = laid;
   edited_.px = px;
-  edited_.charset = AtIndex(kCharSetWords, m_charset);
+  ChooseCharSetItem(m_charset, &edited_);
   edited_.hinting = AtIndex(kHintingWords, m_hinting);
   edited_.png_sheet = AtIndex(kPngWords, m_pngsheet);
   edited_.descriptor = AtIndex(kDescriptorWords, m_descriptor);

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "bmfont.h"
 #include "charset.h"
@@ -14,8 +16,22 @@
 #include "status.h"
 #include "stdafx.h"
 
-// The characters of the sheet: a preset, the characters of a text, or those of a text file.
-enum class CharSetSource { Ascii, Latin1, LatinExtendedA, Greek, Cyrillic, Text, File };
+// The characters of the sheet: a preset, the characters of a text, those of a text file, or
+// a Unicode block.
+enum class CharSetSource { Ascii, Latin1, LatinExtendedA, Greek, Cyrillic, Text, File, Block };
+
+// A block of Unicode's Blocks.txt: its first and last code and its name.
+struct UnicodeBlock {
+  char32_t first;
+  char32_t last;
+  const char* name;
+};
+// Every block but the surrogates', in the order of their codes.
+std::span<const UnicodeBlock> UnicodeBlocks();
+// The block called name, or null.
+const UnicodeBlock* FindUnicodeBlock(std::string_view name);
+// The characters of a block: its codes but the controls and the noncharacters.
+CharSet BlockCharSet(const UnicodeBlock& block);
 
 // The kind of a PNG sheet: the format's own (indexed grey, alpha beside a BMFont descriptor,
 // which engines tint), or always one of the two.
@@ -25,6 +41,7 @@ struct DialogOptions {
   CharSetSource charset = CharSetSource::Ascii;
   std::string chars_text;  // the characters of CharSetSource::Text, as typed
   std::string chars_file;  // the text file of CharSetSource::File, read at each export
+  std::string block;       // the name of CharSetSource::Block's block
   int px = 0;  // the cell's height in pixels (negative: the characters'); 0: the size box's
   gdi::Hinting hinting = gdi::Hinting::Native;
   PngSheet png_sheet = PngSheet::Auto;
@@ -87,6 +104,8 @@ class COptionsDlg : public CDialog {
   void OnOK() override;
 
   afx_msg void OnCharsetChange();
+  // The packed layout's fields take input only while it is chosen.
+  afx_msg void OnLayoutChange();
   // Shows how many characters the choice holds and how many of them the face lacks.
   void ShowCount();
 

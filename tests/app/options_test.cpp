@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QUrl>
 #include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <cstring>
 #include <tuple>
 #include <filesystem>
@@ -180,11 +183,23 @@ TEST(Browse, ACollectionAsksWhichFaceAndDrawsIt) {
     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSE, BN_CLICKED));
     EXPECT_EQ(EditOf(dlg, IDC_FONTLIST)->text().toStdString(), ttc);
     EXPECT_EQ(FamilyOf(dlg), "DejaVu Serif");
+    // Beside the path, the face it draws, numbered as --face-index numbers it.
+    auto* index = dynamic_cast<QLabel*>(Widget(dlg, IDC_FACEINDEX));
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->text().toStdString(), "Face 1: DejaVu Serif Book");
+    EXPECT_TRUE(index->isVisible());
+    EXPECT_LE(index->heightForWidth(index->width()), index->height());
     // Another text in the box, then the path again by hand: the face chosen for that file.
-    EditOf(dlg, IDC_FONTLIST)->setText("DejaVu Sans");
+    auto type = [&](const QString& text) {
+      EditOf(dlg, IDC_FONTLIST)->setText(text);
+      dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FONTLIST, CBN_EDITCHANGE));
+    };
+    type("DejaVu Sans");
     EXPECT_EQ(FamilyOf(dlg), "DejaVu Sans");
-    EditOf(dlg, IDC_FONTLIST)->setText(QString::fromStdString(ttc));
+    EXPECT_EQ(index->text().toStdString(), "");
+    type(QString::fromStdString(ttc));
     EXPECT_EQ(FamilyOf(dlg), "DejaVu Serif");
+    EXPECT_EQ(index->text().toStdString(), "Face 1: DejaVu Serif Book");
   });
   fs::current_path(start);
   EXPECT_TRUE(seams.boxes.empty());
@@ -284,9 +299,10 @@ TEST(Options, OpenWithAltOStartFromTheDefaultsAndKeepWhatOkSaysBetweenRuns) {
         EXPECT_EQ(options.GetSafeHwnd()->windowTitle().toStdString(), "Options");
         QComboBox* chars = DropListOf(options, IDC_CHARSET);
         QStringList items;
-        for (int i = 0; i < chars->count(); ++i) items << chars->itemText(i);
+        for (int i = 0; i < 7; ++i) items << chars->itemText(i);
         EXPECT_EQ(items.join('|').toStdString(),
                   "ASCII|Latin-1|Latin Extended-A|Greek|Cyrillic|From text...|From file...");
+        EXPECT_EQ(chars->count(), 7 + static_cast<int>(UnicodeBlocks().size()));
         EXPECT_EQ(chars->currentIndex(), 0);
         EXPECT_EQ(DropListOf(options, IDC_HINTING)->currentText().toStdString(), "Native");
         EXPECT_TRUE(ButtonOf(options, IDC_PNG_AUTO)->isChecked());
@@ -329,6 +345,131 @@ TEST(Options, OpenWithAltOStartFromTheDefaultsAndKeepWhatOkSaysBetweenRuns) {
   });
   EXPECT_EQ(ReadFile(file.toStdString()), saved);
   QFile::remove(file);
+}
+
+// Every block of Unicode's Blocks.txt is a preset after the others, by its name and range;
+// a block chosen is kept by its name between runs.
+TEST(Options, EveryUnicodeBlockIsAPresetKeptByItsName) {
+  std::vector<std::string> want;
+  {
+    std::ifstream blocks("/usr/share/unicode/Blocks.txt");
+    for (std::string line; std::getline(blocks, line);) {
+      unsigned first, last;
+      char name[128];
+      if (std::sscanf(line.c_str(), "%x..%x; %127[^\n]", &first, &last, name) != 3 ||
+          std::strstr(name, "Surrogates"))
+        continue;
+      char item[192];
+      std::snprintf(item, sizeof item, "%s (U+%04X-U+%04X)", name, first, last);
+      want.push_back(item);
+    }
+  }
+  ASSERT_GT(want.size(), 300u);
+  const QString file = QSettings(QCoreApplication::applicationName(), QCoreApplication::applicationName()).fileName();
+  {
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      dlg.m_fontlist.SetWindowText("DejaVu Sans");
+      InOptions(dlg, [&](CDialog& options) {
+        QComboBox* chars = DropListOf(options, IDC_CHARSET);
+        std::vector<std::string> got;
+        for (int i = 7; i < chars->count(); ++i) got.push_back(chars->itemText(i).toStdString());
+        EXPECT_EQ(got, want);
+        const int hiragana = chars->findText("Hiragana (U+3040-U+309F)");
+        ASSERT_GE(hiragana, 7);
+        ChooseCharacters(options, hiragana);
+        // U+3040, U+3097 and U+3098 are unassigned; DejaVu has no kana.
+        EXPECT_EQ(CountText(options), "96 characters, 96 missing from the face");
+        const int latin = chars->findText("Basic Latin (U+0000-U+007F)");
+        ChooseCharacters(options, latin);
+        // The controls are left out.
+        EXPECT_EQ(CountText(options), "95 characters, 0 missing from the face");
+        ChooseCharacters(options, hiragana);
+        Press(options, Qt::Key_Return);
+      });
+      EXPECT_EQ(dlg.m_options.charset, CharSetSource::Block);
+      CharSet set;
+      ASSERT_TRUE(dlg.m_options.Characters(&set).ok());
+      EXPECT_EQ(set.front(), U'\u3040');
+      EXPECT_EQ(set.back(), U'\u309F');
+    });
+  }
+  const std::string saved = ReadFile(file.toStdString());
+  EXPECT_NE(saved.find("characters=block"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("charactersBlock=Hiragana"), std::string::npos) << saved;
+  CGlyphgridDlg again;
+  RunModal(again, [&] {
+    InOptions(again, [&](CDialog& options) {
+      EXPECT_EQ(DropListOf(options, IDC_CHARSET)->currentText().toStdString(),
+                "Hiragana (U+3040-U+309F)");
+      Press(options, Qt::Key_Escape);
+    });
+  });
+  // A block no longer known says so instead of a set.
+  again.m_options.block = "No Such Block";
+  CharSet set;
+  EXPECT_EQ(again.m_options.Characters(&set).message(),
+            "No Unicode block is called \"No Such Block\"; choose another.");
+}
+
+// Padding, spacing and the page are the packed layout's: the grid leaves them disabled.
+TEST(Options, TheGridLeavesThePackedLayoutsFieldsDisabled) {
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    InOptions(dlg, [&](CDialog& options) {
+      auto enabled = [&] {
+        std::vector<bool> states;
+        for (const int id : {IDC_PADDING, IDC_SPACING, IDC_PAGESIZE})
+          states.push_back(Widget(options, id)->isEnabled());
+        return states;
+      };
+      QComboBox* layout = DropListOf(options, IDC_LAYOUT);
+      EXPECT_EQ(layout->currentIndex(), 0);
+      EXPECT_EQ(enabled(), std::vector<bool>(3, false));
+      layout->setCurrentIndex(1);
+      emit layout->activated(1);
+      EXPECT_EQ(enabled(), std::vector<bool>(3, true));
+      EditOf(options, IDC_PADDING)->setText("2");
+      layout->setCurrentIndex(0);
+      emit layout->activated(0);
+      EXPECT_EQ(enabled(), std::vector<bool>(3, false));
+      layout->setCurrentIndex(1);
+      emit layout->activated(1);
+      Press(options, Qt::Key_Return);
+    });
+    EXPECT_EQ(dlg.m_options.padding, "2");
+    // Opened again with the packed layout, its fields take input.
+    InOptions(dlg, [&](CDialog& options) {
+      EXPECT_TRUE(Widget(options, IDC_PADDING)->isEnabled());
+      Press(options, Qt::Key_Escape);
+    });
+  });
+}
+
+// In every window, each access key belongs to one control: a label's key moves to its control,
+// a button's presses it, and two of one key would leave one of them out of reach.
+TEST(AccessKeys, AreUniqueInEveryWindow) {
+  size_t keys = 0;
+  for (const DLGTEMPLATE& t : AfxGetResources().dialogs) {
+    SCOPED_TRACE(t.caption);
+    CDialog window(t.id);
+    RunModal(window, [&] {
+      std::map<QKeySequence, std::string> owners;
+      for (QWidget* w : window.GetSafeHwnd()->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) text = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty()) continue;
+        const auto [at, fresh] = owners.emplace(key, text.toStdString());
+        EXPECT_TRUE(fresh) << key.toString().toStdString() << ": " << at->second << " and "
+                           << text.toStdString();
+      }
+      keys += owners.size();
+    });
+  }
+  // The walk reaches the keys: the converter's own are a dozen.
+  EXPECT_GT(keys, 30u);
 }
 
 TEST(Options, TheCountSaysHowManyCharactersThereAreAndHowManyTheFaceLacks) {
