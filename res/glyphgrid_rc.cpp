@@ -16,9 +16,14 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
 constexpr DLGITEMTEMPLATE kAboutItems[] = {
     {CtlClass::Static, "128", IDC_STATIC, 10, 15, 21, 20, kChild | SS_ICON},
-    {CtlClass::Static, "Glyphgrid converter version " GLYPHGRID_VERSION_SHORT, IDC_STATIC, 50, 10,
+    // The version as the exporter's --version gives it, and the copyright file's terms.
+    {CtlClass::Static, "Glyphgrid converter version " GLYPHGRID_VERSION, IDC_STATIC, 50, 10,
      120, 8, kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP},
-    {CtlClass::Button, "OK", 1 /* IDOK */, 68, 55, 40, 14,
+    {CtlClass::Static,
+     "Copyright (C) 2026 The Glyphgrid developers. No licence is stated yet: see "
+     "/usr/share/doc/glyphgrid/copyright.",
+     IDC_STATIC, 50, 22, 120, 40, kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 68, 70, 40, 14,
      kChild | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
 };
 
@@ -204,7 +209,7 @@ constexpr DWORD kModalBox = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU |
 
 constexpr DLGTEMPLATE kDialogs[] = {
     // Centred on the converter dialog, where it was opened from.
-    {IDD_ABOUTBOX, kModalBox | DS_CENTER, 0, 0, 177, 76, "About GLYPHGRID", 8, "MS Sans Serif",
+    {IDD_ABOUTBOX, kModalBox | DS_CENTER, 0, 0, 177, 91, "About GLYPHGRID", 8, "MS Sans Serif",
      kAboutItems, {}},
     // Wider than its first controls by the column of the added buttons.
     {IDD_GLYPHGRID_DIALOG,

@@ -2,6 +2,8 @@
 // the output mode, the ways of closing it and the About entry.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -506,6 +508,18 @@ TEST(SystemMenu, TheLowFourBitsOfTheCommandAreMasked) {
   });
 }
 
+// The first line a command prints on standard output.
+std::string RunOutput(const char* command) {
+  std::string line;
+  if (FILE* out = popen(command, "r")) {
+    char buf[256];
+    if (std::fgets(buf, sizeof buf, out)) line = buf;
+    pclose(out);
+  }
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
 TEST(AboutBox, ShowsTheIconTheVersionAndFocusesOk) {
   CAboutDlg about;
   RunModal(about, [&] {
@@ -515,7 +529,15 @@ TEST(AboutBox, ShowsTheIconTheVersionAndFocusesOk) {
     std::vector<std::string> texts;
     for (QLabel* label : window->findChildren<QLabel*>())
       if (!label->text().isEmpty()) texts.push_back(label->text().toStdString());
-    EXPECT_EQ(texts, std::vector<std::string>{"Glyphgrid converter version 1.0"});
+    // The version the exporter prints, and the terms of the copyright file, each whole.
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Glyphgrid converter version " + RunOutput(GLYPHGRID_EXPORT " --version").substr(
+                                                             std::string("glyphgrid-export ").size()));
+    EXPECT_EQ(texts[1],
+              "Copyright (C) 2026 The Glyphgrid developers. No licence is stated yet: see "
+              "/usr/share/doc/glyphgrid/copyright.");
+    for (QLabel* label : window->findChildren<QLabel*>())
+      EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
     // Enter gives the default button's command.
     Press(about, Qt::Key_Return);
   });
