@@ -19,7 +19,17 @@ setup:
 configure: setup
 	cmake --preset release -B $(BUILD) $(CMAKE_FLAGS)
 
+# A folder configured once is configured again only when its presets change or CMAKE_FLAGS
+# are given; cmake --build itself runs CMake again when a CMakeLists.txt has changed.
+$(BUILD)/CMakeCache.txt: CMakePresets.json
+	cmake --preset release -B $(BUILD) $(CMAKE_FLAGS)
+	@touch $@
+
+ifeq ($(strip $(CMAKE_FLAGS)),)
+build: setup $(BUILD)/CMakeCache.txt
+else
 build: configure
+endif
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Every test and the Debian package through lintian, then every test again under
