@@ -47,6 +47,10 @@ sanitize: setup
 	cmake --preset asan -B $(ASAN_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@echo "Skipped under AddressSanitizer, by design: a test of a memory limit, which it applies" \
+	  "to each allocation, and one of std::bad_alloc, which its allocator never throws; any" \
+	  "other skip says why on its line above (a mount, ptrace or another user this machine" \
+	  "does not give)."
 
 # The core, exporter and their tests built with -fsanitize=thread in a folder of their own:
 # the capture and the sheet writer share their work among threads.
@@ -54,6 +58,8 @@ sanitize-threads: setup
 	cmake --preset tsan -B $(TSAN_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+	@echo "Skipped under ThreadSanitizer, by design: the tests of std::bad_alloc, which" \
+	  "the sanitizers' allocator never throws; any other skip says why on its line above."
 
 # The libFuzzer targets (fuzz/README.md), built by clang in a folder of their own.
 fuzz-build: setup
@@ -82,6 +88,8 @@ bench: build
 deb: build
 	rm -f $(BUILD)/glyphgrid_*.deb
 	cd $(BUILD) && cpack --config CPackConfig.cmake
+	@if [ "$$(id -u)" -eq 0 ]; then echo "lintian as root: its \"running with root privileges is not" \
+	  "recommended!\" is about lintian itself, not the package, and the check is the same."; fi
 	lintian --fail-on error $(BUILD)/glyphgrid_*.deb
 
 # Installs that package with apt-get: as root directly, else through sudo.
