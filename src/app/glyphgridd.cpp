@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -478,21 +479,27 @@ void CGlyphgridDlg::ShowFaceIndex() {
                                : "");
 }
 
+std::optional<CRect> PlaceBeside(const CRect& owner, const CRect& window, const CRect& area) {
+  const int top = std::clamp(owner.top, area.top, std::max(area.top, area.bottom - window.Height()));
+  int left;
+  if (owner.right + window.Width() <= area.right)
+    left = owner.right;
+  else if (owner.left - window.Width() >= area.left)
+    left = owner.left - window.Width();
+  else
+    return std::nullopt;
+  return CRect(left, top, left + window.Width(), top + window.Height());
+}
+
 void CGlyphgridDlg::OnSheet() {
   if (!m_sheetview) {
     m_sheetview = std::make_unique<CSheetViewDlg>();
     m_sheetview->Create(CSheetViewDlg::IDD, this);
-    // Beside the dialog, right of it or else left, where the screen has room; else where the
-    // window system puts it.
     CRect mine, view;
     GetWindowRect(&mine);
     m_sheetview->GetWindowRect(&view);
-    const CRect area = GetWorkArea();
-    const int top = std::clamp(mine.top, area.top, std::max(area.top, area.bottom - view.Height()));
-    if (mine.right + view.Width() <= area.right)
-      m_sheetview->MoveWindowTo(mine.right, top);
-    else if (mine.left - view.Width() >= area.left)
-      m_sheetview->MoveWindowTo(mine.left - view.Width(), top);
+    if (const std::optional<CRect> place = PlaceBeside(mine, view, GetWorkArea()))
+      m_sheetview->MoveWindowTo(place->left, place->top);
   }
   m_sheetview->ShowWindow(SW_SHOW);
   RefreshSheet();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +248,10 @@ class CGlyphgridDlg : public CDialog {
 
   DECLARE_MESSAGE_MAP()
 };
+
+// Where a window goes beside its owner: right of it, else left of it, as high as the owner
+// where the work area allows; none when neither side has room.
+std::optional<CRect> PlaceBeside(const CRect& owner, const CRect& window, const CRect& area);
 
 // The message box of an error: its sentence, then on a line of its own the system's reason
 // where there is one.

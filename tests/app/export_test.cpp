@@ -356,7 +356,9 @@ TEST_F(Export, AHugeSetAsksFirstAndSaysHowManyPages) {
   EXPECT_EQ(RunExport(s, expected, &chars).message(), kCancelled);
   ASSERT_GT(size.pages, kLargeSetPages);
   EXPECT_TRUE(fs::is_empty(dir_));
-  EXPECT_EQ(size.bytes, uint64_t{32} * 32 * size.pages);
+  // Pages of 32 x 32 pixels at most, a byte a pixel; the last may be smaller.
+  EXPECT_LE(size.bytes, uint64_t{32} * 32 * size.pages);
+  EXPECT_GT(size.bytes, uint64_t{32} * 32 * (size.pages - 1));
 
   for (const int answer : {IDNO, IDYES}) {
     SCOPED_TRACE(answer);

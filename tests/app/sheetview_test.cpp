@@ -11,7 +11,9 @@
 #include <QTest>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "png_reference.h"
 #include "scratch_dir.h"
@@ -234,6 +236,30 @@ TEST(SheetView, ZoomFitAndTheStatusLinesStayCurrentAndWhole) {
                                   std::max(1, label->fontMetrics().height())));
     }
   });
+}
+
+TEST(SheetView, GoesRightOfTheDialogElseLeftElseWhereTheSystemPutsIt) {
+  const CRect area(0, 0, 1600, 900);
+  const CRect view(0, 0, 600, 500);
+  struct Case {
+    CRect owner;
+    std::optional<CRect> place;
+  };
+  const Case cases[] = {
+      {CRect(0, 0, 480, 380), CRect(480, 0, 1080, 500)},
+      {CRect(1100, 100, 1580, 480), CRect(500, 100, 1100, 600)},
+      // As high as the owner, unless that would put the bottom off the work area.
+      {CRect(200, 600, 680, 980), CRect(680, 400, 1280, 900)},
+      {CRect(500, 0, 1100, 380), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<CRect> got = PlaceBeside(c.owner, view, area);
+    ASSERT_EQ(got.has_value(), c.place.has_value()) << c.owner.left;
+    if (got) {
+      EXPECT_EQ(std::tie(got->left, got->top, got->right, got->bottom),
+                std::tie(c.place->left, c.place->top, c.place->right, c.place->bottom));
+    }
+  }
 }
 
 TEST(SheetView, OpensBesideTheDialogWhereTheScreenHasRoom) {
