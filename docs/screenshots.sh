@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the pictures in this folder: the dialog as it opens and after a few changes, its
-# Options dialog and sheet view, under Xvfb, and two sheets the dialog exported, converted to
-# PNG.
+# Options dialog and sheet view, the sheet view's sample line and inspector, under Xvfb, and
+# two sheets the dialog exported, converted to PNG.
 #   docs/screenshots.sh [BUILD_DIR]      (default: build)
 # Needs xvfb, xdotool, netpbm and python3-pil (all in scripts/setup.sh).
 set -euo pipefail
@@ -25,7 +25,8 @@ trap cleanup EXIT
 
 # The frame buffer is kept as an XWD file, read without a screen grabber.
 mkdir -p "$work/fb" "$work/run"
-Xvfb "$display" -screen 0 1024x768x24 -fbdir "$work/fb" -nolisten tcp &
+# Wide enough for the sheet view beside the dialog.
+Xvfb "$display" -screen 0 1280x800x24 -fbdir "$work/fb" -nolisten tcp &
 xvfb_pid=$!
 export DISPLAY=$display
 # The program's settings of this run only: the pictures show the defaults.
@@ -94,6 +95,48 @@ keys alt+h
 sleep 3
 window_shot Sheet "$docs/sheet-view.png"
 
+# A line typed into the sample field, set as the descriptor would set it, kerning included,
+# with a character the set lacks marked; the glyph under the pointer described.
+sheet=$(xdotool search --name "^Sheet\$" | head -1)
+xdotool windowfocus "$sheet"
+keys alt+t ctrl+a
+type_text "AVATAR Wave, Ωmega!"
+eval "$(xdotool getwindowgeometry --shell "$sheet")"
+# The middle of the cell of "W" (row 3, column 7 of cells 48 x 64 pixels), the picture's
+# corner 12 pixels into the window.
+xdotool mousemove $((X + 12 + 48 * 7 + 24)) $((Y + 12 + 64 * 3 + 32))
+sleep 0.5
+window_shot Sheet "$docs/sheet-sample.png"
+
+# A set of 2,987 pages: 3,000 ideographs of WenQuanYi Micro Hei at size 60 packed on pages of
+# 512 pixels, the options kept for a second run; the last page chosen and fitted to the frame.
+kill "$app_pid" && wait "$app_pid" 2>/dev/null || true
+/usr/bin/python3 -c 'import sys; open(sys.argv[1], "w").write("".join(map(chr, range(0x4E00, 0x4E00 + 3000))))' \
+  "$work/cjk.txt"
+mkdir -p "$XDG_CONFIG_HOME/glyphgrid"
+printf '[Options]\ncharacters=file\ncharactersFile=%s\nlayout=packed\nlargestPage=512\n' \
+  "$work/cjk.txt" >"$XDG_CONFIG_HOME/glyphgrid/glyphgrid.conf"
+"$app" &
+app_pid=$!
+win=$(xdotool search --sync --name "Glyphgrid converter" | head -1)
+xdotool windowfocus "$win"
+sleep 1
+keys alt+f
+type_text "WenQuanYi Micro Hei"
+keys alt+s
+type_text "60"
+keys alt+h
+sleep 4
+sheet=$(xdotool search --name "^Sheet\$" | head -1)
+xdotool windowfocus "$sheet"
+keys alt+t ctrl+a
+type_text "一丁七万三上下不与丑专且世丘丙业丛东丝"
+keys alt+g End Return alt+f
+eval "$(xdotool getwindowgeometry --shell "$sheet")"
+xdotool mousemove $((X + 12 + 60)) $((Y + 12 + 60))
+sleep 0.5
+window_shot Sheet "$docs/sheet-pages.png"
+
 for sheet in sheet-monochrome sheet-antialiased; do
   /usr/bin/python3 -c 'import sys; from PIL import Image
 Image.open(sys.argv[1]).save(sys.argv[2], optimize=True)' "$sheet.pcx" "$docs/$sheet.png"
@@ -108,4 +151,5 @@ ground = Image.new("RGB", sheet.size, (32, 36, 48))
 ground.paste(Image.new("RGB", sheet.size, (255, 176, 64)), mask=sheet.convert("RGBA").getchannel("A"))
 ground.save(sys.argv[2], optimize=True)' "$work/sheet-alpha.png" "$docs/sheet-alpha.png"
 echo "Wrote $docs/dialog.png, dialog-antialiased.png, options.png, sheet-view.png," \
-  "sheet-monochrome.png, sheet-antialiased.png, sheet-alpha.png"
+  "sheet-sample.png, sheet-pages.png, sheet-monochrome.png, sheet-antialiased.png," \
+  "sheet-alpha.png"

@@ -540,9 +540,11 @@ BOOL CStatic::GetImagePoint(int* x, int* y) const {
 double CStatic::SetBitmap(const AFX_BITMAP8* image, int zoom) {
   QLabel* label = ImageLabel(m_hWnd);
   if (!label) return 0;
+  // In a scrolled area the label is as large as its picture; alone it keeps the control's size.
+  const bool scrolled = dynamic_cast<QScrollArea*>(m_hWnd) != nullptr;
   if (!image || image->width <= 0 || image->height <= 0) {
     label->setPixmap(QPixmap());
-    label->adjustSize();
+    if (scrolled) label->adjustSize();
     label->setProperty(afx::kImageSizeProperty, QSize());
     return 0;
   }
@@ -571,7 +573,7 @@ double CStatic::SetBitmap(const AFX_BITMAP8* image, int zoom) {
   label->setPixmap(QPixmap::fromImage(
       scale >= 1 ? indexed.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                  : ScaledDown(*image, w, h)));
-  label->adjustSize();
+  if (scrolled) label->adjustSize();
   return scale;
 }
 
