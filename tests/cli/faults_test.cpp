@@ -913,7 +913,7 @@ TEST(Interrupted, ASignalWhilePublishingWaitsForTheWholeSet) {
 
 // SIGKILL between the renames of a set: the files already renamed are new, the others old,
 // and the old file of each one renamed and the new file of the next wait beside them under
-// their temporary names, as the README says.
+// their temporary names, as docs/file-replacement.md says.
 TEST(Interrupted, SIGKILLBetweenTheRenamesLeavesTheOtherVersionBeside) {
   ScratchDir dir, expected;
   const std::string sheet = dir / "sheet.png", descriptor = dir / "sheet.fnt";

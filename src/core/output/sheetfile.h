@@ -22,7 +22,7 @@
 // copied over the old (its size reserved first) and the old restored on any failure.
 //
 // Publishing happens with SIGINT, SIGTERM and SIGHUP held until it ends; what SIGKILL in that
-// instant can leave is said in the README.
+// instant can leave is said in docs/file-replacement.md.
 #pragma once
 
 #include <sys/stat.h>
