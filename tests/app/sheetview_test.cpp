@@ -92,6 +92,14 @@ void Show(CGlyphgridDlg& dlg, const ExportSettings& s) {
   Click(dlg, s.rendering.antialias ? IDC_ANTIALIASED : IDC_MONOCHROME);
 }
 
+// Opens the sheet view of dlg with the settings, and waits until it shows them.
+CSheetViewDlg& OpenView(CGlyphgridDlg& dlg, const ExportSettings& s) {
+  Show(dlg, s);
+  Click(dlg, IDC_SHEET);
+  EXPECT_TRUE(Settled(*dlg.m_sheetview));
+  return *dlg.m_sheetview;
+}
+
 // The exporter's packed BMFont of the settings, its grey pages beside it.
 Descriptor ExportPacked(const ExportSettings& s, const std::string& fnt, const std::string& png) {
   ExportOutputs outputs;
@@ -114,10 +122,7 @@ TEST(SheetView, ShowsThePackedPagesOneAtATimeAsTheExporterWritesThem) {
   CGlyphgridDlg dlg;
   PackedOptions(dlg);
   RunModal(dlg, [&] {
-    Show(dlg, s);
-    Click(dlg, IDC_SHEET);
-    CSheetViewDlg& view = *dlg.m_sheetview;
-    ASSERT_TRUE(Settled(view));
+    CSheetViewDlg& view = OpenView(dlg, s);
     ASSERT_EQ(view.parts(), d.pages);
     auto* pages = dynamic_cast<QComboBox*>(Widget(view, IDC_PAGE));
     ASSERT_EQ(pages->count(), d.pages);
@@ -151,10 +156,7 @@ TEST(SheetView, TheGlyphUnderThePointerIsDescribedAsTheDescriptorGivesIt) {
   CGlyphgridDlg dlg;
   PackedOptions(dlg);
   RunModal(dlg, [&] {
-    Show(dlg, s);
-    Click(dlg, IDC_SHEET);
-    CSheetViewDlg& view = *dlg.m_sheetview;
-    ASSERT_TRUE(Settled(view));
+    CSheetViewDlg& view = OpenView(dlg, s);
     Click(view, IDC_ZOOMIN);
     ASSERT_EQ(view.zoom(), 2);
     auto* area = dynamic_cast<QScrollArea*>(Widget(view, IDC_SHEETIMAGE));
@@ -195,10 +197,7 @@ TEST(SheetView, TheGlyphUnderThePointerIsDescribedAsTheDescriptorGivesIt) {
 TEST(SheetView, ZoomFitAndTheStatusLinesStayCurrentAndWhole) {
   CGlyphgridDlg dlg;
   RunModal(dlg, [&] {
-    Show(dlg, Settings("DejaVu Sans", "3", 1));
-    Click(dlg, IDC_SHEET);
-    CSheetViewDlg& view = *dlg.m_sheetview;
-    ASSERT_TRUE(Settled(view));
+    CSheetViewDlg& view = OpenView(dlg, Settings("DejaVu Sans", "3", 1));
     QLabel* zoom = Label(view, IDC_ZOOMLABEL);
     EXPECT_EQ(zoom->text().toStdString(), "zoom 1x");
     Click(view, IDC_ZOOMIN);
@@ -360,10 +359,7 @@ TEST(SampleLine, ALongTextStopsAtTheLinesBound) {
 TEST(SampleLine, StartsWithTheSetsCharactersAndFollowsWhatIsTyped) {
   CGlyphgridDlg dlg;
   RunModal(dlg, [&] {
-    Show(dlg, Settings("DejaVu Sans", "3", 1));
-    Click(dlg, IDC_SHEET);
-    CSheetViewDlg& view = *dlg.m_sheetview;
-    ASSERT_TRUE(Settled(view));
+    CSheetViewDlg& view = OpenView(dlg, Settings("DejaVu Sans", "3", 1));
     QLineEdit* field = EditOf(view, IDC_SAMPLETEXT);
     EXPECT_EQ(field->text().toStdString(), SetText(DefaultCharSet(), 40));
     EXPECT_EQ(view.sample().glyphs.size(), 40u);
