@@ -364,7 +364,7 @@ void CProgressDlg::OnTimer(UINT_PTR) {
     case ProgressStage::Drawing: text = "Drawing the characters..."; break;
     case ProgressStage::Placing: text = "Placing the glyphs..."; break;
     case ProgressStage::Writing:
-      text = "Writing file " + std::to_string(std::min(total, done + 1)) + " of " + Grouped(total) +
+      text = "Writing file " + Grouped(std::min(total, done + 1)) + " of " + Grouped(total) +
              "...";
       break;
   }

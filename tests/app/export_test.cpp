@@ -6,9 +6,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <iterator>
 
@@ -397,6 +401,46 @@ TEST_F(Export, AHugeSetAsksFirstAndSaysHowManyPages) {
   EXPECT_EQ(progress.stage, ProgressStage::Writing);
   EXPECT_EQ(progress.total, static_cast<int>(size.pages) + 1);
   EXPECT_EQ(progress.done, progress.total.load());
+}
+
+// The progress box says what the work does now and counts what is left of it; a question the
+// work asks meanwhile is put to the user by the box, and the work has the answer.
+TEST_F(Export, TheProgressBoxFollowsTheStagesAndAsksTheWorksQuestion) {
+  Progress progress;
+  progress.total = 40;
+  progress.done = 10;
+  CWorkQuestion question;
+  std::atomic<bool> finished{false};
+  CProgressDlg box(&progress, [&] { return finished.load(); }, nullptr, &question);
+  seams_.answer = IDYES;
+  bool answer = false;
+  RunModal(box, [&] {
+    auto* text = dynamic_cast<QLabel*>(Widget(box, IDC_PROGRESSTEXT));
+    auto* bar = dynamic_cast<QProgressBar*>(Widget(box, IDC_PROGRESSBAR));
+    auto shows = [&](const char* want, int value, int maximum) {
+      QTest::qWait(60);
+      EXPECT_EQ(text->text().toStdString(), want);
+      EXPECT_EQ(bar->value(), value);
+      EXPECT_EQ(bar->maximum(), maximum);
+    };
+    shows("Drawing the characters...", 10, 40);
+    progress.stage = ProgressStage::Placing;
+    shows("Placing the glyphs...", 0, 40);
+    progress.done = 0;
+    progress.total = 2988;
+    progress.stage = ProgressStage::Writing;
+    shows("Writing file 1 of 2,988...", 0, 2988);
+    progress.done = 2987;
+    shows("Writing file 2,988 of 2,988...", 2987, 2988);
+    std::thread worker([&] { answer = question.Ask("Write them all?"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seams_.boxes.empty(); }));
+    worker.join();
+    finished = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !IsOpen(box); }));
+  });
+  EXPECT_TRUE(answer);
+  ASSERT_EQ(seams_.boxes.size(), 1u);
+  EXPECT_EQ(seams_.boxes[0].text, "Write them all?");
 }
 
 TEST_F(Export, CancelCapturesAndWritesNothing) {
