@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -30,11 +31,22 @@ int main(int argc, char** argv) {
   // A font configuration of this executable's own, in place of the shared one.
   setenv("FONTCONFIG_FILE", GLYPHGRID_APP_FONTS_CONF, 1);
 #endif
-  // Test discovery runs without the tests' environment.
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The program's settings go to a configuration folder of the run's own.
   std::string config = (std::filesystem::temp_directory_path() / "glyphgrid-config-XXXXXX").string();
   if (!mkdtemp(config.data())) return 1;
+  // Test discovery runs without the tests' environment. The screen is a desktop's, with room
+  // for the sheet view beside the dialog.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+    const std::string screen = config + "/screen.json";
+    if (FILE* f = std::fopen(screen.c_str(), "w")) {
+      std::fputs("{\"screens\": [{\"name\": \"desktop\", \"x\": 0, \"y\": 0, \"width\": 1600, "
+                 "\"height\": 900, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, "
+                 "\"dpr\": 1}]}\n",
+                 f);
+      std::fclose(f);
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).c_str());
+  }
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings(config));
