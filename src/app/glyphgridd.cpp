@@ -604,6 +604,23 @@ struct CSheetViewDlg::Job {
 
 namespace {
 
+// The inspector's line for glyph i: character, code, box, page, offsets, advance, whether
+// the face lacks it.
+std::string DescribeGlyph(const SheetPreview& sheet, const SheetIndex& index, int i) {
+  const GlyphBox& g = sheet.layout.glyphs[static_cast<size_t>(i)];
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(g.code));
+  std::string text = (Printable(g.code) ? "\"" + Utf8(g.code) + "\" " : std::string()) + code +
+                     " (" + std::to_string(g.code) + "): box " + std::to_string(g.x) + ", " +
+                     std::to_string(g.y) + ", " + std::to_string(g.width) + " x " +
+                     std::to_string(g.height);
+  if (sheet.layout.pages.size() > 1) text += " on page " + std::to_string(g.page);
+  text += "; offsets " + std::to_string(g.xoffset) + ", " + std::to_string(g.yoffset) +
+          "; advance " + std::to_string(g.advance);
+  if (index.Missing(g.code)) text += "; the face lacks it";
+  return text;
+}
+
 constexpr char kPointHint[] =
     "Point at a glyph for its character, code, box, offsets and advance.";
 
@@ -749,7 +766,7 @@ void CSheetViewDlg::OnTimer(UINT_PTR) {
     return;
   }
   sheet_ = std::move(job->sheet);
-  index_ = std::make_unique<SheetIndex>(*sheet_);
+  index_ = std::make_unique<SheetIndex>(sheet_->layout, sheet_->missing);
   parts_ = std::move(job->parts);
   part_ = 0;
   shown_ = std::move(job->first);
@@ -849,7 +866,7 @@ void CSheetViewDlg::ShowSample() {
   if (!sheet_) return;
   CString text;
   if (CWnd* field = GetDlgItem(IDC_SAMPLETEXT)) field->GetWindowText(text);
-  sample_ = SetSampleLine(*sheet_, *index_, DecodeUtf8(text));
+  sample_ = SetSampleLine(sheet_->glyphs, sheet_->layout, *index_, DecodeUtf8(text));
   AFX_BITMAP8 bitmap;
   bitmap.width = sample_.width;
   bitmap.height = sample_.height;

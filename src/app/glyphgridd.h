@@ -16,7 +16,7 @@
 #include "export.h"
 #include "optionsd.h"
 #include "previewb.h"
-#include "sample.h"
+#include "sampleline.h"
 #include "resource.h"
 #include "status.h"
 #include "stdafx.h"

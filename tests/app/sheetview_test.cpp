@@ -288,11 +288,11 @@ TEST(SampleLine, IsSetAsTheDescriptorSaysKerningIncluded) {
   packed.kind = LayoutKind::Packed;
   packed.largest_page = {64, 64};
   ASSERT_TRUE(PrepareSheet(s, packed, &sheet).ok());
-  const SheetIndex index(sheet);
+  const SheetIndex index(sheet.layout, sheet.missing);
   // A kerned pair of the font first, then the rest.
   const auto [pair, amount] = *d.kerning.begin();
   std::u32string text = {pair.first, pair.second, U'x', U'y', U' ', U'W', U'o'};
-  const SampleLine line = SetSampleLine(sheet, index, text);
+  const SampleLine line = SetSampleLine(sheet.glyphs, sheet.layout, index, text);
   ASSERT_EQ(line.glyphs.size(), text.size());
   int32_t pen = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -328,16 +328,16 @@ TEST(SampleLine, MarksCharactersTheSetOrTheFaceLacks) {
   ASSERT_TRUE(ParseCharSet("65-70,0x4E00", &s.charset).ok());  // DejaVu has no U+4E00
   SheetPreview sheet;
   ASSERT_TRUE(PrepareSheet(s, LayoutOptions(), &sheet).ok());
-  const SheetIndex index(sheet);
+  const SheetIndex index(sheet.layout, sheet.missing);
   const auto marks = [](const SampleLine& line) {
     int n = 0;
     for (uint8_t v : line.pixels) n += v == kSampleMark;
     return n;
   };
-  const SampleLine plain = SetSampleLine(sheet, index, U"ABC");
+  const SampleLine plain = SetSampleLine(sheet.glyphs, sheet.layout, index, U"ABC");
   EXPECT_EQ(marks(plain), 0);
   for (const std::u32string& text : {std::u32string(U"A\u4E00B"), std::u32string(U"AzB")}) {
-    const SampleLine line = SetSampleLine(sheet, index, text);
+    const SampleLine line = SetSampleLine(sheet.glyphs, sheet.layout, index, text);
     EXPECT_TRUE(line.glyphs[1].missing);
     EXPECT_FALSE(line.glyphs[0].missing);
     EXPECT_EQ(line.glyphs[1].index < 0, text[1] == U'z');
@@ -348,8 +348,9 @@ TEST(SampleLine, MarksCharactersTheSetOrTheFaceLacks) {
 TEST(SampleLine, ALongTextStopsAtTheLinesBound) {
   SheetPreview sheet;
   ASSERT_TRUE(PrepareSheet(Settings("DejaVu Sans", "20", 0), LayoutOptions(), &sheet).ok());
-  const SheetIndex index(sheet);
-  const SampleLine line = SetSampleLine(sheet, index, std::u32string(200000, U'W'));
+  const SheetIndex index(sheet.layout, sheet.missing);
+  const SampleLine line =
+      SetSampleLine(sheet.glyphs, sheet.layout, index, std::u32string(200000, U'W'));
   EXPECT_LT(line.glyphs.size(), 200000u);
   EXPECT_GT(line.glyphs.size(), 100u);
   EXPECT_LE(int64_t{line.width} * line.height, kMaxSamplePixels);

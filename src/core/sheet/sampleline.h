@@ -1,6 +1,6 @@
-// A line of text set from a prepared sheet as an engine sets it from the descriptor: each
-// character's glyph at the pen plus its offsets, the pen moved by its advance and by the
-// kerning of each pair; and what the inspector says of a glyph.
+// A line of text set from a sheet as an engine sets it from the descriptor: each character's
+// glyph at the pen plus its offsets, the pen moved by its advance and by the kerning of each
+// pair. The dialog's sample line and the exporter's proof draw it.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "export.h"
+#include "charset.h"
+#include "glyphtable.h"
+#include "layout.h"
 
 // The pixel values of a sample image: 0 (no ink) to kSampleInk (all ink), and the marks.
 inline constexpr uint8_t kSampleInk = 250;
@@ -33,10 +35,10 @@ struct SampleLine {
 // The characters of UTF-8 text, bytes that are not UTF-8 each as U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
 
-// Looks glyphs and kerning pairs up by code in a prepared sheet.
+// Looks glyphs and kerning pairs up by code in a layout; missing are the codes the face lacks.
 class SheetIndex {
  public:
-  explicit SheetIndex(const SheetPreview& sheet);
+  SheetIndex(const SheetLayout& layout, const CharSet& missing);
   // The glyph of code in the layout, or -1.
   int Find(char32_t code) const;
   // The kerning of the pair at the sheet's scale, 0 for none.
@@ -46,7 +48,7 @@ class SheetIndex {
   int At(int page, int32_t x, int32_t y) const;
 
  private:
-  const SheetPreview& sheet_;
+  const SheetLayout& layout_;
   std::unordered_map<char32_t, int> glyphs_;
   std::unordered_map<uint64_t, int32_t> kerning_;
   std::unordered_map<char32_t, bool> missing_;
@@ -57,12 +59,14 @@ inline constexpr int64_t kMaxSamplePixels = 16 << 20;
 
 // Sets text with the sheet's glyphs; a character not in the set takes a marked box half the
 // line's height wide, and one the face lacks is underlined with the mark.
-SampleLine SetSampleLine(const SheetPreview& sheet, const SheetIndex& index,
-                         const std::u32string& text);
-
-// The inspector's line for glyph i: character, code, box, page, offsets, advance, whether
-// the face lacks it.
-std::string DescribeGlyph(const SheetPreview& sheet, const SheetIndex& index, int i);
+SampleLine SetSampleLine(const GlyphTable& glyphs, const SheetLayout& layout,
+                         const SheetIndex& index, const std::u32string& text);
 
 // The set's own characters as UTF-8, the first max of them, controls left out.
 std::string SetText(const CharSet& set, size_t max);
+
+// A character as UTF-8.
+std::string Utf8(char32_t c);
+
+// Whether a character is drawn as text: not a control.
+bool Printable(char32_t c);

@@ -1,4 +1,4 @@
-#include "sample.h"
+#include "sampleline.h"
 
 #include <algorithm>
 #include <array>
@@ -27,12 +27,12 @@ std::u32string DecodeUtf8(std::string_view text) {
   return out;
 }
 
-SheetIndex::SheetIndex(const SheetPreview& sheet) : sheet_(sheet) {
-  const std::vector<GlyphBox>& glyphs = sheet.layout.glyphs;
+SheetIndex::SheetIndex(const SheetLayout& layout, const CharSet& missing) : layout_(layout) {
+  const std::vector<GlyphBox>& glyphs = layout.glyphs;
   for (size_t i = 0; i < glyphs.size(); ++i) glyphs_.emplace(glyphs[i].code, static_cast<int>(i));
-  for (const KerningAmount& k : sheet.layout.kerning)
+  for (const KerningAmount& k : layout.kerning)
     kerning_[uint64_t{k.first} << 32 | k.second] = k.amount;
-  for (const char32_t c : sheet.missing) missing_[c] = true;
+  for (const char32_t c : missing) missing_[c] = true;
 }
 
 int SheetIndex::Find(char32_t code) const {
@@ -48,7 +48,7 @@ int32_t SheetIndex::Kerning(char32_t first, char32_t second) const {
 bool SheetIndex::Missing(char32_t code) const { return missing_.count(code) != 0; }
 
 int SheetIndex::At(int page, int32_t x, int32_t y) const {
-  const SheetLayout& layout = sheet_.layout;
+  const SheetLayout& layout = layout_;
   for (size_t i = 0; i < layout.glyphs.size(); ++i) {
     const GlyphBox& g = layout.glyphs[i];
     if (g.page == page && x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height)
@@ -70,9 +70,8 @@ int32_t AbsentWidth(const SheetLayout& layout) { return std::max(4, layout.line_
 
 }  // namespace
 
-SampleLine SetSampleLine(const SheetPreview& sheet, const SheetIndex& index,
-                         const std::u32string& text) {
-  const SheetLayout& layout = sheet.layout;
+SampleLine SetSampleLine(const GlyphTable& glyphs, const SheetLayout& layout,
+                         const SheetIndex& index, const std::u32string& text) {
   SampleLine line;
   // The pen's walk first, then the bounds of every glyph's box around it.
   int32_t pen = 0;
@@ -117,7 +116,7 @@ SampleLine SetSampleLine(const SheetPreview& sheet, const SheetIndex& index,
   };
 
   // Ink as a share of kSampleInk: an 8 x 8 block's count, or a Monochrome pixel.
-  const int antialias = sheet.glyphs.rendering().antialias;
+  const int antialias = glyphs.rendering().antialias;
   std::array<uint8_t, 65> ramp{};
   for (int n = 0; n <= 64; ++n) ramp[static_cast<size_t>(n)] = static_cast<uint8_t>(n * kSampleInk / 64);
   std::vector<uint8_t> row;
@@ -138,7 +137,7 @@ SampleLine SetSampleLine(const SheetPreview& sheet, const SheetIndex& index,
       continue;
     }
     const GlyphBox& box = layout.glyphs[static_cast<size_t>(g.index)];
-    const GlyphReader reader(sheet.glyphs[g.index], antialias, ramp.data());
+    const GlyphReader reader(glyphs[g.index], antialias, ramp.data());
     row.resize(static_cast<size_t>(std::max(0, reader.width())));
     for (int32_t y = 0; y < std::min(reader.height(), box.height); ++y) {
       reader.Row(y, row.data());
@@ -156,8 +155,6 @@ SampleLine SetSampleLine(const SheetPreview& sheet, const SheetIndex& index,
   }
   return line;
 }
-
-namespace {
 
 std::string Utf8(char32_t c) {
   std::string s;
@@ -180,23 +177,6 @@ std::string Utf8(char32_t c) {
 }
 
 bool Printable(char32_t c) { return c >= 0x20 && !(c >= 0x7F && c < 0xA0); }
-
-}  // namespace
-
-std::string DescribeGlyph(const SheetPreview& sheet, const SheetIndex& index, int i) {
-  const GlyphBox& g = sheet.layout.glyphs[static_cast<size_t>(i)];
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(g.code));
-  std::string text = (Printable(g.code) ? "\"" + Utf8(g.code) + "\" " : std::string()) + code +
-                     " (" + std::to_string(g.code) + "): box " + std::to_string(g.x) + ", " +
-                     std::to_string(g.y) + ", " + std::to_string(g.width) + " x " +
-                     std::to_string(g.height);
-  if (sheet.layout.pages.size() > 1) text += " on page " + std::to_string(g.page);
-  text += "; offsets " + std::to_string(g.xoffset) + ", " + std::to_string(g.yoffset) +
-          "; advance " + std::to_string(g.advance);
-  if (index.Missing(g.code)) text += "; the face lacks it";
-  return text;
-}
 
 std::string SetText(const CharSet& set, size_t max) {
   std::string text;
