@@ -150,6 +150,9 @@ sheet = Image.open(sys.argv[1])
 ground = Image.new("RGB", sheet.size, (32, 36, 48))
 ground.paste(Image.new("RGB", sheet.size, (255, 176, 64)), mask=sheet.convert("RGBA").getchannel("A"))
 ground.save(sys.argv[2], optimize=True)' "$work/sheet-alpha.png" "$docs/sheet-alpha.png"
+# A proof of the same face, the line the sheet view sets, from the exporter.
+"$build/src/cli/glyphgrid-export" -f "DejaVu Sans" -s 3 -m antialiased --proof "$docs/proof.png" \
+  --proof-text "AVATAR Wave, Ωmega!" "$work/proof-sheet.pcx"
 echo "Wrote $docs/dialog.png, dialog-antialiased.png, options.png, sheet-view.png," \
   "sheet-sample.png, sheet-pages.png, sheet-monochrome.png, sheet-antialiased.png," \
-  "sheet-alpha.png"
+  "sheet-alpha.png, proof.png"

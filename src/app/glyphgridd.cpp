@@ -206,20 +206,28 @@ std::string Grouped(long long n) {
   return digits;
 }
 
-// The Save As filter: every format of the table, then all files.
+// The formats Save As offers, in the table's order: those with a type of their own.
+std::vector<const FormatInfo*> SaveAsFormats() {
+  std::vector<const FormatInfo*> offered;
+  for (const FormatInfo& f : Formats())
+    if (f.label) offered.push_back(&f);
+  return offered;
+}
+
+// The Save As filter: every format offered, then all files.
 std::string SaveAsFilter() {
   std::string filter;
-  for (const FormatInfo& f : Formats())
-    filter += std::string(f.label) + "|*" + f.endings[0] + "|";
+  for (const FormatInfo* f : SaveAsFormats())
+    filter += std::string(f->label) + "|*" + f->endings[0] + "|";
   return filter + "All Files (*.*)|*.*||";
 }
 
 // The endings of the formats for a message, each once: ".pcx, .png, .fnt or .h".
 std::string EndingList() {
   std::vector<std::string> endings;
-  for (const FormatInfo& f : Formats())
-    if (std::find(endings.begin(), endings.end(), f.endings[0]) == endings.end())
-      endings.emplace_back(f.endings[0]);
+  for (const FormatInfo* f : SaveAsFormats())
+    if (std::find(endings.begin(), endings.end(), f->endings[0]) == endings.end())
+      endings.emplace_back(f->endings[0]);
   std::string list;
   for (size_t i = 0; i < endings.size(); ++i)
     list += (i == 0 ? "" : i + 1 == endings.size() ? " or " : ", ") + endings[i];
@@ -232,13 +240,13 @@ std::string EndingList() {
 // is written alone. Under All Files a name whose ending names no format is refused, where a
 // PCX would be written under a name that says otherwise; a name without an ending is a PCX.
 Status OutputsOfSaveAs(const std::string& path, DWORD type, ExportOutputs* outputs_out) {
-  const std::span<const FormatInfo> formats = Formats();
-  const FormatInfo* chosen = type >= 1 && type <= formats.size() ? &formats[type - 1] : nullptr;
+  const std::vector<const FormatInfo*> formats = SaveAsFormats();
+  const FormatInfo* chosen = type >= 1 && type <= formats.size() ? formats[type - 1] : nullptr;
   // The type chosen stands when the name has its ending: formats may share one (.h).
   if (!chosen || !HasEnding(*chosen, path))
-    for (const FormatInfo& f : formats)
-      if (f.role == FormatRole::Sheet ? HasEnding(f, path) : EndsWith(path, f.endings[0])) {
-        chosen = &f;
+    for (const FormatInfo* f : formats)
+      if (f->role == FormatRole::Sheet ? HasEnding(*f, path) : EndsWith(path, f->endings[0])) {
+        chosen = f;
         break;
       }
   const std::string name_only = std::filesystem::path(path).filename().string();

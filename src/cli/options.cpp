@@ -103,6 +103,16 @@ Status ApplySymbol(const OptionRow&, const char* value, Request* r) {
   return Status();
 }
 
+Status ApplyProofText(const OptionRow&, const char* value, Request* r) {
+  if (!*value) return Status::Error("--proof-text: the text is empty; give the line to draw.");
+  // UTF-8, as --chars-file reads it.
+  CharSet characters;
+  if (Status s = CharSetFromText(value, &characters); !s.ok())
+    return Status::Error("--proof-text: " + s.message());
+  r->outputs.options.proof_text = value;
+  return Status();
+}
+
 Status ApplyDescriptorFormat(const OptionRow& row, const char* value, Request* r) {
   const auto flavour =
       std::find_if(std::begin(kDescriptorFlavours), std::end(kDescriptorFlavours),
@@ -123,6 +133,7 @@ Apply ModifierApply(std::string_view modifier) {
     };
   if (modifier == "symbol") return ApplySymbol;
   if (modifier == "descriptor-format") return ApplyDescriptorFormat;
+  if (modifier == "proof-text") return ApplyProofText;
   return nullptr;
 }
 

@@ -193,7 +193,11 @@ TEST(OptionsDialog, TakesAHeightInPixelsOrNoneAndRefusesAnythingElse) {
 // --- Save As ---------------------------------------------------------------------------------
 
 TEST(SaveAs, OffersEveryFormatAndRefusesAnEndingThatNamesNoneUnderAllFiles) {
-  const std::span<const FormatInfo> formats = Formats();
+  // Every format with a Save As type of its own: all but the proof, which the sheet view shows.
+  std::vector<FormatInfo> formats;
+  for (const FormatInfo& f : Formats())
+    if (f.label) formats.push_back(f);
+  ASSERT_EQ(formats.size() + 1, Formats().size());
   const int all_files = static_cast<int>(formats.size()) + 1;
   struct Case {
     const char* name;

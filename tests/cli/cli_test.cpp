@@ -16,6 +16,8 @@
 #include "fontdesc.h"
 #include "scratch_dir.h"
 #include "png_reference.h"
+#include "proof.h"
+#include "sampleline.h"
 #include "sheet_reference.h"
 
 using testing_files::ReadFile;
@@ -720,6 +722,79 @@ TEST(ExporterTest, PackedPagesHoldEachGlyphsWholeInkWhereTheDescriptorSays) {
       overhangs |= ch.Int("xoffset") + pad[3] < 0;
     }
     EXPECT_TRUE(overhangs);  // the italic j and /, DejaVu's j
+  }
+}
+
+// --proof draws the line the dialog's sheet view sets from the same sheet, its text or the
+// set's own characters; every other file is the one written without it.
+TEST(ExporterTest, AProofIsTheSampleLineOfTheFontWrittenAndChangesNothingElse) {
+  ScratchDir dir;
+  struct Case {
+    std::string args, sheet, text;
+    bool descriptor;
+    LayoutOptions layout;
+  };
+  LayoutOptions packed;
+  packed.kind = LayoutKind::Packed;
+  packed.largest_page = {64, 64};
+  const Case cases[] = {
+      {"-m antialiased", "grid.pcx", "AVATAR Wave, \u03A9mega!", false, LayoutOptions()},
+      {"--layout packed --texture 64", "packed.png", "", true, packed},
+  };
+  const std::string plain = dir / "plain", proofed = dir / "proofed";
+  std::filesystem::create_directories(plain);
+  std::filesystem::create_directories(proofed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    // The same export into two folders, the second with a proof.
+    auto run = [&](const std::string& folder, const std::string& proof) {
+      const Result r =
+          Export("-f 'DejaVu Sans' -s 3 " + c.args + " " +
+                 (c.descriptor ? "--descriptor '" + folder + "/d.fnt' " : std::string()) + proof +
+                 "'" + folder + "/" + c.sheet + "'");
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+    };
+    run(plain, "");
+    const std::string text = c.text.empty() ? "" : "--proof-text '" + c.text + "' ";
+    run(proofed, "--proof '" + (dir / "proof.png") + "' " + text);
+    for (const auto& entry : std::filesystem::directory_iterator(plain)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(ReadFile(entry.path().string()) == ReadFile(proofed + "/" + name)) << name;
+    }
+
+    ExportSettings s;
+    s.face = "DejaVu Sans";
+    s.size = "3";
+    s.rendering.antialias = c.args.find("antialiased") != std::string::npos;
+    SheetPreview sheet;
+    ASSERT_TRUE(PrepareSheet(s, c.layout, &sheet).ok());
+    const SheetIndex index(sheet.layout, CharSet());
+    const SampleLine want = SetSampleLine(
+        sheet.glyphs, sheet.layout, index,
+        DecodeUtf8(c.text.empty() ? SetText(sheet.glyphs.set(), kProofCharacters) : c.text));
+    const std::string file = ReadFile(dir / "proof.png");
+    sheet_reference::Image got;
+    ASSERT_EQ(sheet_reference::DecodePng(reinterpret_cast<const uint8_t*>(file.data()),
+                                         file.size(), &got),
+              "");
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_TRUE(got.pixels == want.pixels);
+    // No ink is white, all ink black, the mark red.
+    auto colour = [&](int k) {
+      return std::vector<uint8_t>(got.palette.begin() + 3 * k, got.palette.begin() + 3 * k + 3);
+    };
+    EXPECT_EQ(colour(0), (std::vector<uint8_t>{255, 255, 255}));
+    EXPECT_EQ(colour(kSampleInk), (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(colour(kSampleMark), (std::vector<uint8_t>{220, 0, 0}));
+  }
+  // A text that holds no character, or is not UTF-8, is a bad value.
+  for (const char* bad : {"''", "\"$(printf '\\377')\""}) {
+    const Result r = Export(std::string("--proof '") + (dir / "p.png") + "' --proof-text " + bad +
+                            " '" + (dir / "x.pcx") + "'");
+    EXPECT_EQ(r.code, 2) << bad;
+    EXPECT_EQ(r.err.rfind("glyphgrid-export: --proof-text: ", 0), 0u) << r.err;
   }
 }
 

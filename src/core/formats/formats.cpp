@@ -10,6 +10,7 @@
 #include "lvglfont.h"
 #include "pcxsheet.h"
 #include "pngsheet.h"
+#include "proof.h"
 #include "vlwfont.h"
 
 namespace {
@@ -60,6 +61,10 @@ Status WriteLvglBinary(const SheetData& d, FILE* f) {
   LvglFont font;
   if (Status s = BuildLvgl(d, &font); !s.ok()) return s;
   return WriteLvglBin(font, f);
+}
+
+Status WriteProofPng(const SheetData& d, FILE* f) {
+  return WriteProof(d.glyphs, d.layout, d.options.proof_text, f);
 }
 
 const FormatInfo kFormats[] = {
@@ -161,6 +166,18 @@ const FormatInfo kFormats[] = {
      .write = WriteLvglBinary,
      .needs = kNeedsMetrics | kNeedsKerning | kHoldsInk,
      .depths = kAnyDepth},
+    // The dialog draws the same line in its sheet view.
+    {.name = "proof",
+     .role = FormatRole::Side,
+     .endings = {".png"},
+     .label = nullptr,
+     .help = "      --proof FILE.png   also a picture of a line of text set from the font written,\n"
+             "                         kerning included\n"
+             "      --proof-text TEXT  the proof's line (default: the set's first 40 characters)\n",
+     .write = WriteProofPng,
+     .needs = kNeedsMetrics | kNeedsKerning,
+     .modifier = "proof-text",
+     .modifier_takes_value = true},
 };
 
 }  // namespace

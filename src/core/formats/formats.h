@@ -27,6 +27,7 @@ struct FormatOptions {
   // The command that remakes the outputs, for those that say it (LVGL's C font); empty: none.
   std::string recipe;
   int threads = 0;  // the threads a writer may share its work among; 0: its own choice
+  std::string proof_text;  // the proof's line, UTF-8; empty for the set's own characters
 };
 
 // What a writer reads: the table, its layout and metrics, all measured already.
@@ -62,7 +63,7 @@ struct FormatInfo {
   const char* name;  // a sheet: the word --format takes; a side file: its option, without --
   FormatRole role;
   const char* endings[3];  // lower case, the first for Save As; null after the last
-  const char* label;       // the Save As type
+  const char* label;       // the Save As type; null for a file the dialog does not offer
   const char* help;        // a side file's lines of --help: its option and those that shape it
   FormatWriter write;
   unsigned needs = 0;

@@ -110,6 +110,10 @@ const OutputRule kRules[] = {
      [](const ExportOutputs& o, Parts*) {
        return !o.options.symbol.empty() && !WritesModifier(o, "symbol");
      }},
+    {"--proof-text without a proof", "--proof-text needs --proof.",
+     [](const ExportOutputs& o, Parts*) {
+       return !o.options.proof_text.empty() && !WritesModifier(o, "proof-text");
+     }},
     {"a file that names the sheet, without one",
      "{} names the sheet's file: give the sheet's file too.",
      [](const ExportOutputs& o, Parts* parts) {
