@@ -18,6 +18,7 @@
 
 #include "compose.h"
 #include "glyphink.h"
+#include "pngwrite.h"
 #include "workers.h"
 
 namespace {
@@ -354,14 +355,6 @@ class BandQueue {
   bool failed_ = false;
 };
 
-void WriteToFile(png_structp png, png_bytep data, size_t length) {
-  // A failed write stays in the stream, for the output file to report.
-  fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png)));
-}
-void FlushFile(png_structp) {}
-[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void OnPngWarning(png_structp, png_const_charp) {}
-
 // The signature, header, palette and (alpha) transparency through libpng; false on its
 // failure. Nothing with a destructor lives here, as libpng leaves by a long jump.
 bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, const Packing& p,
@@ -393,14 +386,6 @@ bool WriteChunk(png_structp png, const char* type, std::initializer_list<Piece> 
   return true;
 }
 
-struct PngDeleter {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngDeleter() {
-    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-  }
-};
-
 }  // namespace
 
 Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f,
@@ -419,11 +404,8 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
       PackingOf(ramp.data(), antialias, field, alpha ? alpha_of.data() : nullptr);
   const BandEncoder encoder(composer, g, packing);
 
-  PngDeleter lib;
-  lib.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-  if (lib.png) lib.info = png_create_info_struct(lib.png);
-  if (!lib.info) return Status::Error(NoMemory());
-  png_set_write_fn(lib.png, f, WriteToFile, FlushFile);
+  const pngwrite::Writer lib(f);
+  if (!lib.png) return Status::Error(NoMemory());
   if (!WriteHead(lib.png, lib.info, g, packing, alpha))
     return Status::Error(NoMemory());
 

@@ -1,29 +1,13 @@
 #include "proof.h"
 
-#include <png.h>
-
+#include <algorithm>
 #include <csetjmp>
 #include <vector>
 
+#include "pngwrite.h"
 #include "sampleline.h"
 
 namespace {
-
-void WriteToFile(png_structp png, png_bytep data, size_t length) {
-  // A failed write stays in the stream, for the output file to report.
-  fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png)));
-}
-void FlushFile(png_structp) {}
-[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void OnPngWarning(png_structp, png_const_charp) {}
-
-struct PngDeleter {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngDeleter() {
-    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-  }
-};
 
 // The whole image through libpng; false on its failure. Nothing with a destructor lives here,
 // as libpng leaves by a long jump.
@@ -58,11 +42,8 @@ Status WriteProof(const GlyphTable& glyphs, const SheetLayout& layout, const std
   std::vector<png_bytep> rows(static_cast<size_t>(line.height));
   for (int32_t y = 0; y < line.height; ++y)
     rows[static_cast<size_t>(y)] = line.pixels.data() + static_cast<size_t>(y) * line.width;
-  PngDeleter lib;
-  lib.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-  if (lib.png) lib.info = png_create_info_struct(lib.png);
-  if (!lib.info || !(png_set_write_fn(lib.png, f, WriteToFile, FlushFile), true) ||
-      !WriteImage(lib.png, lib.info, line, palette.data(), rows.data()))
+  const pngwrite::Writer lib(f);
+  if (!lib.png || !WriteImage(lib.png, lib.info, line, palette.data(), rows.data()))
     return Status::Error("There is not enough memory to write the proof; choose a shorter text.");
   return Status();
 }
