@@ -199,13 +199,6 @@ Status CGlyphgridDlg::SaveChars(const ExportOutputs& outputs, const FontMetrics&
 
 namespace {
 
-// "2,988": thousands grouped, for counts people read.
-std::string Grouped(long long n) {
-  std::string digits = std::to_string(n);
-  for (size_t i = digits.size(); i > 3 && digits[i - 4] != '-'; i -= 3) digits.insert(i - 3, ",");
-  return digits;
-}
-
 // The formats Save As offers, in the table's order: those with a type of their own.
 std::vector<const FormatInfo*> SaveAsFormats() {
   std::vector<const FormatInfo*> offered;
@@ -372,7 +365,7 @@ void CProgressDlg::OnTimer(UINT_PTR) {
     case ProgressStage::Drawing: text = "Drawing the characters..."; break;
     case ProgressStage::Placing: text = "Placing the glyphs..."; break;
     case ProgressStage::Writing:
-      text = "Writing file " + Grouped(std::min(total, done + 1)) + " of " + Grouped(total) +
+      text = "Writing file " + GroupedCount(std::min(total, done + 1)) + " of " + GroupedCount(total) +
              "...";
       break;
   }
@@ -741,9 +734,9 @@ void CSheetViewDlg::ShowProgress() {
     return;
   const std::string text =
       job_->progress.stage == ProgressStage::Drawing
-          ? "Composing the sheet: " + Grouped(job_->progress.done.load()) + " of " +
-                Grouped(job_->progress.total.load()) + " characters"
-          : "Composing the sheet: placing " + Grouped(job_->progress.total.load()) +
+          ? "Composing the sheet: " + GroupedCount(job_->progress.done.load()) + " of " +
+                GroupedCount(job_->progress.total.load()) + " characters"
+          : "Composing the sheet: placing " + GroupedCount(job_->progress.total.load()) +
                 " characters on the pages";
   if (CWnd* info = GetDlgItem(IDC_SHEETINFO)) info->SetWindowText(text.c_str());
   if (CWnd* stop = GetDlgItem(IDC_STOPSHEET)) stop->ShowWindow(SW_SHOW);
@@ -756,9 +749,9 @@ void CSheetViewDlg::OnTimer(UINT_PTR) {
     return;
   }
           job_->progress.stage == ProgressStage::Drawing
-              ? "Composing the sheet: " + Grouped(job_->progress.done.load()) + " of " +
-                    Grouped(job_->progress.total.load()) + " characters"
-              : "Composing the sheet: placing " + Grouped(job_->progress.total.load()) +
+              ? "Composing the sheet: " + GroupedCount(job_->progress.done.load()) + " of " +
+                    GroupedCount(job_->progress.total.load()) + " characters"
+              : "Composing the sheet: placing " + GroupedCount(job_->progress.total.load()) +
                     " characters on the pages";
   if (CWnd* stop = GetDlgItem(IDC_STOPSHEET)) stop->ShowWindow(SW_HIDE);
   job_->thread.join();
@@ -817,11 +810,11 @@ void CSheetViewDlg::ShowStatus() {
                      std::to_string(pages > 1 ? layout.pages[static_cast<size_t>(p.page)].height
                                               : layout.sheet.height) +
                      " pixels";
-  if (pages > 1) text += ", page " + std::to_string(p.page) + " of " + Grouped(static_cast<long long>(pages));
+  if (pages > 1) text += ", page " + std::to_string(p.page) + " of " + GroupedCount(static_cast<long long>(pages));
   if (p.y0 > 0 || p.y1 < (pages > 1 ? layout.pages[static_cast<size_t>(p.page)].height : layout.sheet.height))
     text += ", rows " + std::to_string(p.y0) + " to " + std::to_string(p.y1 - 1);
-  text += ", " + Grouped(sheet_->glyphs.size()) + " characters";
-  if (!sheet_->missing.empty()) text += " (" + Grouped(static_cast<long long>(sheet_->missing.size())) + " missing from the face)";
+  text += ", " + GroupedCount(sheet_->glyphs.size()) + " characters";
+  if (!sheet_->missing.empty()) text += " (" + GroupedCount(static_cast<long long>(sheet_->missing.size())) + " missing from the face)";
   if (CWnd* info = GetDlgItem(IDC_SHEETINFO)) info->SetWindowText(text.c_str());
 }
 

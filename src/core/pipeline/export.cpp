@@ -128,10 +128,14 @@ Status CheckOutputs(const ExportOutputs& outputs) {
   return Status();
 }
 
+std::string GroupedCount(long long n) {
+  std::string digits = std::to_string(n);
+  for (size_t i = digits.size(); i > 3 && digits[i - 4] != '-'; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
 std::string DescribeSheetSize(const SheetSize& size) {
-  // Thousands grouped, as people count pages.
-  std::string pages = std::to_string(size.pages);
-  for (size_t i = pages.size(); i > 3; i -= 3) pages.insert(i - 3, ",");
+  const std::string pages = GroupedCount(static_cast<long long>(size.pages));
   const uint64_t mb = (size.bytes + (1u << 19)) >> 20;
   return pages + (size.pages == 1 ? " page (" : " pages (") +
          (mb >= 1024 ? std::to_string(mb / 1024) + "." + std::to_string(mb % 1024 * 10 / 1024) +

@@ -58,6 +58,8 @@ inline bool IsLargeSet(const SheetSize& size) {
 }
 // "2,988 pages (750 MB of pixels)", for the question and the warning.
 std::string DescribeSheetSize(const SheetSize& size);
+// "2,988": a count with its thousands grouped, as people read counts.
+std::string GroupedCount(long long n);
 
 // What one export writes: its files, the sheet (if any) first, and their options.
 struct ExportOutputs {
