@@ -358,15 +358,17 @@ void CProgressDlg::OnTimer(UINT_PTR) {
   }
   if (question_) question_->AskWaiting();
   // What the work does now, and how much of it is left.
-  const int done = progress_->done.load();
-  const int total = progress_->total.load();
+  // Characters while drawing, files (a sheet's every page) while writing.
+  const bool writing = progress_->stage == ProgressStage::Writing;
+  const int done = writing ? progress_->written.load() : progress_->done.load();
+  const int total = writing ? progress_->files.load() : progress_->total.load();
   std::string text;
   switch (progress_->stage.load()) {
     case ProgressStage::Drawing: text = "Drawing the characters..."; break;
     case ProgressStage::Placing: text = "Placing the glyphs..."; break;
     case ProgressStage::Writing:
-      text = "Writing file " + GroupedCount(std::min(total, done + 1)) + " of " + GroupedCount(total) +
-             "...";
+      text = "Writing file " + GroupedCount(std::min(total, done + 1)) + " of " +
+             GroupedCount(total) + "...";
       break;
   }
   if (CWnd* label = GetDlgItem(IDC_PROGRESSTEXT); label && !progress_->Cancelled())

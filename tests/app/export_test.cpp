@@ -399,8 +399,8 @@ TEST_F(Export, AHugeSetAsksFirstAndSaysHowManyPages) {
   s.progress = &progress;
   ASSERT_TRUE(RunExport(s, expected, &chars).ok());
   EXPECT_EQ(progress.stage, ProgressStage::Writing);
-  EXPECT_EQ(progress.total, static_cast<int>(size.pages) + 1);
-  EXPECT_EQ(progress.done, progress.total.load());
+  EXPECT_EQ(progress.files, static_cast<int>(size.pages) + 1);
+  EXPECT_EQ(progress.written, progress.files.load());
 }
 
 // The progress box says what the work does now and counts what is left of it; a question the
@@ -426,11 +426,10 @@ TEST_F(Export, TheProgressBoxFollowsTheStagesAndAsksTheWorksQuestion) {
     shows("Drawing the characters...", 10, 40);
     progress.stage = ProgressStage::Placing;
     shows("Placing the glyphs...", 0, 40);
-    progress.done = 0;
-    progress.total = 2988;
+    progress.files = 2988;
     progress.stage = ProgressStage::Writing;
     shows("Writing file 1 of 2,988...", 0, 2988);
-    progress.done = 2987;
+    progress.written = 2987;
     shows("Writing file 2,988 of 2,988...", 2987, 2988);
     std::thread worker([&] { answer = question.Ask("Write them all?"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seams_.boxes.empty(); }));
