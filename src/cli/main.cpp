@@ -211,7 +211,6 @@ int Run(const Request& request) {
     for (const std::string& face : ListFaces()) std::printf("%s\n", face.c_str());
     return FlushedStdout();
   }
-  const CharSet& set = request.settings.charset;
   GlyphTable chars;
   CharSet missing;
   Progress progress;
@@ -244,9 +243,11 @@ int Run(const Request& request) {
   // Only for a set asked for, so that the default export says what it always has.
   if (!request.charset_option.empty() && !missing.empty())
     std::fprintf(stderr,
-                 "%s: warning: the face lacks %zu of the %zu characters, drawn as its "
+                 "%s: warning: the %s %zu of the %zu characters, drawn as its "
                  "missing glyph: %s\n",
-                 kProgram, missing.size(), set.size(), DescribeCodes(missing).c_str());
+                 kProgram, request.settings.fonts.empty() ? "face lacks" : "fonts lack",
+                 missing.size(), static_cast<size_t>(chars.size()),
+                 DescribeCodes(missing).c_str());
   return 0;
 }
 

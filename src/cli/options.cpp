@@ -67,13 +67,34 @@ std::optional<long> WholeNumber(const char* text, long low, long high) {
 
 using Apply = Status (*)(const OptionRow& row, const char* value, Request* request);
 
+// Whether the first font is a font file already, so that another file starts a further font.
+bool FirstFontIsFile(const Request& r) {
+  return !r.settings.source.file.empty() ||
+         (r.face_given && !FaceTextFile(r.settings.face).empty());
+}
+
+// Starts a further font drawn from file: the options after it that say which characters and
+// which face are its own.
+void StartFont(std::string file, Request* r) {
+  MoreFont font;
+  font.source.file = std::move(file);
+  r->settings.fonts.push_back(std::move(font));
+  r->font_charset_options.emplace_back();
+}
+
 Status ApplyCharSet(const OptionRow& row, const char* value, Request* r) {
   const std::string name = std::string("--") + row.name;
-  if (!r->charset_option.empty() && r->charset_option != name)
+  // The last font started has them.
+  const bool more = !r->settings.fonts.empty();
+  std::string& option = more ? r->font_charset_options.back() : r->charset_option;
+  CharSet& set = more ? r->settings.fonts.back().charset : r->settings.charset;
+  CharSet& drawn = more ? r->settings.fonts.back().drawn : r->settings.drawn;
+  if (!option.empty() && option != name)
     return Status::Error("use either --chars or --chars-file, not both.");
-  r->charset_option = name;
-  const Status s = name == "--chars" ? ParseCharSet(value, &r->settings.charset)
-                                     : ReadCharSetFile(value, &r->settings.charset);
+  option = name;
+  drawn.clear();
+  const Status s =
+      name == "--chars" ? ParseCharSet(value, &set, &drawn) : ReadCharSetFile(value, &set);
   if (!s.ok()) return Status::Error(name + ": " + s.message());
   return Status();
 }
@@ -143,6 +164,11 @@ const OptionRow kLeadingRows[] = {
      "  -f, --face NAME        font face (default \"Times New Roman\"); a path that begins\n"
      "                         with / or ~/ is a font file\n",
      [](const OptionRow&, const char* value, Request* r) {
+       // A font file after the first font's file is a further font.
+       if (std::string file = FaceTextFile(value); !file.empty() && FirstFontIsFile(*r)) {
+         StartFont(std::move(file), r);
+         return Status();
+       }
        r->settings.face = value;
        r->face_given = true;
        return Status();
@@ -224,7 +250,9 @@ const OptionRow kLeadingRows[] = {
      nullptr, true},
     {"chars", 0, true,
      "      --chars SET        the characters instead of 32-126: code points and ranges,\n"
-     "                         decimal or 0x hex, such as 32-126,160-255,0x20AC; 16 a row\n",
+     "                         decimal or 0x hex, such as 32-126,160-255,0x20AC; 16 a row;\n"
+     "                         FROM=>TO stores a glyph under another code (0xF005=>0xE000,\n"
+     "                         0xF000-0xF00F=>0xE000)\n",
      ApplyCharSet},
     {"chars-file", 0, true,
      "      --chars-file FILE  the characters instead of 32-126: every distinct character\n"
@@ -298,12 +326,18 @@ const OptionRow kTrailingRows[] = {
      }},
     {"font-file", 0, true,
      "      --font-file PATH   draw with this font file instead of a face: TrueType,\n"
-     "                         OpenType, Type 1, BDF or PCF\n",
+     "                         OpenType, Type 1, BDF or PCF; a second one (or -f PATH)\n"
+     "                         starts another font, and the --chars, --chars-file and\n"
+     "                         --face-index after it are its own: each character comes\n"
+     "                         from the first font given it that has it\n",
      [](const OptionRow&, const char* value, Request* r) {
        // An empty path would mean no file, and the default face would be drawn unasked.
        if (!*value)
          return Status::Error("--font-file: the file name is empty; give a font file's path.");
-       r->settings.source.file = value;
+       if (FirstFontIsFile(*r))
+         StartFont(value, r);
+       else
+         r->settings.source.file = value;
        return Status();
      }},
     {"face-index", 0, true,
@@ -313,6 +347,10 @@ const OptionRow kTrailingRows[] = {
        if (!index)
          return Status::Error(std::string("--face-index: ") + Quoted(value) +
                               " is no face index: use a whole number from 0 to 65535.");
+       if (!r->settings.fonts.empty()) {
+         r->settings.fonts.back().source.face_index = static_cast<int>(*index);
+         return Status();
+       }
        r->settings.source.face_index = static_cast<int>(*index);
        r->face_index_given = true;
        return Status();
@@ -442,6 +480,11 @@ Status FinishRequest(const std::vector<std::string>& operands, Request* request)
       FaceTextFile(settings.face).empty())
     return Status::Error("--face-index needs a font file: --font-file, or a face that begins with "
                          "/ or ~/.");
+  // A further font draws only what it is given.
+  for (size_t k = 0; k < settings.fonts.size(); ++k)
+    if (request->font_charset_options[k].empty())
+      return Status::Error("the font " + Escaped(settings.fonts[k].source.file) +
+                           " is given no characters: follow it with --chars or --chars-file.");
   ExportOutputs& outputs = request->outputs;
   const bool side_files = std::any_of(request->side_files.begin(), request->side_files.end(),
                                       [](const std::string& path) { return !path.empty(); });

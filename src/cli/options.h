@@ -23,6 +23,8 @@ struct Request {
   bool help = false;                   // print the help and stop
   bool version = false;                // print the version and stop
   std::string charset_option;          // the option that gave the set, if any
+  // For each further font (settings.fonts), the option that gave its set, empty for none yet.
+  std::vector<std::string> font_charset_options;
   const FormatInfo* format = nullptr;  // --format
   std::vector<std::string> side_files = std::vector<std::string>(Formats().size());  // by row
   ExportOutputs outputs;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "bitkernels.h"
 #include "character.h"
@@ -408,6 +409,24 @@ bool CCharacter::PlaceInk(const Drawing& d, int antialias, int32_t baseline) {
   origin_x = x;
   origin_y = y;
   return placed;
+}
+
+void CCharacter::Swap(CCharacter& other) {
+  std::swap(w, other.w);
+  std::swap(h, other.h);
+  std::swap(bw, other.bw);
+  std::swap(p, other.p);
+  std::swap(failure, other.failure);
+  std::swap(reason, other.reason);
+  std::swap(ink_top, other.ink_top);
+  std::swap(ink_bottom, other.ink_bottom);
+  std::swap(origin_x, other.origin_x);
+  std::swap(origin_y, other.origin_y);
+  std::swap(capacity, other.capacity);
+  std::swap(dirty_begin, other.dirty_begin);
+  std::swap(dirty_end, other.dirty_end);
+  std::swap(counts, other.counts);
+  std::swap(field, other.field);
 }
 
 bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits) {

@@ -44,6 +44,9 @@ class CCharacter : public CObject {
   int32_t GetLeft() const { return origin_x; }
   int32_t GetTop() const { return origin_y; }
 
+  // Exchanges the records of this character and other, their memory with them.
+  void Swap(CCharacter& other);
+
   // Replaces the record by a copy of the given rows (width w, height h, bw bytes a row);
   // for building tables without a font. False, and an empty record, without memory.
   bool Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits);

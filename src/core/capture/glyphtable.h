@@ -49,6 +49,12 @@ class GlyphTable {
   CCharacter& Ink(int i) { return inks_ ? inks_[i] : chars_[i]; }
   const CCharacter& Ink(int i) const { return inks_ ? inks_[i] : chars_[i]; }
   bool keeps_ink() const { return inks_ != nullptr; }
+  // Takes entry j of from, with its whole ink where both keep it, as entry i, leaving from
+  // entry i's old record: a table merged from tables each drawn from another font.
+  void Take(int i, GlyphTable& from, int j) {
+    chars_[i].Swap(from.chars_[j]);
+    if (inks_ && from.inks_) inks_[i].Swap(from.inks_[j]);
+  }
   // How the captures were drawn: set by the capture, read by the layout and the writers.
   const Rendering& rendering() const { return rendering_; }
   void set_rendering(const Rendering& rendering) { rendering_ = rendering; }

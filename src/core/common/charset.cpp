@@ -91,8 +91,11 @@ Status Repeated(char32_t c) {
                        ") is listed twice; list each character once.");
 }
 
-// One item of the list: a code or a range, added to the set.
-Status AddItem(std::string_view item, SetBuilder* set) {
+// One item of the list: a code or a range, added to the set; with "=>" and a code after it,
+// the codes are stored from that code on, and drawn receives the ones they are drawn from.
+Status AddItem(std::string_view whole, SetBuilder* set, CharSet* drawn) {
+  const size_t arrow = whole.find("=>");
+  const std::string_view item = whole.substr(0, arrow);
   const size_t dash = item.find('-');
   const std::string range = Quoted(TrimBlanks(item));
   if (dash != std::string_view::npos &&
@@ -112,10 +115,31 @@ Status AddItem(std::string_view item, SetBuilder* set) {
                            "split it into " + Hex(first) + "-0xD7FF," + "0xE000-" + Hex(last) +
                            ".");
   }
+  char32_t to = first;
+  if (arrow != std::string_view::npos) {
+    const std::string_view target = whole.substr(arrow + 2);
+    if (TrimBlanks(target).empty())
+      return Status::Error("The remapping " + Quoted(TrimBlanks(whole)) +
+                           " lacks the code after =>; write it as from=>to, such as "
+                           "0xF005=>0xE000.");
+    if (Status s = ReadCode(target, &to); !s.ok()) return s;
+    const char32_t span = last - first;
+    if (to > kLastCode - span)
+      return Status::Error("The remapping " + Quoted(TrimBlanks(whole)) +
+                           " runs beyond Unicode, whose last code point is 0x10FFFF.");
+    if (to <= kLastSurrogate && to + span >= kFirstSurrogate)
+      return Status::Error("The remapping " + Quoted(TrimBlanks(whole)) +
+                           " lands on the surrogates 0xD800 to 0xDFFF, which are no "
+                           "characters; choose other codes.");
+    // The codes before this item were stored as themselves.
+    if (drawn->size() < set->codes().size()) *drawn = set->codes();
+  }
   if (set->Full(static_cast<size_t>(last - first) + 1)) return Status::Error(TooMany());
   for (char32_t c = first; c <= last; ++c) {
-    if (set->Has(c)) return Repeated(c);
-    set->Add(c);
+    const char32_t stored = to + (c - first);
+    if (set->Has(stored)) return Repeated(stored);
+    set->Add(stored);
+    if (!drawn->empty()) drawn->push_back(c);
   }
   return Status();
 }
@@ -185,19 +209,29 @@ std::string DescribeCodes(const CharSet& codes) {
 }
 
 Status ParseCharSet(std::string_view text, CharSet* set) {
+  CharSet drawn;
+  if (Status s = ParseCharSet(text, set, &drawn); !s.ok()) return s;
+  if (!drawn.empty())
+    return Status::Error("The set remaps codes (=>), which only a font's own set can do.");
+  return Status();
+}
+
+Status ParseCharSet(std::string_view text, CharSet* set, CharSet* drawn) {
   if (TrimBlanks(text).empty())
     return Status::Error("The set is empty: list code points or ranges, such as 32-126,0xA0-0xFF.");
   SetBuilder builder;
+  CharSet codes_drawn;
   for (size_t start = 0;;) {
     const size_t comma = text.find(',', start);
     const std::string_view item = text.substr(start, comma - start);
     if (TrimBlanks(item).empty())
       return Status::Error("The set has an empty item; remove the extra comma.");
-    if (Status s = AddItem(item, &builder); !s.ok()) return s;
+    if (Status s = AddItem(item, &builder, &codes_drawn); !s.ok()) return s;
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
   *set = std::move(builder.codes());
+  *drawn = std::move(codes_drawn);
   return Status();
 }
 

@@ -25,6 +25,11 @@ const CharSet& DefaultCharSet();
 // Unicode or a surrogate, a code listed twice, or more than kMaxCharSetSize codes; set is
 // left alone then.
 Status ParseCharSet(std::string_view text, CharSet* set);
+// The same, and items that store a font's glyphs under other codes: "0xF005=>0xE000" stores
+// the glyph of 0xF005 as 0xE000, "0xF000-0xF00F=>0xE000" the range from 0xE000 on. set
+// receives the codes stored, which are the ones checked for repeats; drawn the code each is
+// drawn from, or nothing when no item remaps (the two-argument form refuses a remapping).
+Status ParseCharSet(std::string_view text, CharSet* set, CharSet* drawn);
 
 // Every distinct character of UTF-8 text, in order of first appearance, line ends (CR, LF)
 // and a leading byte order mark left out. Errors as ParseCharSet, and for bad UTF-8.

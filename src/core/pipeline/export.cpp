@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "compose.h"
@@ -24,9 +25,57 @@ bool HoldsInk(const ExportOutputs& outputs) {
   return outputs.Needs(kHoldsInk) || (outputs.Find("c-header") && outputs.options.bits);
 }
 
+// The characters of an export's fonts merged into the sheet's: for each the font it is drawn
+// from and the code drawn, and whether that font has it.
+struct MergedSet {
+  CharSet set;              // the codes stored, the sheet's order
+  std::vector<size_t> font;  // the font entry i is drawn from
+  CharSet drawn;            // the code that font draws for it
+  std::vector<bool> has;    // whether the font has a glyph of its own for it
+};
+
+// Each code stored goes to the first font that is given it and has it, else to the first
+// that is given it.
+MergedSet MergeCharacters(const ExportSettings& settings, std::vector<CFont>& fonts) {
+  MergedSet m;
+  std::unordered_map<char32_t, size_t> index;
+  for (size_t k = 0; k < fonts.size(); ++k) {
+    const CharSet& set = k == 0 ? settings.charset : settings.fonts[k - 1].charset;
+    const CharSet& drawn = k == 0 ? settings.drawn : settings.fonts[k - 1].drawn;
+    CDC dc;
+    dc.SelectObject(&fonts[k]);
+    for (size_t i = 0; i < set.size(); ++i) {
+      const char32_t code = drawn.empty() ? set[i] : drawn[i];
+      const auto [at, fresh] = index.emplace(set[i], m.set.size());
+      if (fresh) {
+        m.set.push_back(set[i]);
+        m.font.push_back(k);
+        m.drawn.push_back(code);
+        m.has.push_back(dc.HasGlyph(code));
+      } else if (!m.has[at->second] && dc.HasGlyph(code)) {
+        m.font[at->second] = k;
+        m.drawn[at->second] = code;
+        m.has[at->second] = true;
+      }
+    }
+  }
+  return m;
+}
+
+// Font k's share of the merged set: the entries it draws and the codes it draws for them.
+void FontShare(const MergedSet& m, size_t k, std::vector<int>* entries, CharSet* codes) {
+  for (size_t i = 0; i < m.set.size(); ++i)
+    if (m.font[i] == k) {
+      entries->push_back(static_cast<int>(i));
+      codes->push_back(m.drawn[i]);
+    }
+}
+
 // The font of the settings, and every character of the set captured with it into glyphs; the
 // font's metrics too when measure asks for them (with its kerning when kerning does), and the
-// whole ink beside the grid's cells when ink asks for it.
+// whole ink beside the grid's cells when ink asks for it. With further fonts or remapped
+// codes, each font draws its share of the merged set into a table of its own, on the first
+// font's line, and the entries are moved into glyphs.
 Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool measure,
                bool kerning, bool ink, GlyphTable* glyphs, CharSet* missing,
                FontMetrics* metrics) {
@@ -41,34 +90,111 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
     rendering.antialias = 0;
     source.hinting = gdi::Hinting::None;
   }
-  const int count = static_cast<int>(settings.charset.size());
+  const bool merged = !settings.fonts.empty() || !settings.drawn.empty();
+  // The source of font k, at the hinting of the first (hinting_of: for the measuring font).
+  auto source_of = [&](size_t k, const gdi::FontSource& first) {
+    if (k == 0) return first;
+    gdi::FontSource more = settings.fonts[k - 1].source;
+    more.hinting = first.hinting;
+    return more;
+  };
   Status captured;
   {
-    CFont font;
-    if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size,
-                                       rendering.antialias, source, &font, settings.px);
-        !s.ok())
-      return s;
+    std::vector<CFont> fonts(settings.fonts.size() + 1);
+    for (size_t k = 0; k < fonts.size(); ++k)
+      if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size,
+                                         rendering.antialias, source_of(k, source), &fonts[k],
+                                         settings.px);
+          !s.ok())
+        return s;
+    CFont& font = fonts[0];
+    if (fonts.size() > 1) {
+      CDC dc;
+      dc.SelectObject(&font);
+      TEXTMETRIC tm{};
+      dc.GetTextMetrics(&tm);
+      for (size_t k = 1; k < fonts.size(); ++k) fonts[k].SetLine(tm.tmAscent, tm.tmDescent);
+    }
+    MergedSet m;
+    if (merged) m = MergeCharacters(settings, fonts);
+    if (m.set.size() > kMaxCharSetSize)
+      return Status::Error("The fonts' sets together have more than " +
+                           std::to_string(kMaxCharSetSize) +
+                           " characters, the most a sheet can hold; list fewer.");
+    const CharSet& set = merged ? m.set : settings.charset;
+    const int count = static_cast<int>(set.size());
     // Every glyph is as tall as the font's cell: the rows are known before the capture.
     if (!rendering.whole_ink)
       if (const std::optional<int32_t> cell = CellHeight(&font))
         if (Status s = CheckSheetRows(count, *cell, rendering.antialias); !s.ok()) return s;
-    if (missing) *missing = MissingGlyphs(&font, settings.charset);
-    glyphs->Reset(settings.charset);
-    captured = CaptureCharacters(&font, rendering, glyphs, settings.threads, settings.progress);
+    if (missing) {
+      if (!merged) {
+        *missing = MissingGlyphs(&font, set);
+      } else {
+        missing->clear();
+        for (size_t i = 0; i < m.set.size(); ++i)
+          if (!m.has[i]) missing->push_back(m.set[i]);
+      }
+    }
+    glyphs->Reset(set);
+    if (!merged) {
+      captured = CaptureCharacters(&font, rendering, glyphs, settings.threads, settings.progress);
+    } else {
+      glyphs->set_rendering(rendering);
+      glyphs->KeepInk(rendering.ink_too && !rendering.whole_ink);
+      for (size_t k = 0; k < fonts.size() && captured.ok(); ++k) {
+        std::vector<int> entries;
+        CharSet codes;
+        FontShare(m, k, &entries, &codes);
+        if (entries.empty()) continue;
+        GlyphTable share(std::move(codes));
+        captured = CaptureCharacters(&fonts[k], rendering, &share, settings.threads, settings.progress);
+        for (size_t j = 0; j < entries.size(); ++j)
+          glyphs->Take(entries[j], share, static_cast<int>(j));
+      }
+    }
     if (captured.ok() && measure) {
       // Antialiased advances are the font's own at the sheet's size, not the larger capture's
       // rounded down eight times.
-      CFont target;
-      if (rendering.antialias)
-        if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size, 0,
-                                           settings.source, &target, settings.px);
-            !s.ok())
-          return s;
-      *metrics = MeasureFont(&font, settings.charset, kerning,
-                             rendering.antialias ? &target : nullptr);
+      auto measure_font = [&](size_t k, const CharSet& codes, FontMetrics* out) {
+        CFont target;
+        if (rendering.antialias)
+          if (Status s = CreateFontFromTexts(settings.face, settings.style, settings.size, 0,
+                                             source_of(k, settings.source), &target,
+                                             settings.px);
+              !s.ok())
+            return s;
+        *out = MeasureFont(&fonts[k], codes, kerning, rendering.antialias ? &target : nullptr);
+        return Status();
+      };
+      if (!merged) {
+        if (Status s = measure_font(0, set, metrics); !s.ok()) return s;
+      } else {
+        // The first font's line and names; each glyph's advance and the pairs of its own font.
+        std::vector<int32_t> advances(m.set.size(), 0);
+        std::vector<gdi::KerningPair> pairs;
+        for (size_t k = 0; k < fonts.size(); ++k) {
+          std::vector<int> entries;
+          CharSet codes;
+          FontShare(m, k, &entries, &codes);
+          FontMetrics share;
+          if (Status s = measure_font(k, codes, &share); !s.ok()) return s;
+          for (size_t j = 0; j < entries.size() && j < share.advances.size(); ++j)
+            advances[static_cast<size_t>(entries[j])] = share.advances[j];
+          std::unordered_map<char32_t, int> entry_of;
+          for (size_t j = 0; j < entries.size(); ++j) entry_of.emplace(codes[j], entries[j]);
+          for (gdi::KerningPair pair : share.kerning) {
+            pair.left = m.set[static_cast<size_t>(entry_of.at(pair.left))];
+            pair.right = m.set[static_cast<size_t>(entry_of.at(pair.right))];
+            pairs.push_back(pair);
+          }
+          if (k == 0) *metrics = std::move(share);
+        }
+        metrics->advances = std::move(advances);
+        metrics->kerning = std::move(pairs);
+      }
     }
-  }  // the font is gone before the files are opened
+  }  // the fonts are gone before the files are opened
   return captured;
 }
 

@@ -19,6 +19,14 @@
 #include "rendering.h"
 #include "status.h"
 
+// A font after the first of an export, with characters of its own: drawn at the first font's
+// size and hinting, on its base line.
+struct MoreFont {
+  gdi::FontSource source;  // its file and face; the hinting is the first font's
+  CharSet charset;         // the codes it is given, as stored
+  CharSet drawn;           // the font's code each is drawn from (remapped); empty: itself
+};
+
 // The font and how it is drawn: the three texts as the boxes show them, the rendering, the
 // characters, and a font file instead of the face text with the hinting.
 struct ExportSettings {
@@ -29,6 +37,14 @@ struct ExportSettings {
   Rendering rendering;
   CharSet charset = DefaultCharSet();  // the sheet's characters, in order
   gdi::FontSource source;
+  // The font's code each character of charset is drawn from, where codes are remapped
+  // (ParseCharSet's "=>"); empty: each is drawn as itself.
+  CharSet drawn;
+  // Further fonts: each character comes from the first font (this one first) that is given it
+  // and has it, else from the first that is given it, as that face's missing glyph. The sheet
+  // holds charset, then each further font's codes not stored before, in order. The first font
+  // sets the line's height and base; kerning is only between glyphs of one font.
+  std::vector<MoreFont> fonts;
   // Followed and stopped from another thread, when given: a cancel ends the export with the
   // error kCancelled before any file is put in place, leaving none behind.
   Progress* progress = nullptr;

@@ -442,7 +442,8 @@ std::shared_ptr<Font> Font::Reopen() const {
   auto impl = OpenMatched(impl_->match, impl_->lf, impl_->height, impl_->hinting, &ascent,
                           &descent, &path, &failed);
   if (impl) impl->advances = impl_->advances;
-  return Wrap(std::move(impl), ascent, descent, std::move(path));
+  // The line the font was set on (SetLine) goes with it.
+  return Wrap(std::move(impl), ascent_, descent_, std::move(path));
 }
 
 std::shared_ptr<Font> Font::Wrap(std::unique_ptr<Impl> impl, int ascent, int descent,

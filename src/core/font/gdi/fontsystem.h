@@ -44,6 +44,11 @@ class Font {
   int ascent() const { return ascent_; }
   int descent() const { return descent_; }
   int cell_height() const { return ascent_ + descent_; }
+  // As CFont::SetLine.
+  void SetLine(int ascent, int descent) {
+    ascent_ = ascent;
+    descent_ = descent;
+  }
   const std::string& path() const { return path_; }
 
   // Character codes are looked up in the face's Unicode map, or in its first map when it has

@@ -56,6 +56,10 @@ bool CFont::Underline(int32_t* position, int32_t* thickness) const {
   return font_ && font_->Underline(position, thickness);
 }
 
+void CFont::SetLine(int ascent, int descent) {
+  if (font_) font_->SetLine(ascent, descent);
+}
+
 void CFont::SetRenderPool(gdi::RenderPool* pool) {
   if (font_) font_->SetRenderPool(pool);
 }

@@ -216,6 +216,10 @@ class CFont : public CGdiObject {
   // The face's underline: its top's height above the base line (negative below it) and its
   // thickness, in 1/64 pixels; false, both left alone, for a face without one (bitmap fonts).
   bool Underline(int32_t* position, int32_t* thickness) const;
+  // Draws on another font's line from now on: ascent and descent (whole pixels) in place of
+  // the face's own, which the cell's height, the text metrics and every glyph's place from the
+  // cell's top follow; copies (CreateCopy) keep it.
+  void SetLine(int ascent, int descent);
   // Renders from pool's memory (null: memory of the font's own), one rendering at a time.
   void SetRenderPool(gdi::RenderPool* pool);
   // Gives back the memory of the last rendering, which is then gone: to the pool, or with
