@@ -243,10 +243,11 @@ int Run(const Request& request) {
   // Only for a set asked for, so that the default export says what it always has.
   if (!request.charset_option.empty() && !missing.empty())
     std::fprintf(stderr,
-                 "%s: warning: the %s %zu of the %zu characters, drawn as its "
-                 "missing glyph: %s\n",
+                 "%s: warning: the %s %zu of the %zu characters, drawn as %s: %s\n",
                  kProgram, request.settings.fonts.empty() ? "face lacks" : "fonts lack",
                  missing.size(), static_cast<size_t>(chars.size()),
+                 request.settings.fonts.empty() ? "its missing glyph"
+                                                : "the missing glyph of the first font given each",
                  DescribeCodes(missing).c_str());
   return 0;
 }

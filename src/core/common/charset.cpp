@@ -131,15 +131,16 @@ Status AddItem(std::string_view whole, SetBuilder* set, CharSet* drawn) {
       return Status::Error("The remapping " + Quoted(TrimBlanks(whole)) +
                            " lands on the surrogates 0xD800 to 0xDFFF, which are no "
                            "characters; choose other codes.");
-    // The codes before this item were stored as themselves.
-    if (drawn->size() < set->codes().size()) *drawn = set->codes();
+    // The codes before the first remapping were stored as themselves.
+    if (drawn->empty()) *drawn = set->codes();
   }
+  const bool remapped = arrow != std::string_view::npos || !drawn->empty();
   if (set->Full(static_cast<size_t>(last - first) + 1)) return Status::Error(TooMany());
   for (char32_t c = first; c <= last; ++c) {
     const char32_t stored = to + (c - first);
     if (set->Has(stored)) return Repeated(stored);
     set->Add(stored);
-    if (!drawn->empty()) drawn->push_back(c);
+    if (remapped) drawn->push_back(c);
   }
   return Status();
 }
