@@ -791,3 +791,49 @@ TEST(FirmwareFonts, GfxHeaderDrawsTheSheetsGlyphsWithTheirAdvances) {
     }
   }
 }
+
+// A text font merged with an icon font, the icons remapped to the codes after ASCII so that the
+// GFX font's one range holds them: each reader draws every glyph as FreeType draws it from its
+// own font, on the first font's baseline (both at the em size asked), not a pixel or an advance
+// off, in either layout; the line is the text font's alone.
+TEST(FirmwareFonts, MergedFontsDrawEachGlyphFromItsOwnFontOnTheFirstsBaseline) {
+  const std::string text = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string icons = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+  for (const std::string& file : {text, icons})
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+  std::vector<uint32_t> ascii, icon_codes, stored;
+  for (uint32_t c = 32; c <= 126; ++c) ascii.push_back(c);
+  for (uint32_t c = 0xF000; c <= 0xF00E; ++c) icon_codes.push_back(c);
+  DrawnFont oracle = RenderedByFreeType(text, 16, ascii, false);
+  const DrawnFont drawn_icons = RenderedByFreeType(icons, 16, icon_codes, false);
+  for (uint32_t i = 0; i < icon_codes.size(); ++i) oracle[127 + i] = drawn_icons.at(icon_codes[i]);
+  for (uint32_t c = 32; c <= 141; ++c) stored.push_back(c);
+  // The line of the text font alone.
+  ScratchDir alone;
+  ASSERT_EQ(testing_exporter::Run("--font-file " + Quote(text) + " --px -16 --symbol Font --gfx " +
+                                  Quote(alone / "f.h"))
+                .code,
+            0);
+  std::string alone_fields;
+  ReadAsAdafruitGfx(alone, "gcc -std=c99 -x c", "", &alone_fields);
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "grid");
+    ScratchDir dir;
+    const testing_exporter::Result r = testing_exporter::Run(
+        "--font-file " + Quote(text) + " --px -16 --chars 32-126 --font-file " + Quote(icons) +
+        " --chars '0xF000-0xF00E=>127' --symbol Font --gfx " + Quote(dir / "f.h") + " --bdf " +
+        Quote(dir / "f.bdf") +
+        (packed ? " --layout packed --descriptor " + Quote(dir / "d.fnt") + " " +
+                      Quote(dir / "s.png")
+                : " " + Quote(dir / "s.pcx")));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string fields;
+    const DrawnFont gfx = ReadAsAdafruitGfx(dir, "gcc -std=c99 -x c", "", &fields);
+    EXPECT_EQ(fields, "32 141 " + alone_fields.substr(alone_fields.rfind(' ') + 1));
+    for (const DrawnFont& font : {gfx, ReadByFreeType(dir / "f.bdf", stored)}) {
+      const Distance d = Compare(oracle, font, stored);
+      EXPECT_EQ(d.pixels + d.advances, 0) << d.first;
+    }
+  }
+}

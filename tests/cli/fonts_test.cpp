@@ -266,3 +266,112 @@ TEST(Hinting, EachChoiceDrawsItsOwnGlyphsAndNativeIsTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The BDF glyph of code in a BDF's text, from STARTCHAR to ENDCHAR, empty when absent; but
+// for its scalable width, which is in thousandths of the first font's size.
+std::string BdfGlyph(const std::string& bdf, uint32_t code) {
+  const size_t at = bdf.find("\nENCODING " + std::to_string(code) + "\n");
+  if (at == std::string::npos) return "";
+  const size_t start = bdf.rfind("STARTCHAR", at);
+  std::string glyph = bdf.substr(start, bdf.find("ENDCHAR", at) - start);
+  const size_t swidth = glyph.find("SWIDTH");
+  return glyph.erase(swidth, glyph.find('\n', swidth) + 1 - swidth);
+}
+
+// The kerning lines of a text descriptor.
+std::string KerningLines(const std::string& fnt) {
+  std::string lines;
+  for (size_t at = fnt.find("\nkerning "); at != std::string::npos;
+       at = fnt.find("\nkerning ", at + 1))
+    lines += fnt.substr(at + 1, fnt.find('\n', at + 1) - at);
+  return lines;
+}
+
+}  // namespace
+
+// Of several fonts each character comes from the first that is given it and has it, as that
+// font alone draws it (BDF glyphs are placed from the base line, which the fonts share); one
+// that no font given it has is told missing. The options after a further font are its own.
+TEST(SeveralFonts, EachCharacterFromTheFirstFontGivenItThatHasIt) {
+  const std::string dejavu = kDejaVu + "DejaVuSans.ttf";
+  const std::string serif = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+  const std::string icons = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+  for (const std::string& file : {dejavu, serif, icons})
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+  ScratchDir dir;
+  auto bdf = [&](const std::string& fonts, const std::string& name, Result* r = nullptr) {
+    const Result run = RunExporter(fonts + " --px -16 --bdf " + Quote(dir / name));
+    EXPECT_EQ(run.code, 0) << fonts << ": " << run.err;
+    if (r) *r = run;
+    return ReadFile(dir / name);
+  };
+  const std::string alone_dejavu = bdf("--font-file " + Quote(dejavu) + " --chars 65-66", "d.bdf");
+  const std::string alone_icons = bdf("-f " + Quote(icons) + " --chars 0xF015", "i.bdf");
+  // DejaVu lacks U+F015 and is passed over for it; B is given to the icons alone, which lack it.
+  Result r;
+  const std::string merged = bdf("--font-file " + Quote(dejavu) + " --chars 65,0xF015 -f " +
+                                     Quote(icons) + " --chars 0xF015,66",
+                                 "m.bdf", &r);
+  EXPECT_EQ(r.err, std::string(kPrefix) +
+                       "warning: the fonts lack 1 of the 3 characters, drawn as the missing "
+                       "glyph of the first font given each: U+0042\n");
+  EXPECT_EQ(BdfGlyph(merged, 65), BdfGlyph(alone_dejavu, 65));
+  EXPECT_EQ(BdfGlyph(merged, 0xF015), BdfGlyph(alone_icons, 0xF015));
+  EXPECT_NE(BdfGlyph(merged, 66), BdfGlyph(alone_dejavu, 66));
+  // The first font given a character that has it draws it, though a later one has it too.
+  const std::string alone_serif = bdf("--font-file " + Quote(serif) + " --chars 65-66", "s.bdf");
+  const std::string both = bdf("--font-file " + Quote(dejavu) + " --chars 65 --font-file " +
+                                   Quote(serif) + " --chars 65-66",
+                               "b.bdf");
+  EXPECT_EQ(BdfGlyph(both, 65), BdfGlyph(alone_dejavu, 65));
+  EXPECT_EQ(BdfGlyph(both, 66), BdfGlyph(alone_serif, 66));
+
+  struct Case {
+    std::string args;
+    int code;
+    std::string message;
+  };
+  const Case refused[] = {
+      {"--font-file " + Quote(dejavu) + " --font-file " + Quote(icons), 2,
+       "the font " + icons + " is given no characters: follow it with --chars or --chars-file."},
+      {"--font-file " + Quote(dejavu) + " --font-file " + Quote(icons) +
+           " --chars 65 --face-index 1",
+       1, icons + " has no face 1: it has one face, 0."},
+      {"--font-file " + Quote(dejavu) + " --chars-file " + Quote(dir / "d.bdf") +
+           " --font-file " + Quote(icons) + " --chars 65 --chars-file " + Quote(dir / "d.bdf"),
+       2, "use either --chars or --chars-file, not both."},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.args);
+    const Result bad = RunExporter(c.args + " " + Quote(dir / "sheet.pcx"));
+    EXPECT_EQ(bad.code, c.code);
+    EXPECT_EQ(bad.err, kPrefix + c.message + "\n");
+  }
+}
+
+// Kerning pairs are only between glyphs of one font: A and V kern in DejaVu Sans and in
+// Liberation Serif, but not the one's A with the other's V; each font keeps its own pairs.
+TEST(SeveralFonts, KerningOnlyBetweenGlyphsOfOneFont) {
+  const std::string dejavu = kDejaVu + "DejaVuSans.ttf";
+  const std::string serif = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+  for (const std::string& file : {dejavu, serif})
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+  auto kerning = [](const std::string& fonts) {
+    ScratchDir dir;
+    const Result r = RunExporter(fonts + " --px -32 --descriptor " + Quote(dir / "d.fnt") + " " +
+                                 Quote(dir / "s.png"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    return KerningLines(ReadFile(dir / "d.fnt"));
+  };
+  const std::string own = kerning("--font-file " + Quote(dejavu) + " --chars 65,86");
+  EXPECT_NE(own, "");
+  EXPECT_EQ(kerning("--font-file " + Quote(dejavu) + " --chars 65,86 --font-file " +
+                    Quote(serif) + " --chars 86"),
+            own);
+  EXPECT_EQ(kerning("--font-file " + Quote(dejavu) + " --chars 65 --font-file " + Quote(serif) +
+                    " --chars 86"),
+            kerning("--font-file " + Quote(dejavu) + " --chars 65") +
+                kerning("--font-file " + Quote(serif) + " --chars 86"));
+}

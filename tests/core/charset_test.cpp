@@ -98,6 +98,49 @@ TEST(CharSetTest, ListsOfCodesAndRanges) {
   EXPECT_EQ(set, DefaultCharSet());
 }
 
+// A remapped item stores its codes from the target on and draws them from its own; the codes
+// stored are the set, the ones checked for repeats.
+TEST(CharSetTest, RemappingsStoreCodesUnderOthers) {
+  struct Case {
+    std::string text;
+    std::string runs;     // stored, when accepted
+    std::string drawn;    // drawn from, when accepted
+    std::string message;  // when refused
+  };
+  const Case cases[] = {
+      {"32-126", "32-126", "", ""},  // no remapping: nothing drawn otherwise
+      {"0xF005=>0xE000", "57344", "61445", ""},
+      {"65, 0xF000-0xF002 => 0xE000 ,66", "65,57344-57346,66", "65,61440-61442,66", ""},
+      {"0xF000-0xF001=>65,65", "", "", "U+0041 (65) is listed twice; list each character once."},
+      {"0xF005=>0xF006,0xF006", "", "",
+       "U+F006 (61446) is listed twice; list each character once."},
+      {"0xF005,0xF005=>0xE000", "61445,57344", "61445,61445", ""},  // one glyph, two codes
+      {"0xF005=>", "", "",
+       "The remapping \"0xF005=>\" lacks the code after =>; write it as from=>to, such as "
+       "0xF005=>0xE000."},
+      {"0x41-0x42=>0x10FFFF", "", "",
+       "The remapping \"0x41-0x42=>0x10FFFF\" runs beyond Unicode, whose last code point is "
+       "0x10FFFF."},
+      {"0x41-0x42=>0xD7FF", "", "",
+       "The remapping \"0x41-0x42=>0xD7FF\" lands on the surrogates 0xD800 to 0xDFFF, which are "
+       "no characters; choose other codes."},
+      {"0xF005=>x", "", "",
+       "\"x\" is not a code point: write a decimal number such as 233 or a hex number such as "
+       "0xE9."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CharSet set = {7}, drawn = {7};
+    const Status s = ParseCharSet(c.text, &set, &drawn);
+    EXPECT_EQ(s.message(), c.message);
+    EXPECT_EQ(Runs(set), c.message.empty() ? c.runs : "7");
+    EXPECT_EQ(Runs(drawn), c.message.empty() ? c.drawn : "7");
+  }
+  // Where a set cannot say which font draws it, a remapping is refused rather than dropped.
+  CharSet set;
+  EXPECT_FALSE(ParseCharSet("0xF005=>0xE000", &set).ok());
+}
+
 TEST(CharSetTest, TextsGiveTheirDistinctCharactersInOrder) {
   struct Case {
     std::string text;
