@@ -186,6 +186,49 @@ TEST(LvglFont, SparseCodesMapAsTheyWereAsked) {
   EXPECT_EQ(font.glyphs.count(U'\u2201'), 0u);
 }
 
+// A text font merged with an icon font, one icon remapped: each glyph is the one its own
+// font gives alone (LVGL places glyphs from the base line, which they share), stored under
+// the code asked, on the text font's line; the C file says what the binary does.
+TEST(LvglFont, MergedFontsHoldEachFontsOwnGlyphs) {
+  const std::string icons = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+  if (access(icons.c_str(), R_OK) != 0) GTEST_SKIP() << icons << " is not installed";
+  testing_files::ScratchDir dir;
+  auto font_of = [&](const std::string& fonts, lvgl_reader::Font* font) {
+    const std::string c_file = dir.path() + "/font.c", bin = dir.path() + "/font.bin";
+    const testing_exporter::Result r = testing_exporter::Run(
+        fonts + " --px -16 -m antialiased --bits 4 --lvgl " + Quote(c_file) + " --lvgl-bin " +
+        Quote(bin));
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string why;
+    ASSERT_TRUE(lvgl_reader::ReadBin(Bytes(bin), font, &why)) << why;
+    lvgl_reader::Font compiled;
+    ASSERT_TRUE(CompiledFont(c_file, "font", 9, dir.path(), &compiled, &why)) << why;
+    EXPECT_TRUE(SameFont(compiled, *font)) << Describe(compiled) << " beside " << Describe(*font);
+  };
+  lvgl_reader::Font text, alone, merged;
+  font_of("--font-file " + Quote(kDejaVu) + " --chars 32-126", &text);
+  font_of("--font-file " + Quote(icons) + " --chars 0xF000-0xF00E,0xF015", &alone);
+  font_of("--font-file " + Quote(kDejaVu) + " --chars 32-126 --font-file " + Quote(icons) +
+              " --chars '0xF000-0xF00E,0xF015=>0xE000'",
+          &merged);
+  EXPECT_EQ(merged.line_height, text.line_height);
+  EXPECT_EQ(merged.base_line, text.base_line);
+  EXPECT_EQ(merged.kerning, text.kerning);
+  ASSERT_EQ(merged.glyphs.size(), 95u + 16u);
+  EXPECT_EQ(merged.glyphs.count(0xF015), 0u);
+  for (const auto& [code, g] : merged.glyphs) {
+    const unsigned long c = code;
+    const lvgl_reader::Glyph& own = code < 0x80 ? text.glyphs.at(code)
+                                                : alone.glyphs.at(code == 0xE000 ? 0xF015 : code);
+    EXPECT_EQ(g.adv_w, own.adv_w) << c;
+    EXPECT_EQ(g.box_w, own.box_w) << c;
+    EXPECT_EQ(g.box_h, own.box_h) << c;
+    EXPECT_EQ(g.ofs_x, own.ofs_x) << c;
+    EXPECT_EQ(g.ofs_y, own.ofs_y) << c;
+    EXPECT_TRUE(g.pixels == own.pixels) << c;
+  }
+}
+
 // A font LVGL would draw nothing of, or garbage, under the lv_conf.h it is built with stops
 // the build instead: compressed glyphs without LVGL's decoder, boxes past the small glyph
 // descriptions' 8 bits without the large ones. Built as it asks, it holds what the binary
