@@ -148,7 +148,8 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
         FontShare(m, k, &entries, &codes);
         if (entries.empty()) continue;
         GlyphTable share(std::move(codes));
-        captured = CaptureCharacters(&fonts[k], rendering, &share, settings.threads, settings.progress);
+        captured =
+            CaptureCharacters(&fonts[k], rendering, &share, settings.threads, settings.progress);
         for (size_t j = 0; j < entries.size(); ++j)
           glyphs->Take(entries[j], share, static_cast<int>(j));
       }
