@@ -47,7 +47,7 @@ gdi::RenderPool& CapturePool() {
 }  // namespace
 
 Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* table,
-                         int threads, Progress* progress) {
+                         int threads, Progress* progress, int total) {
   GlyphTable& chars = *table;
   const CharSet& set = chars.set();
   const int count = chars.size();
@@ -80,7 +80,7 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
   // Recaptured even without a face, so the table never keeps an earlier font's glyphs. After
   // the first failure the rest are only emptied: the export is lost, and at the sizes that
   // fail each further capture could take seconds.
-  if (progress) progress->total = count;
+  if (progress) progress->total = total < 0 ? count : total;
   const int failed = RunWorkload(count, wanted, copy_font, [&](int i, int thread) {
     if (progress && progress->Cancelled()) return false;
     // ASCII through the 8-bit form, which trims exactly as the code point form does there.

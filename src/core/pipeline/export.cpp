@@ -149,7 +149,8 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
         if (entries.empty()) continue;
         GlyphTable share(std::move(codes));
         captured =
-            CaptureCharacters(&fonts[k], rendering, &share, settings.threads, settings.progress);
+            CaptureCharacters(&fonts[k], rendering, &share, settings.threads, settings.progress,
+                              count);
         for (size_t j = 0; j < entries.size(); ++j)
           glyphs->Take(entries[j], share, static_cast<int>(j));
       }
