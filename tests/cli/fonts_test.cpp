@@ -327,6 +327,12 @@ TEST(SeveralFonts, EachCharacterFromTheFirstFontGivenItThatHasIt) {
                                "b.bdf");
   EXPECT_EQ(BdfGlyph(both, 65), BdfGlyph(alone_dejavu, 65));
   EXPECT_EQ(BdfGlyph(both, 66), BdfGlyph(alone_serif, 66));
+  // One font alone stores a glyph under another code, and no longer under its own.
+  const std::string remapped = bdf("-f " + Quote(icons) + " --chars '0xF015=>0xE000'", "r.bdf");
+  const std::string icon = BdfGlyph(alone_icons, 0xF015), moved = BdfGlyph(remapped, 0xE000);
+  ASSERT_NE(moved, "");
+  EXPECT_EQ(moved.substr(moved.find("DWIDTH")), icon.substr(icon.find("DWIDTH")));
+  EXPECT_EQ(BdfGlyph(remapped, 0xF015), "");
 
   struct Case {
     std::string args;
