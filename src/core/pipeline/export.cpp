@@ -91,7 +91,7 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
     source.hinting = gdi::Hinting::None;
   }
   const bool merged = !settings.fonts.empty() || !settings.drawn.empty();
-  // The source of font k, at the hinting of the first (hinting_of: for the measuring font).
+  // The source of font k, at the hinting of first: the capture's, or the measuring font's.
   auto source_of = [&](size_t k, const gdi::FontSource& first) {
     if (k == 0) return first;
     gdi::FontSource more = settings.fonts[k - 1].source;
