@@ -1,8 +1,8 @@
 // Character-set texts through the list reader and the UTF-8 text reader, checked against
 // plain readings of their rules written here independently of the core.
 //
-// Input: one byte choosing the reader (even: the list of codes and ranges, odd: UTF-8 text),
-// then the text.
+// Input: one byte choosing the reader (0 mod 4: the list of codes and ranges, 2 mod 4: the
+// same with remappings, odd: UTF-8 text), then the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +25,11 @@ bool Character(uint64_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 
 // Codes and ranges: items between commas, blanks and tabs around numbers, a number decimal or
 // 0x hex, a range first-last with first <= last and no surrogate inside, each code once.
-std::optional<CharSet> ReferenceList(const std::string& text) {
+// With remapped, an item may end in "=>" and a code: its codes are stored from that code on,
+// each stored code once, none past Unicode or on a surrogate; drawn then receives the code
+// each stored one comes from, and stays empty when no item remaps.
+std::optional<CharSet> ReferenceList(const std::string& text, bool remapped = false,
+                                     CharSet* drawn = nullptr) {
   auto number = [](std::string s) -> std::optional<uint64_t> {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.erase(0, 1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
@@ -42,25 +46,40 @@ std::optional<CharSet> ReferenceList(const std::string& text) {
     if (first != std::string::npos && s.size() - first > 8) return uint64_t{0x110000};
     return std::strtoull(s.c_str(), nullptr, base);
   };
-  CharSet set;
+  CharSet set, from;
   std::set<char32_t> seen;
+  bool any_remapped = false;
   std::string rest = text;
   for (;;) {
     const size_t comma = rest.find(',');
-    const std::string item = rest.substr(0, comma);
+    const std::string whole = rest.substr(0, comma);
+    const size_t arrow = remapped ? whole.find("=>") : std::string::npos;
+    const std::string item = whole.substr(0, arrow);
     const size_t dash = item.find('-');
     const auto lo = number(item.substr(0, dash));
     const auto hi = dash == std::string::npos ? lo : number(item.substr(dash + 1));
     if (!lo || !hi || !Character(*lo) || !Character(*hi) || *hi < *lo) return std::nullopt;
     if (*lo < 0xD800 && *hi > 0xDFFF) return std::nullopt;
+    uint64_t to = *lo;
+    if (arrow != std::string::npos) {
+      const auto target = number(whole.substr(arrow + 2));
+      if (!target || !Character(*target)) return std::nullopt;
+      to = *target;
+      const uint64_t last = to + (*hi - *lo);
+      if (last > 0x10FFFF || (to <= 0xDFFF && last >= 0xD800)) return std::nullopt;
+      any_remapped = true;
+    }
     if (set.size() + (*hi - *lo + 1) > kMaxCharSetSize) return std::nullopt;
     for (uint64_t c = *lo; c <= *hi; ++c) {
-      if (!seen.insert(static_cast<char32_t>(c)).second) return std::nullopt;
-      set.push_back(static_cast<char32_t>(c));
+      const auto stored = static_cast<char32_t>(to + (c - *lo));
+      if (!seen.insert(stored).second) return std::nullopt;
+      set.push_back(stored);
+      from.push_back(static_cast<char32_t>(c));
     }
     if (comma == std::string::npos) break;
     rest = rest.substr(comma + 1);
   }
+  if (drawn) *drawn = any_remapped ? from : CharSet{};
   return set;
 }
 
@@ -92,11 +111,16 @@ std::optional<CharSet> ReferenceText(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const bool list = data[0] % 2 == 0;
+  const bool list = data[0] % 2 == 0, remapped = data[0] % 4 == 2;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::optional<CharSet> want = list ? ReferenceList(text) : ReferenceText(text);
+  CharSet want_drawn, got_drawn = {0x7};
+  const std::optional<CharSet> want =
+      list ? ReferenceList(text, remapped, &want_drawn) : ReferenceText(text);
   CharSet got = {0x7};
-  const Status s = list ? ParseCharSet(text, &got) : CharSetFromText(text, &got);
+  const Status s = remapped ? ParseCharSet(text, &got, &got_drawn)
+                   : list   ? ParseCharSet(text, &got)
+                            : CharSetFromText(text, &got);
+  if (remapped && s.ok() && got_drawn != want_drawn) Fail(text, "drew the set from other codes");
   if (s.ok() != want.has_value()) Fail(text, s.ok() ? "accepted a bad set" : "refused a good set");
   if (s.ok() && got != *want) Fail(text, "read another set");
   if (!s.ok() && (got != CharSet{0x7} || s.message().empty()))

@@ -97,6 +97,8 @@ charsets = {
     "list-repeat": b"\0" + b"32-126,65",
     "list-beyond": b"\0" + b"0x110000,99999999999999999999",
     "list-too-many": b"\0" + b"0x1000-0x9FFF",
+    "remap-icons": b"\2" + b"65, 0xF000-0xF00F => 0xE000 ,0xF005=>66",
+    "remap-edges": b"\2" + b"0x41-0x42=>0xD7FF,0x10-0x11=>0x10FFFF,7=>",
     "text-lines": b"\1" + "\ufeffGrüße,\r\nΕλλάδα!\n€".encode(),
     "text-bad-utf8": b"\1" + b"ab\xc3(\xed\xa0\x80\xf4\x90\x80\x80\xc0\xaf",
     "text-line-ends": b"\1" + b"\n\r\n",

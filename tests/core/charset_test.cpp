@@ -137,8 +137,9 @@ TEST(CharSetTest, RemappingsStoreCodesUnderOthers) {
     EXPECT_EQ(Runs(drawn), c.message.empty() ? c.drawn : "7");
   }
   // Where a set cannot say which font draws it, a remapping is refused rather than dropped.
-  CharSet set;
+  CharSet set = {7};
   EXPECT_FALSE(ParseCharSet("0xF005=>0xE000", &set).ok());
+  EXPECT_EQ(set, CharSet{7});
 }
 
 TEST(CharSetTest, TextsGiveTheirDistinctCharactersInOrder) {

@@ -210,10 +210,11 @@ std::string DescribeCodes(const CharSet& codes) {
 }
 
 Status ParseCharSet(std::string_view text, CharSet* set) {
-  CharSet drawn;
-  if (Status s = ParseCharSet(text, set, &drawn); !s.ok()) return s;
+  CharSet codes, drawn;
+  if (Status s = ParseCharSet(text, &codes, &drawn); !s.ok()) return s;
   if (!drawn.empty())
     return Status::Error("The set remaps codes (=>), which only a font's own set can do.");
+  *set = std::move(codes);
   return Status();
 }
 
