@@ -282,7 +282,18 @@ const OptionRow kLeadingRows[] = {
      "      --sdf              packed: each glyph's signed distance field instead of its\n"
      "                         ink, for engines that scale text (needs --descriptor)\n",
      [](const OptionRow&, const char*, Request* r) {
+       if (r->settings.rendering.field == FieldKind::Msdf)
+         return Status::Error("use either --sdf or --msdf, not both.");
        r->settings.rendering.field = FieldKind::Sdf;
+       return Status();
+     }},
+    {"msdf", 0, false,
+     "      --msdf             packed: each glyph's multi-channel distance field, whose\n"
+     "                         corners stay sharp when scaled (needs --descriptor)\n",
+     [](const OptionRow&, const char*, Request* r) {
+       if (r->settings.rendering.field == FieldKind::Sdf)
+         return Status::Error("use either --sdf or --msdf, not both.");
+       r->settings.rendering.field = FieldKind::Msdf;
        return Status();
      }},
     {"distance-range", 0, true,
@@ -388,7 +399,7 @@ const OptionRow kTrailingRows[] = {
 const char* const kHelpOrder[] = {
     "face", "font-file", "face-index", "style", "size", "px", "mode", "hinting", "min-color",
     "max-color", "chars", "chars-file", "layout", "padding", "spacing", "texture", "sdf",
-    "distance-range", "format",
+    "msdf", "distance-range", "format",
     nullptr, "project", "only", "list", "list-faces", "help", "version",
 };
 
@@ -518,7 +529,7 @@ Status FinishRequest(const std::vector<std::string>& operands, Request* request)
       outputs.files.push_back({&Formats()[row], request->side_files[row]});
   if (Status s = CheckOutputs(outputs); !s.ok()) return s;
   if (request->range_given && settings.rendering.field == FieldKind::None)
-    return Status::Error("--distance-range needs --sdf.");
+    return Status::Error("--distance-range needs --sdf or --msdf.");
   if (Status s = CheckField(settings.rendering, outputs); !s.ok()) return s;
 
   // The maximum is checked before the minimum, as the dialog does.

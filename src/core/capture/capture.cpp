@@ -86,7 +86,8 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
     // ASCII through the 8-bit form, which trims exactly as the code point form does there.
     const char32_t c = set[static_cast<size_t>(i)];
     if (rendering.field != FieldKind::None)
-      chars[i].GetField(fonts[thread], c, rendering.distance_range / 2);
+      chars[i].GetField(fonts[thread], c, rendering.distance_range / 2,
+                        rendering.field == FieldKind::Msdf);
     else if (rendering.whole_ink)
       chars[i].GetInk(fonts[thread], c, antialias);
     else if (chars.keeps_ink())

@@ -92,6 +92,7 @@ void CCharacter::Empty() {
   std::free(counts);
   counts = nullptr;
   field.reset();
+  channels.reset();
 }
 
 bool CCharacter::Claim(size_t size, size_t keep_begin, size_t keep_end) {

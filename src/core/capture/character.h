@@ -36,11 +36,16 @@ class CCharacter : public CObject {
   void Get(CFont* font, char32_t c, int antialias, CCharacter* ink);
   // Replaces the record by the signed distance field of code point c (CDC::GetCharField):
   // spread pixels either side of the outline, 8 bits a pixel, placed as GetInk places the ink,
-  // the border included. A character without ink leaves an empty record.
-  void GetField(CFont* font, char32_t c, int spread);
+  // the border included. A character without ink leaves an empty record. With msdf the
+  // multi-channel field (CDC::GetCharMsdf), its channels' median as the field.
+  void GetField(CFont* font, char32_t c, int spread, bool msdf = false);
   // Whether the record holds a field, and its row y (GetW() values, 128 on the outline).
   bool HasField() const { return field != nullptr; }
   const uint8_t* GetFieldRow(int32_t y) const { return field.get() + static_cast<size_t>(y) * w; }
+  // A multi-channel field's row y: GetW() pixels of red, green and blue; null for any other.
+  const uint8_t* GetChannelRow(int32_t y) const {
+    return channels ? channels.get() + static_cast<size_t>(y) * w * 3 : nullptr;
+  }
   int32_t GetLeft() const { return origin_x; }
   int32_t GetTop() const { return origin_y; }
 
@@ -124,6 +129,7 @@ class CCharacter : public CObject {
   uint8_t* counts = nullptr;
   // The distance field of GetField, GetW() x GetH() values; null for any other capture.
   std::unique_ptr<uint8_t[]> field;
+  std::unique_ptr<uint8_t[]> channels;  // a multi-channel field's, 3 x GetW() x GetH()
 };
 
 template <typename Run>

@@ -1,10 +1,13 @@
-// The distance-field capture: a glyph's field as FreeType draws it, kept a byte a pixel.
+// The distance-field capture: a glyph's field as FreeType draws it, kept a byte a pixel, or
+// the multi-channel field with its channels' median beside it.
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "character.h"
 
-void CCharacter::GetField(CFont* font, char32_t c, int spread) {
+void CCharacter::GetField(CFont* font, char32_t c, int spread, bool msdf) {
   Empty();
   failure = Failure::None;
   reason = nullptr;
@@ -12,7 +15,8 @@ void CCharacter::GetField(CFont* font, char32_t c, int spread) {
   dc.CreateCompatibleDC(nullptr);
   CFont* old = dc.SelectObject(font);
   gdi::CharField f;
-  const BOOL drawn = dc.GetCharField(c, spread, &f);
+  std::vector<uint8_t> pixels;
+  const BOOL drawn = msdf ? dc.GetCharMsdf(c, spread, &pixels, &f) : dc.GetCharField(c, spread, &f);
   dc.SelectObject(old);
   if (!drawn) {
     failure = f.failure ? Failure::NotDrawn : Failure::NoMemory;
@@ -20,14 +24,26 @@ void CCharacter::GetField(CFont* font, char32_t c, int spread) {
     return;
   }
   if (!f.values) return;
-  field.reset(new (std::nothrow) uint8_t[static_cast<size_t>(f.width) * f.height]);
-  if (!field) {
+  const size_t count = static_cast<size_t>(f.width) * f.height;
+  field.reset(new (std::nothrow) uint8_t[count]);
+  if (msdf) channels.reset(new (std::nothrow) uint8_t[3 * count]);
+  if (!field || (msdf && !channels)) {
+    field.reset();
+    channels.reset();
     failure = Failure::NoMemory;
     return;
   }
-  for (int y = 0; y < f.height; ++y)
-    std::memcpy(field.get() + static_cast<size_t>(y) * f.width,
-                f.values + static_cast<size_t>(y) * f.stride, static_cast<size_t>(f.width));
+  for (int y = 0; y < f.height; ++y) {
+    const uint8_t* in = f.values + static_cast<size_t>(y) * f.stride;
+    uint8_t* out = field.get() + static_cast<size_t>(y) * f.width;
+    if (!msdf) {
+      std::memcpy(out, in, static_cast<size_t>(f.width));
+      continue;
+    }
+    std::memcpy(channels.get() + 3 * static_cast<size_t>(y) * f.width, in, 3 * static_cast<size_t>(f.width));
+    for (int x = 0; x < f.width; ++x, in += 3)
+      out[x] = std::max(std::min(in[0], in[1]), std::min(std::max(in[0], in[1]), in[2]));
+  }
   w = f.width;
   h = f.height;
   ink_top = 0;

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// What each capture holds: the glyph's ink, or a signed distance field of its outline.
-enum class FieldKind { None, Sdf };
+// What each capture holds: the glyph's ink, or a signed distance field of its outline, single
+// or in three channels.
+enum class FieldKind { None, Sdf, Msdf };
 
 struct Rendering {
   // 0 Monochrome: one capture pixel a sheet pixel. 1 Antialiased: drawn eight times larger, a

@@ -118,7 +118,9 @@ std::string PaddingText(const PackPadding& p, const char* open = "", const char*
 }
 
 // The field's type as readers name it.
-const char* FieldTypeName(FieldKind kind) { return kind == FieldKind::Sdf ? "sdf" : "none"; }
+const char* FieldTypeName(FieldKind kind) {
+  return kind == FieldKind::Sdf ? "sdf" : kind == FieldKind::Msdf ? "msdf" : "none";
+}
 
 // A JSON string; false for what Quote refuses too.
 bool JsonString(const std::string& value, std::string* out) {

@@ -26,8 +26,10 @@ Status WriteBmFont(const SheetData& d, FILE* f) {
       IsXmlName(d.path)               ? DescriptorFormat::Xml
       : EndsWith(d.path, ".json") ? DescriptorFormat::Json
                                       : DescriptorFormat::Text);
+  // A multi-channel page holds the glyphs in red, green and blue, as a grey one does.
+  const bool alpha = d.options.alpha && d.layout.field != FieldKind::Msdf;
   return WriteDescriptor(d.layout, d.metrics, d.page_files, format,
-                         d.options.alpha ? PageChannels::Alpha : PageChannels::Grey, f);
+                         alpha ? PageChannels::Alpha : PageChannels::Grey, f);
 }
 
 // The prefix of a header's names: --symbol's, else made from its file's name.

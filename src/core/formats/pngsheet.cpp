@@ -386,10 +386,88 @@ bool WriteChunk(png_structp png, const char* type, std::initializer_list<Piece> 
   return true;
 }
 
+// A multi-channel field's page: each glyph's three channels as red, green and blue, alpha 255
+// everywhere, far outside (0) around the glyphs; composed a row at a time from the glyphs that
+// reach it, top to bottom. Nothing with a destructor lives here, as libpng leaves by a long
+// jump.
+bool WriteChannelRows(png_structp png, png_infop info, const SheetGeometry& g,
+                      void (*compose)(int32_t y, void* state), void* state, png_bytep row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height),
+               8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, 0, PNG_FILTER_UP);
+  png_write_info(png, info);
+  for (int32_t y = 0; y < g.height; ++y) {
+    compose(y, state);
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+struct ChannelRows {
+  const GlyphTable* glyphs;
+  const SheetLayout* layout;
+  std::vector<int> order;   // the glyphs on the page with a field, by their top row
+  size_t next = 0;          // the first of order not yet reached
+  std::vector<int> active;  // the glyphs that reach the row being composed
+  std::vector<uint8_t> row;
+
+  static void Compose(int32_t y, void* state) {
+    auto& r = *static_cast<ChannelRows*>(state);
+    const std::vector<GlyphBox>& boxes = r.layout->glyphs;
+    while (r.next < r.order.size() && boxes[static_cast<size_t>(r.order[r.next])].y <= y)
+      r.active.push_back(r.order[r.next++]);
+    std::erase_if(r.active, [&](int i) {
+      const GlyphBox& b = boxes[static_cast<size_t>(i)];
+      return b.y + std::min(b.height, (*r.glyphs)[i].GetH()) <= y;
+    });
+    for (size_t k = 0; k < r.row.size(); k += 4) r.row[k] = r.row[k + 1] = r.row[k + 2] = 0;
+    const int32_t width = r.layout->sheet.width;
+    for (const int i : r.active) {
+      const GlyphBox& box = boxes[static_cast<size_t>(i)];
+      const CCharacter& c = (*r.glyphs)[i];
+      const uint8_t* in = c.GetChannelRow(y - box.y);
+      uint8_t* out = r.row.data() + static_cast<size_t>(box.x) * 4;
+      const int32_t w = std::min({box.width, c.GetW(), width - box.x});
+      for (int32_t x = 0; x < w; ++x) std::memcpy(out + 4 * x, in + 3 * x, 3);
+    }
+  }
+};
+
+Status WriteChannelSheet(const GlyphTable& glyphs, const SheetLayout& layout, FILE* f) {
+  const SheetGeometry& g = layout.sheet;
+  ChannelRows rows{&glyphs, &layout, {}, 0, {}, {}};
+  try {
+    rows.row.assign(static_cast<size_t>(g.width) * 4, 255);
+    const size_t count = std::min(layout.glyphs.size(), static_cast<size_t>(glyphs.size()));
+    for (size_t i = 0; i < count; ++i) {
+      const GlyphBox& box = layout.glyphs[i];
+      const bool field = glyphs[static_cast<int>(i)].GetChannelRow(0) != nullptr;
+      if (box.height > 0 && box.x >= 0 && box.y >= 0 && field)
+        rows.order.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(rows.order.begin(), rows.order.end(), [&](int a, int b) {
+      return layout.glyphs[static_cast<size_t>(a)].y < layout.glyphs[static_cast<size_t>(b)].y;
+    });
+    rows.active.reserve(rows.order.size());
+  } catch (const std::bad_alloc&) {
+    return Status::Error(NoMemory());
+  }
+  const pngwrite::Writer lib(f);
+  if (!lib.png) return Status::Error(NoMemory());
+  if (!WriteChannelRows(lib.png, lib.info, g, ChannelRows::Compose, &rows, rows.row.data()))
+    return Status::Error(NoMemory());
+  return Status();
+}
+
 }  // namespace
 
 Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f,
                      int threads) {
+  if (layout.field == FieldKind::Msdf) return WriteChannelSheet(glyphs, layout, f);
   const SheetGeometry& g = layout.sheet;
   const int antialias = glyphs.rendering().antialias;
   std::array<uint8_t, 65> ramp =

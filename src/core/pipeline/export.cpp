@@ -204,25 +204,29 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
 
 Status CheckField(const Rendering& rendering, const ExportOutputs& outputs) {
   if (rendering.field == FieldKind::None) return Status();
+  const std::string option = rendering.field == FieldKind::Msdf ? "--msdf" : "--sdf";
   const int range = rendering.distance_range;
   if (range < kMinDistanceRange || range > kMaxDistanceRange || range % 2)
     return Status::Error("--distance-range: " + std::to_string(range) +
                          " is no range: use an even number of pixels from 4 to 64.");
   if (rendering.antialias)
-    return Status::Error("--sdf draws the field from the outlines at the size asked: leave out "
+    return Status::Error(option + " draws the field from the outlines at the size asked: leave out "
                          "--mode antialiased.");
   if (outputs.layout.kind != LayoutKind::Packed)
-    return Status::Error("--sdf needs --layout packed: each field is placed by its own box.");
+    return Status::Error(option + " needs --layout packed: each field is placed by its own box.");
   if (!outputs.Find("descriptor"))
-    return Status::Error("--sdf needs --descriptor: only the descriptor tells a reader that the "
+    return Status::Error(option + " needs --descriptor: only the descriptor tells a reader that the "
                          "page holds a field, and its range.");
   if (outputs.options.descriptor_format == DescriptorFormat::Binary)
-    return Status::Error("--sdf: the binary descriptor has no place for the distance field; "
+    return Status::Error(option + ": the binary descriptor has no place for the distance field; "
                          "write the text, XML or JSON form.");
+  if (rendering.field == FieldKind::Msdf && outputs.options.indexed)
+    return Status::Error("--msdf writes its three channels as an RGB page: leave out --no-alpha.");
   for (const OutputFile& file : outputs.files)
     if (file.format->role == FormatRole::Side && file.format != FindFormat("descriptor"))
       return Status::Error(std::string("--") + file.format->name +
-                           " cannot hold a distance field: write it in a run without --sdf.");
+                           " cannot hold a distance field: write it in a run without " + option +
+                           ".");
   return Status();
 }
 

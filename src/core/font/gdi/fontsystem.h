@@ -92,6 +92,9 @@ class Font {
   // its outline into field; false when it could not be loaded or drawn (field->failure says
   // why when the face has the glyph). In fieldrender.cpp.
   bool RenderField(char32_t c, int spread, CharField* field);
+  // Renders c's multi-channel distance field into pixels (three bytes a pixel, red, green and
+  // blue) and describes it in field, as RenderField; outlines only. In msdfrender.cpp.
+  bool RenderMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, CharField* field);
   // FreeType's reason when the face has a glyph for the character last measured or rendered
   // but could not load or draw it (a damaged glyph); null otherwise. Static text.
   const char* Failure() const;

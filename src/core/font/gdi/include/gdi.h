@@ -293,6 +293,10 @@ class CDC : public CObject {
   // bits. FALSE as GetCharBits, and for a bitmap face scaled or with a synthesised style,
   // whose field FreeType cannot draw (field->failure says so).
   BOOL GetCharField(char32_t c, int spread, gdi::CharField* field);
+  // The multi-channel distance field of c, as GetCharField gives the single one but three
+  // values a pixel (red, green, blue; field->stride in bytes), drawn into pixels from the
+  // outline at the size the font loads it. FALSE as GetCharField, and for a bitmap face.
+  BOOL GetCharMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, gdi::CharField* field);
   // Whether the selected font has a glyph of its own for code point c; FALSE when it would
   // draw its missing glyph, or has no face.
   BOOL HasGlyph(char32_t c);
