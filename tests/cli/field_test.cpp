@@ -19,7 +19,9 @@
 #include "png_reference.h"
 #include "scratch_dir.h"
 
+using field_reference::Channels;
 using field_reference::Compare;
+using field_reference::CornerOffset;
 using field_reference::Descriptor;
 using field_reference::Face;
 using field_reference::Match;
@@ -54,6 +56,32 @@ Plane ReadAlpha(const std::string& file) {
   return plane;
 }
 
+// The red, green and blue of a PNG page as the exporter wrote it, its alpha all 255.
+Channels ReadChannels(const std::string& file) {
+  const std::string bytes = ReadFile(file);
+  Channels page;
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
+  spng_ihdr ihdr{};
+  size_t length = 0;
+  const bool read = ctx && !spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) &&
+                    !spng_get_ihdr(ctx.get(), &ihdr) &&
+                    !spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &length);
+  EXPECT_TRUE(read) << file;
+  if (!read) return page;
+  EXPECT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) << file;
+  std::vector<uint8_t> rgba(length);
+  if (spng_decode_image(ctx.get(), rgba.data(), length, SPNG_FMT_RGBA8, 0)) return page;
+  for (Plane& plane : page.planes)
+    plane.width = static_cast<int>(ihdr.width), plane.height = static_cast<int>(ihdr.height);
+  bool opaque = true;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    for (int ch = 0; ch < 3; ++ch) page.planes[ch].values.push_back(rgba[i + ch]);
+    opaque = opaque && rgba[i + 3] == 255;
+  }
+  EXPECT_TRUE(opaque) << file;
+  return page;
+}
+
 // A font exported with extra options into dir as font.fnt and font.png (the characters and
 // size given, else ASCII and Latin-1 at the test's height in pixels); its descriptor.
 Descriptor Export(const ScratchDir& dir, const std::string& font, const std::string& options,
@@ -74,7 +102,8 @@ struct Figures {
 };
 
 // Every glyph of the descriptor drawn from page at scale, thresholded at edge, against FreeType.
-Figures Measure(const Descriptor& d, const Plane& page, const Face& face, int scale, double edge,
+template <typename Page>
+Figures Measure(const Descriptor& d, const Page& page, const Face& face, int scale, double edge,
                 double range) {
   Figures f;
   for (const auto& [code, ch] : d.chars) {
@@ -138,6 +167,79 @@ INSTANTIATE_TEST_SUITE_P(Fonts, FieldReconstruction,
                            return param.index == 0 ? std::string("DejaVuSans")
                                                    : std::string("LiberationSerifItalic");
                          });
+
+// The multi-channel field draws the same edges as the single one: every glyph's median on
+// FreeType's outline at 1x, 2x and 4x, with no clash left to draw an edge the outline lacks.
+TEST_P(FieldReconstruction, MultiChannelEdgesLieOnTheOutline) {
+  const std::string& font = GetParam();
+  const Face face(font, kCell);
+  ASSERT_TRUE(face.ok()) << font;
+  for (const int range : {4, 8}) {
+    ScratchDir dir;
+    const Descriptor d = Export(dir, font, "--msdf --distance-range " + std::to_string(range));
+    ASSERT_EQ(d.field_type, "msdf");
+    ASSERT_EQ(d.field.at("distanceRange"), range);
+    // The glyphs are in red, green and blue; alpha is one.
+    EXPECT_EQ(d.common.at("alphaChnl"), 4);
+    EXPECT_EQ(d.common.at("redChnl"), 0);
+    const Channels page = ReadChannels(dir / "font.png");
+    ASSERT_GT(page.width(), 0);
+    for (const int scale : {1, 2, 4}) {
+      const Figures f = Measure(d, page, face, scale, 128, range);
+      std::printf(
+          "%s msdf, range %d, %dx: IoU %.4f (the least a glyph's %.4f, U+%04X), mean edge "
+          "displacement %.3f px\n",
+          font.c_str(), range, scale, f.all.iou(), f.worst_iou, static_cast<unsigned>(f.worst),
+          f.all.mean_displacement());
+      if (scale > 1) {
+        EXPECT_GE(f.all.iou(), 0.95) << scale << "x";
+      }
+      EXPECT_LE(f.all.mean_displacement(), 0.25) << scale << "x";
+      EXPECT_EQ(f.gross, "") << scale << "x: fields far from the outline";
+    }
+  }
+}
+
+// At 4x the multi-channel field's edge reaches the outline's corners, within half a pixel,
+// where the single field's rounds them off.
+TEST_P(FieldReconstruction, MultiChannelCornersStaySharp) {
+  const std::string& font = GetParam();
+  const Face face(font, kCell);
+  ASSERT_TRUE(face.ok()) << font;
+  constexpr int kScale = 4;
+  ScratchDir msdf_dir, sdf_dir;
+  const Descriptor msdf = Export(msdf_dir, font, "--msdf", "65,77,87,107,52,38,64");
+  const Descriptor sdf = Export(sdf_dir, font, "--sdf", "65,77,87,107,52,38,64");
+  const Channels msdf_page = ReadChannels(msdf_dir / "font.png");
+  const Plane sdf_page = ReadAlpha(sdf_dir / "font.png");
+  double msdf_worst = 0, msdf_sum = 0, sdf_sum = 0;
+  int corners = 0, sdf_rounded = 0;
+  std::string far;
+  for (const auto& [code, ch] : msdf.chars) {
+    // Turns of more than 30 degrees between edges of a page pixel or longer.
+    for (const field_reference::Corner& c :
+         face.Corners(code, kScale, msdf.common.at("base"), 0.52, 1.0)) {
+      const double m = CornerOffset(msdf_page, ch, kScale, 128, c, 4.0);
+      const double s = CornerOffset(sdf_page, sdf.chars.at(code), kScale, 128, c, 4.0);
+      msdf_worst = std::max(msdf_worst, m);
+      msdf_sum += m, sdf_sum += s, ++corners;
+      sdf_rounded += s > 0.5;
+      if (m > 0.5) {
+        char text[64];
+        std::snprintf(text, sizeof text, " %c (%.1f, %.1f): %.2f", static_cast<char>(code), c.x,
+                      c.y, m);
+        far += text;
+      }
+    }
+  }
+  std::printf("%s at %dx, %d corners: msdf mean %.3f px, worst %.3f px; sdf mean %.3f px, "
+              "%d beyond 0.5 px\n",
+              font.c_str(), kScale, corners, msdf_sum / corners, msdf_worst, sdf_sum / corners,
+              sdf_rounded);
+  ASSERT_GT(corners, 20);
+  EXPECT_EQ(far, "") << "corners the multi-channel field rounds off";
+  EXPECT_GT(sdf_rounded, corners / 2) << "the single field keeps the corners as well";
+}
 
 // A bitmap face's field comes from its strike by bsdf: at or above the edge exactly where the
 // strike has ink (bsdf puts a one-pixel stroke's centre on the edge, not inside), the border

@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -79,6 +80,23 @@ struct Plane {
   }
 };
 
+// A multi-channel page: red, green and blue, each sampled as Plane samples it, their median the
+// value, as an engine's shader reads the field.
+struct Channels {
+  Plane planes[3];
+  int width() const { return planes[0].width; }
+  double Sample(double x, double y) const {
+    const double r = planes[0].Sample(x, y), g = planes[1].Sample(x, y), b = planes[2].Sample(x, y);
+    return std::max(std::min(r, g), std::min(std::max(r, g), b));
+  }
+};
+
+// A point of a glyph's outline where its direction turns sharply, in pixels of a scale from
+// the pen at the line's top.
+struct Corner {
+  double x = 0, y = 0;
+};
+
 // FreeType's 8-bit coverage of a glyph, unhinted, its top-left at (left, top) from the pen at
 // the top of the line.
 struct Coverage {
@@ -128,6 +146,81 @@ class Face {
     return cov;
   }
 
+  // The corners of c's unhinted outline at scale times the size, where the direction turns by
+  // more than turn radians; the edges either side at least reach pixels long (page pixels,
+  // so at scale times that), as shorter ones make no corner a reader could see.
+  std::vector<Corner> Corners(char32_t c, int scale, int base, double turn, double reach) const {
+    std::vector<Corner> corners;
+    const double em =
+        static_cast<double>(cell_) * scale * face_->units_per_EM / static_cast<double>(units_);
+    if (FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) ||
+        FT_Load_Char(face_, c, FT_LOAD_NO_HINTING))
+      return corners;
+    // Each segment's ends, tangents there and chord, contour by contour.
+    struct Segment {
+      double x0, y0, x1, y1, dx0, dy0, dx1, dy1;
+    };
+    std::vector<std::vector<Segment>> contours;
+    struct Walk {
+      std::vector<std::vector<Segment>>* contours;
+      double x = 0, y = 0;
+      void Add(double cx0, double cy0, double cx1, double cy1, double x1, double y1) {
+        if (x1 == x && y1 == y) return;
+        auto tangent = [](double ax, double ay, double bx, double by, double fx, double fy,
+                          double* dx, double* dy) {
+          *dx = bx - ax, *dy = by - ay;
+          if (*dx == 0 && *dy == 0) *dx = fx - ax, *dy = fy - ay;
+        };
+        Segment s{x, y, x1, y1, 0, 0, 0, 0};
+        tangent(x, y, cx0, cy0, x1, y1, &s.dx0, &s.dy0);
+        tangent(cx1, cy1, x1, y1, x, y, &s.dx1, &s.dy1);
+        contours->back().push_back(s);
+        x = x1, y = y1;
+      }
+    } walk{&contours};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+      auto* w = static_cast<Walk*>(user);
+      w->contours->emplace_back();
+      w->x = static_cast<double>(to->x) / 64, w->y = static_cast<double>(to->y) / 64;
+      return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+      auto* w = static_cast<Walk*>(user);
+      const double x = static_cast<double>(to->x) / 64, y = static_cast<double>(to->y) / 64;
+      w->Add(w->x, w->y, x, y, x, y);
+      return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) {
+      auto* w = static_cast<Walk*>(user);
+      const double cx = static_cast<double>(control->x) / 64;
+      const double cy = static_cast<double>(control->y) / 64;
+      w->Add(cx, cy, cx, cy, static_cast<double>(to->x) / 64, static_cast<double>(to->y) / 64);
+      return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to,
+                        void* user) {
+      auto* w = static_cast<Walk*>(user);
+      w->Add(static_cast<double>(c1->x) / 64, static_cast<double>(c1->y) / 64,
+             static_cast<double>(c2->x) / 64, static_cast<double>(c2->y) / 64,
+             static_cast<double>(to->x) / 64, static_cast<double>(to->y) / 64);
+      return 0;
+    };
+    if (FT_Outline_Decompose(&face_->glyph->outline, &funcs, &walk)) return corners;
+    const double least = reach * scale;
+    for (const auto& contour : contours)
+      for (size_t k = 0; k < contour.size(); ++k) {
+        const Segment& a = contour[(k + contour.size() - 1) % contour.size()];
+        const Segment& b = contour[k];
+        const double la = std::hypot(a.x1 - a.x0, a.y1 - a.y0);
+        const double lb = std::hypot(b.x1 - b.x0, b.y1 - b.y0);
+        const double cross = a.dx1 * b.dy0 - a.dy1 * b.dx0, dot = a.dx1 * b.dx0 + a.dy1 * b.dy0;
+        if (la >= least && lb >= least && std::abs(std::atan2(cross, dot)) > turn)
+          corners.push_back({b.x0, base * scale - b.y0});
+      }
+    return corners;
+  }
+
  private:
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
@@ -157,7 +250,8 @@ struct Match {
 // The glyph of rectangle (x, y, width, height) on page, drawn with its offsets at scale from
 // the pen at the line's top, against reference. The field's value edge is on the outline and
 // one value step is range / 256 pixels of the page.
-inline Match Compare(const Plane& page, const std::map<std::string, int>& ch, int scale,
+template <typename Page>
+Match Compare(const Page& page, const std::map<std::string, int>& ch, int scale,
                      double edge, double range, const Coverage& reference) {
   const int x = ch.at("x"), y = ch.at("y"), w = ch.at("width"), h = ch.at("height");
   const int xo = ch.at("xoffset"), yo = ch.at("yoffset");
@@ -187,6 +281,32 @@ inline Match Compare(const Plane& page, const std::map<std::string, int>& ch, in
       }
     }
   return m;
+}
+
+// How far the edge a glyph draws from its page at scale (as Compare draws it) lies from the
+// outline's corner, in pixels of that scale: the nearest place within radius where the drawn
+// shape changes sides; radius when there is none.
+template <typename Page>
+double CornerOffset(const Page& page, const std::map<std::string, int>& ch, int scale,
+                    double edge, const Corner& corner, double radius) {
+  const int x = ch.at("x"), y = ch.at("y"), w = ch.at("width"), h = ch.at("height");
+  const int xo = ch.at("xoffset"), yo = ch.at("yoffset");
+  auto inside = [&](double px, double py) {
+    const double u = px / scale - xo, v = py / scale - yo;
+    return u >= 0 && v >= 0 && u < w && v < h && page.Sample(x + u, y + v) >= edge;
+  };
+  const double step = 1.0 / 16;
+  const int n = static_cast<int>(radius / step);
+  double best = radius;
+  for (int j = -n; j <= n; ++j)
+    for (int i = -n; i <= n; ++i) {
+      const double px = corner.x + i * step, py = corner.y + j * step;
+      const bool here = inside(px, py);
+      for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{0, 1}})
+        if (inside(px + di * step, py + dj * step) != here)
+          best = std::min(best, std::hypot(i * step + di * step / 2, j * step + dj * step / 2));
+    }
+  return best;
 }
 
 }  // namespace field_reference
