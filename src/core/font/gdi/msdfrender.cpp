@@ -426,7 +426,7 @@ bool Font::RenderMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, Char
   // Clashes: points between pixels where the channels, interpolated as a reader does, put the
   // other side of an edge than the outline has and the plain distance would not. The pixels
   // around such a point take the plain distance, which draws no edge of its own.
-  const double margin = 0.1;
+  const double margin = 0.25;
   auto wrong = [&](const size_t* at, const double* weight, int n, int line, double px) {
     double m[3] = {0, 0, 0}, p = 0;
     for (int k = 0; k < n; ++k) {
