@@ -299,7 +299,11 @@ TEST(FieldOptions, RefusedWithTheirFix) {
       {packed + "--sdf --bdf x.bdf x.png", "--bdf cannot hold a distance field"},
       {packed + "--sdf --distance-range 5 x.png", "an even number of pixels from 4 to 64"},
       {packed + "--sdf --distance-range 66 x.png", "an even number of pixels from 4 to 64"},
-      {packed + "--distance-range 8 x.png", "--distance-range needs --sdf."},
+      {packed + "--distance-range 8 x.png", "--distance-range needs --sdf or --msdf."},
+      {packed + "--msdf --sdf x.png", "use either --sdf or --msdf"},
+      {packed + "--msdf --no-alpha x.png", "leave out --no-alpha"},
+      {packed + "--msdf --bdf x.bdf x.png", "without --msdf"},
+      {font + "--msdf --descriptor d.fnt x.png", "--msdf needs --layout packed"},
   };
   for (const auto& [args, message] : cases) {
     ScratchDir dir;
@@ -492,8 +496,10 @@ TEST_P(PixiField, DrawsTheOutlineAtEveryScale) {
     const char* options;
     bool field;  // drawn from a field the exporter wrote
   };
-  // The field in alpha (the exporter's default), and in the colour channels of an opaque page.
+  // The field in alpha (the exporter's default), in the colour channels of an opaque page, and
+  // the multi-channel field, which Pixi draws with its own shader for fieldType msdf.
   for (const Case& c : {Case{"field", "--sdf", true}, Case{"grey field", "--sdf --no-alpha", true},
+                        Case{"multi-channel field", "--msdf", true},
                         Case{"plain ink", "--mode antialiased", false}}) {
     ScratchDir dir;
     const testing_exporter::Result r = testing_exporter::Run(
