@@ -151,6 +151,7 @@ constexpr DLGINITITEM kOptionsInit[] = {
     {IDC_LAYOUT, CB_ADDSTRING, "Packed (BMFont)"},
     {IDC_FIELD, CB_ADDSTRING, "None"},
     {IDC_FIELD, CB_ADDSTRING, "SDF (packed)"},
+    {IDC_FIELD, CB_ADDSTRING, "MSDF (packed)"},
 };
 
 constexpr DLGITEMTEMPLATE kFaceChoiceItems[] = {

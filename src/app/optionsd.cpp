@@ -38,7 +38,7 @@ constexpr std::pair<DescriptorFormat, const char*> kDescriptorWords[] = {
     {DescriptorFormat::Text, "text"}, {DescriptorFormat::Xml, "xml"},
     {DescriptorFormat::Binary, "binary"}, {DescriptorFormat::Json, "json"}};
 constexpr std::pair<FieldKind, const char*> kFieldWords[] = {
-    {FieldKind::None, "none"}, {FieldKind::Sdf, "sdf"}};
+    {FieldKind::None, "none"}, {FieldKind::Sdf, "sdf"}, {FieldKind::Msdf, "msdf"}};
 
 template <class T, size_t N>
 void ReadWord(const char* entry, const std::pair<T, const char*> (&words)[N], T* value) {

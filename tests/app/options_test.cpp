@@ -562,16 +562,19 @@ TEST(AboutBox, OpensCentredOnTheDialog) {
   });
 }
 
-// A distance field goes with the packed layout and an even range from 4 to 64 (or none typed,
-// for 4); OK refuses anything else with a message and keeps the dialog open.
+// A distance field, single or multi-channel, goes with the packed layout and an even range
+// from 4 to 64 (or none typed, for 4); OK refuses anything else with a message and keeps the
+// dialog open.
 TEST(OptionsDialog, TakesADistanceFieldWithThePackedLayoutOnly) {
   struct Case {
     int layout;  // the layout box's item: 0 grid, 1 packed
     const char* range;
     bool refused;
+    FieldKind kind = FieldKind::Sdf;  // the field box's item: 1 SDF, 2 MSDF
   };
-  const Case cases[] = {
-      {0, "", true}, {1, "5", true}, {1, "66", true}, {1, "", false}, {1, "8", false}};
+  const Case cases[] = {{0, "", true},  {1, "5", true},  {1, "66", true},
+                        {1, "", false}, {1, "8", false}, {1, "8", false, FieldKind::Msdf},
+                        {0, "", true, FieldKind::Msdf}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.layout) + " " + c.range);
     DialogOptions().Save();
@@ -580,7 +583,7 @@ TEST(OptionsDialog, TakesADistanceFieldWithThePackedLayoutOnly) {
     RunModal(dlg, [&] {
       InOptions(dlg, [&](CDialog& options) {
         DropListOf(options, IDC_LAYOUT)->setCurrentIndex(c.layout);
-        DropListOf(options, IDC_FIELD)->setCurrentIndex(1);
+        DropListOf(options, IDC_FIELD)->setCurrentIndex(c.kind == FieldKind::Msdf ? 2 : 1);
         EditOf(options, IDC_DISTANCERANGE)->setText(c.range);
         Press(options, Qt::Key_Return);
         EXPECT_EQ(IsOpen(options), c.refused);
@@ -588,11 +591,11 @@ TEST(OptionsDialog, TakesADistanceFieldWithThePackedLayoutOnly) {
       });
     });
     EXPECT_EQ(seams.Messages().size(), c.refused ? 1u : 0u);
-    EXPECT_EQ(dlg.m_options.field, c.refused ? FieldKind::None : FieldKind::Sdf);
+    EXPECT_EQ(dlg.m_options.field, c.refused ? FieldKind::None : c.kind);
     if (!c.refused) {
       Rendering rendering{1};
       ASSERT_TRUE(dlg.m_options.Field(&rendering).ok());
-      EXPECT_EQ(rendering.field, FieldKind::Sdf);
+      EXPECT_EQ(rendering.field, c.kind);
       EXPECT_EQ(rendering.distance_range, *c.range ? 8 : 4);
       EXPECT_EQ(rendering.antialias, 0);
     }
