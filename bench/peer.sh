@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The distance-field export beside msdf-bmfont-xml 2.7.0 (npm; its maxrects-packer pinned to
-# 2.7.3, with which it starts on Debian 12), on the same characters, em size and range: the
-# wall time of each whole run, the best of several. Installs the peer into BUILD/npm-bench on
+# The distance-field exports (--sdf and --msdf) beside msdf-bmfont-xml 2.7.0 (npm; its maxrects-packer pinned to
+# 2.7.3, with which it starts on Debian 12), on the same characters, em size, range and kind of
+# field: the wall time of each whole run, the best of several. Installs the peer into BUILD/npm-bench on
 # first use; says so and stops where it cannot.
 # Usage: bench/peer.sh [BUILD_DIR]
 set -euo pipefail
@@ -54,13 +54,17 @@ for part in sys.argv[1].split(","):
 open(sys.argv[2], "w", encoding="utf-8").write("".join(map(chr, codes)))
 PY
     cp "$font" "$work/font.ttf"
-    ours=$(best_ms "$exporter" --font-file "$font" --px -42 --chars "$codes" --layout packed --sdf \
-                   --descriptor "$work/ours.xml" "$work/ours.png")
     theirs=$(cd "$work" && best_ms "$OLDPWD/$peer" -f xml -s 42 -r 4 -t sdf -i chars.txt --pot font.ttf)
     theirs_msdf=$(cd "$work" && best_ms "$OLDPWD/$peer" -f xml -s 42 -r 4 -t msdf -i chars.txt --pot font.ttf)
-    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.3f", a / b }')
-    flag=$(awk -v r="$ratio" -v t="$target" 'BEGIN { if (r > t) print " (target <= " t ")" }')
-    printf '  %-28s %-8s ours %5s ms, msdf-bmfont-xml sdf %5s ms (msdf %5s ms): %s x%s\n' \
-      "$(basename "$font" .ttf)" "$name" "$ours" "$theirs" "$theirs_msdf" "$ratio" "$flag"
+    for kind in sdf msdf; do
+      ours=$(best_ms "$exporter" --font-file "$font" --px -42 --chars "$codes" --layout packed \
+                     "--$kind" --descriptor "$work/ours.xml" "$work/ours.png")
+      peer_ms=$theirs
+      [ "$kind" = msdf ] && peer_ms=$theirs_msdf
+      ratio=$(awk -v a="$ours" -v b="$peer_ms" 'BEGIN { printf "%.3f", a / b }')
+      flag=$(awk -v r="$ratio" -v t="$target" 'BEGIN { if (r > t) print " (target <= " t ")" }')
+      printf '  %-28s %-8s %-5s ours %5s ms, msdf-bmfont-xml %5s ms: %s x%s\n' \
+        "$(basename "$font" .ttf)" "$name" "$kind" "$ours" "$peer_ms" "$ratio" "$flag"
+    done
   done
 done
