@@ -34,6 +34,37 @@ Vec Unit(Vec a) {
 }
 Vec Lerp(Vec a, Vec b, double t) { return a + t * (b - a); }
 
+// The real roots of a t^3 + b t^2 + c t + d, at most three, into roots; their count.
+int SolveCubic(double a, double b, double c, double d, double roots[3]) {
+  if (std::abs(a) < 1e-12 * (std::abs(b) + std::abs(c) + std::abs(d)) || a == 0) {
+    if (std::abs(b) < 1e-14) {
+      if (c == 0) return 0;
+      roots[0] = -d / c;
+      return 1;
+    }
+    const double disc = c * c - 4 * b * d;
+    if (disc < 0) return 0;
+    const double s = std::sqrt(disc);
+    roots[0] = (-c - s) / (2 * b), roots[1] = (-c + s) / (2 * b);
+    return 2;
+  }
+  b /= a, c /= a, d /= a;
+  const double q = (b * b - 3 * c) / 9, r = (b * (2 * b * b - 9 * c) + 27 * d) / 54;
+  const double q3 = q * q * q;
+  if (r * r < q3) {
+    const double theta = std::acos(std::clamp(r / std::sqrt(q3), -1.0, 1.0));
+    const double m = -2 * std::sqrt(q);
+    roots[0] = m * std::cos(theta / 3) - b / 3;
+    roots[1] = m * std::cos((theta + 2 * M_PI) / 3) - b / 3;
+    roots[2] = m * std::cos((theta - 2 * M_PI) / 3) - b / 3;
+    return 3;
+  }
+  double u = -std::cbrt(std::abs(r) + std::sqrt(r * r - q3));
+  if (r < 0) u = -u;
+  roots[0] = u + (u != 0 ? q / u : 0) - b / 3;
+  return 1;
+}
+
 // Channels an edge counts for, as bits: red 1, green 2, blue 4.
 enum Colour : uint8_t { kCyan = 6, kMagenta = 5, kYellow = 3, kWhite = 7 };
 
@@ -150,6 +181,15 @@ struct Edge {
     }
     consider(0);
     consider(1);
+    if (order == 2) {
+      // (B(t) - q) . B'(t) = 0 is a cubic in t: its roots within the edge.
+      const Vec a = p[1] - p[0], b = p[2] - 2 * p[1] + p[0], w = p[0] - q;
+      double roots[3];
+      const int n = SolveCubic(Dot(b, b), 3 * Dot(a, b), 2 * Dot(a, a) + Dot(w, b), Dot(w, a), roots);
+      for (int k = 0; k < n; ++k)
+        if (roots[k] > 0 && roots[k] < 1) consider(roots[k]);
+      return best;
+    }
     // Newton's method on (B(t) - q) . B'(t) = 0 from starts along the curve.
     const int starts = order == 2 ? 4 : 6;
     for (int s = 0; s < starts; ++s) {
@@ -394,9 +434,25 @@ bool Font::RenderMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, Char
   auto centre = [&](int x, int y) { return Vec{left + x + 0.5, top - y - 0.5}; };
 
   size_t recent[4] = {0, 0, 0, 0};  // the last pixel's nearest edges, tried first
+  const double far = spread + 1.0;
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < width; ++x) {
       const Vec q = centre(x, y);
+      const size_t i = static_cast<size_t>(y) * width + x;
+      const bool inside = fill.Inside(4 * y, q.x);
+      // A pixel more than a pixel beyond the range from every edge reads as far inside or
+      // outside in every channel: between it and its neighbours the channels' median is the
+      // medians' own interpolation, which draws no edge, so its nearest edges are not sought.
+      double least = 1e300;
+      for (const Edge& e : edges) {
+        least = std::min(least, e.order == 1 ? std::abs(e.To(q).d) : e.Nearest(q));
+        if (least <= far) break;
+      }
+      if (least > far) {
+        channels[3 * i] = channels[3 * i + 1] = channels[3 * i + 2] = plain[i] =
+            inside ? least : -least;
+        continue;
+      }
       Distance nearest, best[3];
       size_t chosen[3] = {0, 0, 0}, overall = 0;
       auto try_edge = [&](size_t k) {
@@ -413,10 +469,8 @@ bool Font::RenderMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, Char
       for (const size_t k : recent) try_edge(k);
       for (size_t k = 0; k < edges.size(); ++k) try_edge(k);
       recent[0] = chosen[0], recent[1] = chosen[1], recent[2] = chosen[2], recent[3] = overall;
-      const size_t i = static_cast<size_t>(y) * width + x;
       double* out = &channels[3 * i];
       for (int ch = 0; ch < 3; ++ch) out[ch] = inward * edges[chosen[ch]].Pseudo(q, best[ch]);
-      const bool inside = fill.Inside(4 * y, q.x);
       plain[i] = inside ? std::abs(nearest.d) : -std::abs(nearest.d);
       // The fill decides the sign wherever the channels' median would contradict it.
       if ((Median(out[0], out[1], out[2]) > 0) != inside)
