@@ -467,7 +467,8 @@ bool Font::RenderMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, Char
           if ((e.colour & (1 << ch)) && d.CloserThan(best[ch])) best[ch] = d, chosen[ch] = k;
       };
       for (const size_t k : recent) try_edge(k);
-      for (size_t k = 0; k < edges.size(); ++k) try_edge(k);
+      for (size_t k = 0; k < edges.size(); ++k)
+        if (k != recent[0] && k != recent[1] && k != recent[2] && k != recent[3]) try_edge(k);
       recent[0] = chosen[0], recent[1] = chosen[1], recent[2] = chosen[2], recent[3] = overall;
       double* out = &channels[3 * i];
       for (int ch = 0; ch < 3; ++ch) out[ch] = inward * edges[chosen[ch]].Pseudo(q, best[ch]);
@@ -482,6 +483,11 @@ bool Font::RenderMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, Char
   // around such a point take the plain distance, which draws no edge of its own.
   const double margin = 0.25;
   auto wrong = [&](const size_t* at, const double* weight, int n, int line, double px) {
+    // Between pixels all far on one side the channels draw no edge.
+    bool near = false;
+    for (int k = 1; k < n; ++k) near = near || (plain[at[k]] > 0) != (plain[at[0]] > 0);
+    for (int k = 0; k < n && !near; ++k) near = std::abs(plain[at[k]]) <= far;
+    if (!near) return false;
     double m[3] = {0, 0, 0}, p = 0;
     for (int k = 0; k < n; ++k) {
       for (int ch = 0; ch < 3; ++ch) m[ch] += weight[k] * channels[3 * at[k] + ch];
