@@ -200,6 +200,30 @@ TEST_P(FieldReconstruction, MultiChannelEdgesLieOnTheOutline) {
   }
 }
 
+// A CFF face's cubic outlines give the same: FontAwesome's icons, whose outlines are cubic
+// curves, drawn from the multi-channel field against FreeType at 1x, 2x and 4x.
+TEST(MultiChannelField, OfCubicOutlinesLiesOnTheOutline) {
+  const std::string font = "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf";
+  const Face face(font, kCell);
+  ASSERT_TRUE(face.ok()) << font;
+  ScratchDir dir;
+  const Descriptor d = Export(dir, font, "--msdf", "0xF000-0xF04F");
+  const Channels page = ReadChannels(dir / "font.png");
+  ASSERT_GT(page.width(), 0);
+  for (const int scale : {1, 2, 4}) {
+    const Figures f = Measure(d, page, face, scale, 128, 4);
+    std::printf("%s msdf, %dx: IoU %.4f (the least a glyph's %.4f, U+%04X), mean edge "
+                "displacement %.3f px\n",
+                font.c_str(), scale, f.all.iou(), f.worst_iou, static_cast<unsigned>(f.worst),
+                f.all.mean_displacement());
+    if (scale > 1) {
+      EXPECT_GE(f.all.iou(), 0.95) << scale << "x";
+    }
+    EXPECT_LE(f.all.mean_displacement(), 0.25) << scale << "x";
+    EXPECT_EQ(f.gross, "") << scale << "x: fields far from the outline";
+  }
+}
+
 // At 4x the multi-channel field's edge reaches the outline's corners, within half a pixel,
 // where the single field's rounds them off. A corner whose stroke is thinner than a page pixel
 // is beyond the page's reach (Liberation Serif Italic's W, at the notch of its hairline: 0.9
