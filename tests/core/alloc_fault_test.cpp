@@ -52,15 +52,10 @@ using testing_files::ReadFile;
 using testing_files::ScratchDir;
 using testing_files::WriteFile;
 
-TEST(OutOfMemory, EveryFailedAllocationEndsTheExportWholeOrWithNothingChanged) {
-  ScratchDir dir;
-  ExportSettings settings;
-  settings.face = "Glyphgrid Fixture";
-  settings.size = "1";
-  ExportOutputs outputs = ExportOutputs::Sheet(dir / "sheet.png", FindFormat("png"));
-  outputs.files.push_back({FindFormat("descriptor"), dir / "sheet.fnt"});
-  outputs.files.push_back({FindFormat("c-header"), dir / "sheet.h"});
-  const std::set<std::string> names = {"sheet.png", "sheet.fnt", "sheet.h"};
+// The export of settings into outputs, files names in dir, with each of its allocations failing
+// in turn.
+void FailEachAllocation(const ScratchDir& dir, const ExportSettings& settings,
+                        const ExportOutputs& outputs, const std::set<std::string>& names) {
   // What a whole export writes, and how many allocations it makes.
   GlyphTable glyphs;
   ASSERT_TRUE(RunExport(settings, outputs, &glyphs).ok());
@@ -106,6 +101,31 @@ TEST(OutOfMemory, EveryFailedAllocationEndsTheExportWholeOrWithNothingChanged) {
     for (const std::string& name : names) ASSERT_EQ(ReadFile(dir / name), "old " + name);
   }
   EXPECT_TRUE(seen.count(kOutOfMemory));
+}
+
+TEST(OutOfMemory, EveryFailedAllocationEndsTheExportWholeOrWithNothingChanged) {
+  ScratchDir dir;
+  ExportSettings settings;
+  settings.face = "Glyphgrid Fixture";
+  settings.size = "1";
+  ExportOutputs outputs = ExportOutputs::Sheet(dir / "sheet.png", FindFormat("png"));
+  outputs.files.push_back({FindFormat("descriptor"), dir / "sheet.fnt"});
+  outputs.files.push_back({FindFormat("c-header"), dir / "sheet.h"});
+  FailEachAllocation(dir, settings, outputs, {"sheet.png", "sheet.fnt", "sheet.h"});
+}
+
+// The multi-channel field's glyphs, drawn on the capture's threads, fail as any capture does.
+TEST(OutOfMemory, AMultiChannelFieldEndsWholeOrWithNothingChanged) {
+  ScratchDir dir;
+  ExportSettings settings;
+  settings.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  settings.size = "9";
+  settings.charset = CharSet{U'A', U'g', U'&'};
+  settings.rendering.field = FieldKind::Msdf;
+  ExportOutputs outputs = ExportOutputs::Sheet(dir / "sheet.png", FindFormat("png"));
+  outputs.layout.kind = LayoutKind::Packed;
+  outputs.files.push_back({FindFormat("descriptor"), dir / "sheet.fnt"});
+  FailEachAllocation(dir, settings, outputs, {"sheet.png", "sheet.fnt"});
 }
 
 }  // namespace

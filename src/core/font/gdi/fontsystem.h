@@ -103,6 +103,8 @@ class Font {
 
  private:
   explicit Font(std::unique_ptr<Impl> impl);
+  // RenderMsdf's work, which may throw std::bad_alloc.
+  bool DrawMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, CharField* field);
   static std::shared_ptr<Font> OpenFile(const LOGFONT& lf, int height, const FontSource& source,
                                         std::string* why);
   static std::shared_ptr<Font> Wrap(std::unique_ptr<Impl> impl, int ascent, int descent,

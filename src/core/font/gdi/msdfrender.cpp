@@ -381,6 +381,17 @@ double Median(double a, double b, double c) {
 }  // namespace
 
 bool Font::RenderMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, CharField* field) {
+  // Runs on the capture's threads, which no exception may leave: memory that runs out fails
+  // the glyph as FreeType's own shortage would.
+  try {
+    return DrawMsdf(c, spread, pixels, field);
+  } catch (const std::bad_alloc&) {
+    *field = CharField{};
+    return false;
+  }
+}
+
+bool Font::DrawMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, CharField* field) {
   *field = CharField{};
   if (spread < 2 || spread > 32) return false;
   FT_GlyphSlot slot = LoadForRenderer(c);
@@ -420,14 +431,8 @@ bool Font::RenderMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, Char
 
   const size_t count = static_cast<size_t>(width) * rows;
   // Per pixel the three channels' distances and the plain one, in pixels, positive inside.
-  std::vector<double> channels, plain;
-  try {
-    channels.resize(3 * count);
-    plain.resize(count);
-    pixels->resize(3 * count);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  std::vector<double> channels(3 * count), plain(count);
+  pixels->resize(3 * count);
   // Lines a quarter pixel apart from the top pixels' centres: the pixels' centres on every
   // fourth, the points between them that the clash check samples on the others.
   const Fill fill(decomposer.contours, top - 0.5, 0.25, 4 * (rows - 1) + 1);
