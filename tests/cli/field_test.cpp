@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -309,6 +310,20 @@ TEST(BitmapFaceField, IsInsideWhereTheStrikeHasInk) {
   EXPECT_GT(checked, 90);
   FT_Done_Face(face);
   FT_Done_FreeType(library);
+}
+
+// A bitmap face has no outline to draw a multi-channel field from: the export fails saying so,
+// and writes nothing.
+TEST(BitmapFaceField, HasNoMultiChannelField) {
+  const std::string font = std::string(GLYPHGRID_FIXTURES) + "/fonts/glyphgrid-fixture.bdf";
+  ScratchDir dir;
+  const testing_exporter::Result r = testing_exporter::Run(
+      "--font-file " + Quote(font) + " -s 12 --layout packed --msdf --descriptor " +
+      Quote(dir / "font.fnt") + " " + Quote(dir / "font.png"));
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("a bitmap face has none"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "font.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "font.fnt"));
 }
 
 // What a field needs is asked for before any work, each refusal naming what to change.
