@@ -48,6 +48,7 @@ const Case kCases[] = {
 struct Figures {
   double floor_cpu_ms = 0, export_cpu_ms = 0;
   size_t characters = 0;
+  bool msdf = false;
 };
 std::vector<std::pair<std::string, Figures>> results;
 
@@ -106,14 +107,16 @@ double FloorCpuMs(std::vector<std::unique_ptr<FloorFace>>& faces,
   return ProcessCpuMs() - cpu0;
 }
 
-void BM_FieldExport(benchmark::State& state, const Case* c) {
+// msdf: the --msdf export instead, beside the same floor (FreeType has no multi-channel
+// renderer): its cost a character, which is to grow no faster than the characters.
+void BM_FieldExport(benchmark::State& state, const Case* c, bool msdf) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("glyphgrid-field-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   ExportSettings settings;
   settings.source.file = c->file;
   settings.px = kCell;
-  settings.rendering.field = FieldKind::Sdf;
+  settings.rendering.field = msdf ? FieldKind::Msdf : FieldKind::Sdf;
   if (Status s = ParseCharSet(c->chars, &settings.charset); !s.ok())
     return state.SkipWithError(s.message().c_str());
   ExportOutputs outputs;
@@ -142,8 +145,10 @@ void BM_FieldExport(benchmark::State& state, const Case* c) {
   state.counters["export_cpu_ms"] = export_cpu / n;
   state.counters["cpu_ratio"] = export_cpu / floor_cpu;
   // The last run of a case stands: Google Benchmark runs it first to choose the iterations.
-  std::erase_if(results, [c](const auto& r) { return r.first == c->label; });
-  results.emplace_back(c->label, Figures{floor_cpu / n, export_cpu / n, codes.size()});
+  std::erase_if(results, [c, msdf](const auto& r) {
+    return r.first == c->label && r.second.msdf == msdf;
+  });
+  results.emplace_back(c->label, Figures{floor_cpu / n, export_cpu / n, codes.size(), msdf});
   std::filesystem::remove_all(dir);
 }
 
@@ -152,10 +157,12 @@ void BM_FieldExport(benchmark::State& state, const Case* c) {
 int main(int argc, char** argv) {
   setenv("FONTCONFIG_FILE", GLYPHGRID_BENCH_FONTS_CONF, 1);
   benchmark::Initialize(&argc, argv);
-  for (const Case& c : kCases)
-    benchmark::RegisterBenchmark((std::string("sdf/") + c.label).c_str(), BM_FieldExport, &c)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(1.0);
+  for (const bool msdf : {false, true})
+    for (const Case& c : kCases)
+      benchmark::RegisterBenchmark((std::string(msdf ? "msdf/" : "sdf/") + c.label).c_str(),
+                                   BM_FieldExport, &c, msdf)
+          ->Unit(benchmark::kMillisecond)
+          ->MinTime(1.0);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf(
@@ -164,6 +171,7 @@ int main(int argc, char** argv) {
       CaptureThreads(0, 0));
   bool over = false;
   for (const auto& [label, f] : results) {
+    if (f.msdf) continue;
     const double ratio = f.export_cpu_ms / f.floor_cpu_ms;
     over = over || ratio > kCpuRatioTarget;
     std::printf("  %-36s export %8.2f ms (%.3f ms a character), FreeType %8.2f ms: %.2f x%s\n",
@@ -172,5 +180,15 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n",
               over ? "Some cases miss their target (marked)." : "Every case within target.");
+  std::printf("\nMSDF export (range 4, RGB page and XML descriptor), processor time on %d "
+              "threads, beside FreeType's sdf renderer (no target: it has no multi-channel "
+              "one):\n",
+              CaptureThreads(0, 0));
+  for (const auto& [label, f] : results)
+    if (f.msdf)
+      std::printf("  %-36s export %8.2f ms (%.3f ms a character), FreeType sdf %8.2f ms: %.2f x\n",
+                  label.c_str(), f.export_cpu_ms,
+                  f.export_cpu_ms / static_cast<double>(f.characters), f.floor_cpu_ms,
+                  f.export_cpu_ms / f.floor_cpu_ms);
   return 0;
 }
