@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The distance-field exports (--sdf and --msdf) beside msdf-bmfont-xml 2.7.0 (npm; its maxrects-packer pinned to
-# 2.7.3, with which it starts on Debian 12), on the same characters, em size, range and kind of
-# field: the wall time of each whole run, the best of several. Installs the peer into BUILD/npm-bench on
-# first use; says so and stops where it cannot.
+# The distance-field exports (--sdf and --msdf) beside msdf-bmfont-xml 2.7.0 (npm; its
+# maxrects-packer pinned to 2.7.3, with which it starts on Debian 12), on the same characters,
+# em size, range and kind of field: the wall time of each whole run, the best of several.
+# Installs the peer into BUILD/npm-bench on first use; says so and stops where it cannot.
 # Usage: bench/peer.sh [BUILD_DIR]
 set -euo pipefail
 

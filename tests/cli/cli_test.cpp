@@ -130,7 +130,8 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
       {"--bogus x.pcx", "glyphgrid-export: unknown option --bogus."},
       {"x.pcx -f", "glyphgrid-export: option -f needs a value."},
       {"--m x x.pcx",
-       "glyphgrid-export: option --m is ambiguous: it could be --mode, --min-color, --max-color or --msdf."},
+       "glyphgrid-export: option --m is ambiguous: it could be --mode, --min-color, --max-color "
+       "or --msdf."},
       {"--list-faces=1", "glyphgrid-export: option --list-faces takes no value."},
       {"''", "glyphgrid-export: the output file name is empty; give a name, or - for standard output."},
       {"--chars 32-126,,160 x.pcx",

@@ -40,7 +40,8 @@ void CCharacter::GetField(CFont* font, char32_t c, int spread, bool msdf) {
       std::memcpy(out, in, static_cast<size_t>(f.width));
       continue;
     }
-    std::memcpy(channels.get() + 3 * static_cast<size_t>(y) * f.width, in, 3 * static_cast<size_t>(f.width));
+    const size_t bytes = 3 * static_cast<size_t>(f.width);
+    std::memcpy(channels.get() + static_cast<size_t>(y) * bytes, in, bytes);
     for (int x = 0; x < f.width; ++x, in += 3)
       out[x] = std::max(std::min(in[0], in[1]), std::min(std::max(in[0], in[1]), in[2]));
   }

@@ -215,7 +215,8 @@ Status CheckField(const Rendering& rendering, const ExportOutputs& outputs) {
   if (outputs.layout.kind != LayoutKind::Packed)
     return Status::Error(option + " needs --layout packed: each field is placed by its own box.");
   if (!outputs.Find("descriptor"))
-    return Status::Error(option + " needs --descriptor: only the descriptor tells a reader that the "
+    return Status::Error(option +
+                         " needs --descriptor: only the descriptor tells a reader that the "
                          "page holds a field, and its range.");
   if (outputs.options.descriptor_format == DescriptorFormat::Binary)
     return Status::Error(option + ": the binary descriptor has no place for the distance field; "

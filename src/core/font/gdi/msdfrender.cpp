@@ -185,7 +185,8 @@ struct Edge {
       // (B(t) - q) . B'(t) = 0 is a cubic in t: its roots within the edge.
       const Vec a = p[1] - p[0], b = p[2] - 2 * p[1] + p[0], w = p[0] - q;
       double roots[3];
-      const int n = SolveCubic(Dot(b, b), 3 * Dot(a, b), 2 * Dot(a, a) + Dot(w, b), Dot(w, a), roots);
+      const int n =
+          SolveCubic(Dot(b, b), 3 * Dot(a, b), 2 * Dot(a, a) + Dot(w, b), Dot(w, a), roots);
       for (int k = 0; k < n; ++k)
         if (roots[k] > 0 && roots[k] < 1) consider(roots[k]);
       return best;
@@ -363,7 +364,8 @@ class Fill {
          k <= static_cast<long>(std::ceil(k1)) && k < static_cast<long>(lines_.size()); ++k) {
       const double y = top_ - static_cast<double>(k) * step_;
       if (y < y0 || y >= y1) continue;
-      lines_[static_cast<size_t>(k)].push_back({a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x), winding});
+      const double x = a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x);
+      lines_[static_cast<size_t>(k)].push_back({x, winding});
     }
   }
   double top_, step_;
@@ -400,7 +402,8 @@ bool Font::DrawMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, CharFi
     return false;
   }
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
-    field->failure = "a multi-channel distance field is drawn from outlines: a bitmap face has none";
+    field->failure =
+        "a multi-channel distance field is drawn from outlines: a bitmap face has none";
     return false;
   }
   FT_Outline* outline = &slot->outline;
@@ -423,10 +426,11 @@ bool Font::DrawMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, CharFi
   }
   FT_BBox box;
   FT_Outline_Get_CBox(outline, &box);
-  const int left = static_cast<int>(std::floor(static_cast<double>(box.xMin) / 64)) - spread;
-  const int top = static_cast<int>(std::ceil(static_cast<double>(box.yMax) / 64)) + spread;
-  const int width = static_cast<int>(std::ceil(static_cast<double>(box.xMax) / 64)) + spread - left;
-  const int rows = top - (static_cast<int>(std::floor(static_cast<double>(box.yMin) / 64)) - spread);
+  // The outline's box rounded out to whole pixels, the range's half around it.
+  auto down = [](FT_Pos v) { return static_cast<int>(std::floor(static_cast<double>(v) / 64)); };
+  auto up = [](FT_Pos v) { return static_cast<int>(std::ceil(static_cast<double>(v) / 64)); };
+  const int left = down(box.xMin) - spread, top = up(box.yMax) + spread;
+  const int width = up(box.xMax) + spread - left, rows = top - (down(box.yMin) - spread);
   if (edges.empty() || width <= 0 || rows <= 0) return true;
 
   const size_t count = static_cast<size_t>(width) * rows;
