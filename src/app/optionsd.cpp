@@ -149,6 +149,9 @@ Status DialogOptions::Field(Rendering* rendering) const {
   if (field != FieldKind::None) {
     if (layout != LayoutKind::Packed)
       return Status::Error("A distance field needs the packed layout: choose Packed (BMFont).");
+    if (field == FieldKind::Msdf && png_sheet == PngSheet::Grey)
+      return Status::Error("An MSDF page holds its field in colour: choose the PNG sheet Auto "
+                           "or Alpha.");
     if (!distance_range.empty()) {
       int16_t range = 0;
       if (!ParseIntegerField(distance_range, &range) || range < kMinDistanceRange ||
@@ -343,6 +346,7 @@ void COptionsDlg::OnOK() {
   laid.page_size = m_pagesize;
   laid.field = AtIndex(kFieldWords, m_field);
   laid.distance_range = m_distancerange;
+  laid.png_sheet = AtIndex(kPngWords, m_pngsheet);
   LayoutOptions checked;
   Rendering field;
   Status s = laid.Layout(&checked);

@@ -563,18 +563,20 @@ TEST(AboutBox, OpensCentredOnTheDialog) {
 }
 
 // A distance field, single or multi-channel, goes with the packed layout and an even range
-// from 4 to 64 (or none typed, for 4); OK refuses anything else with a message and keeps the
-// dialog open.
+// from 4 to 64 (or none typed, for 4), and the multi-channel one with a PNG sheet in colour;
+// OK refuses anything else with a message and keeps the dialog open.
 TEST(OptionsDialog, TakesADistanceFieldWithThePackedLayoutOnly) {
   struct Case {
     int layout;  // the layout box's item: 0 grid, 1 packed
     const char* range;
     bool refused;
     FieldKind kind = FieldKind::Sdf;  // the field box's item: 1 SDF, 2 MSDF
+    bool grey = false;                // the PNG sheet Grey, which cannot hold three channels
   };
   const Case cases[] = {{0, "", true},  {1, "5", true},  {1, "66", true},
                         {1, "", false}, {1, "8", false}, {1, "8", false, FieldKind::Msdf},
-                        {0, "", true, FieldKind::Msdf}};
+                        {0, "", true, FieldKind::Msdf}, {1, "", true, FieldKind::Msdf, true},
+                        {1, "", false, FieldKind::Sdf, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.layout) + " " + c.range);
     DialogOptions().Save();
@@ -584,6 +586,7 @@ TEST(OptionsDialog, TakesADistanceFieldWithThePackedLayoutOnly) {
       InOptions(dlg, [&](CDialog& options) {
         DropListOf(options, IDC_LAYOUT)->setCurrentIndex(c.layout);
         DropListOf(options, IDC_FIELD)->setCurrentIndex(c.kind == FieldKind::Msdf ? 2 : 1);
+        if (c.grey) ClickRadio(ButtonOf(options, IDC_PNG_GREY));
         EditOf(options, IDC_DISTANCERANGE)->setText(c.range);
         Press(options, Qt::Key_Return);
         EXPECT_EQ(IsOpen(options), c.refused);
