@@ -397,10 +397,16 @@ void GposPairs(FT_Face face, hb_face_t* hb_face, const char32_t* codes, size_t c
   const unsigned lookups = gpos.U16(lookup_list);
 
   std::vector<uint8_t> touched(kGlyphIds, 0);  // glyphs a lookup other than pair kerning affects
-  hb_set_t* seen_gsub = hb_set_create();
-  hb_set_t* seen_gpos = hb_set_create();
-  hb_set_t* glyphs = hb_set_create();
-  hb_set_t* lookup_set = hb_set_create();
+  // Owned so that memory running out in the vectors below leaves none of them behind.
+  using Set = std::unique_ptr<hb_set_t, decltype(&hb_set_destroy)>;
+  const Set seen_gsub_owner(hb_set_create(), hb_set_destroy);
+  const Set seen_gpos_owner(hb_set_create(), hb_set_destroy);
+  const Set glyphs_owner(hb_set_create(), hb_set_destroy);
+  const Set lookup_set_owner(hb_set_create(), hb_set_destroy);
+  hb_set_t* seen_gsub = seen_gsub_owner.get();
+  hb_set_t* seen_gpos = seen_gpos_owner.get();
+  hb_set_t* glyphs = glyphs_owner.get();
+  hb_set_t* lookup_set = lookup_set_owner.get();
   auto mark_touched = [&](hb_tag_t table, unsigned lookup) {
     hb_set_clear(glyphs);
     hb_ot_layout_lookup_collect_glyphs(hb_face, table, lookup, nullptr, glyphs, nullptr, nullptr);
@@ -483,10 +489,6 @@ void GposPairs(FT_Face face, hb_face_t* hb_face, const char32_t* codes, size_t c
       }
     }
   }
-  hb_set_destroy(lookup_set);
-  hb_set_destroy(glyphs);
-  hb_set_destroy(seen_gpos);
-  hb_set_destroy(seen_gsub);
   for (size_t i = 0; i < count; ++i)
     if (touched[glyph[i]]) special[i] = 1;
 
@@ -605,12 +607,12 @@ std::vector<KerningPair> InOrder(std::vector<Found>& found, const char32_t* code
 std::vector<KerningPair> FacePairKerning(FT_Face face, const char32_t* codes, size_t count) {
   if (!FT_IS_SCALABLE(face)) return {};
   std::vector<Found> found;
-  hb_face_t* hb_face = hb_ft_face_create_referenced(face);
-  if (hb_ot_layout_has_positioning(hb_face))
-    GposPairs(face, hb_face, codes, count, &found);
+  const std::unique_ptr<hb_face_t, decltype(&hb_face_destroy)> hb_face(
+      hb_ft_face_create_referenced(face), hb_face_destroy);
+  if (hb_ot_layout_has_positioning(hb_face.get()))
+    GposPairs(face, hb_face.get(), codes, count, &found);
   else if (FT_HAS_KERNING(face))
     KernTablePairs(face, codes, count, &found);
-  hb_face_destroy(hb_face);
   return InOrder(found, codes);
 }
 
