@@ -13,16 +13,26 @@ struct ProjectFont {
   std::string name;
   int line = 0;     // of its [[font]] table
   Request request;  // finished, as the command line finishes one
+  std::vector<std::string> inputs;    // the files it reads: its font file, its characters' file
+  std::vector<std::string> settings;  // its keys as "key=value", in the file's order
 };
 
 // Reads the project at path, every font's options applied and checked, outputs relative to
 // the project's folder. A usage error saying the file, line and key for a key that names no
 // option, a value its option does not take, a font without a name or with another's, or a
 // file that two fonts (or one twice) would write; nothing is rendered before this returns.
-Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts);
+// Outputs go under output_folder instead of the project's folder when it is given.
+Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts,
+                   const std::string& output_folder = "");
 
 // What each font would write, one line a font: its name and its files.
 void ListProject(const std::vector<const ProjectFont*>& fonts, FILE* out);
+
+// The same for a build system to read: per font a line "font\tNAME", then "in\tPATH" for each
+// file it reads, "out\tPATH" for each it writes (standard output left out) and "set\tKEY=VALUE"
+// for each of its keys. A usage error, before anything is printed, for a name or path that a
+// tab or line end would make ambiguous.
+Status ListProjectFiles(const std::vector<const ProjectFont*>& fonts, FILE* out);
 
 // Exports the fonts side by side, each all or none, on up to one thread a processor sharing
 // the capture's one memory budget. Tells each font as it ends: "NAME: wrote FILES" on out, or
