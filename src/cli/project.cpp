@@ -10,11 +10,14 @@
 #include <string_view>
 #include <utility>
 
+#include <sstream>
+
 #include <toml++/toml.h>
 
 #include "charset.h"
 #include "export.h"
 #include "progressline.h"
+#include "sheetfile.h"
 #include "workers.h"
 
 namespace {
@@ -58,7 +61,7 @@ struct OutputKey {
 
 // One [[font]] table applied to font->request through the option rows.
 Status ReadFont(const std::string& file, const fs::path& folder, const fs::path& output_folder,
-                const toml::table& table, ProjectFont* font,
+                const toml::table& table, ProjectUse use, ProjectFont* font,
                 std::map<std::string, OutputKey>* written) {
   // In the file's order, as the command line applies its words left to right.
   std::vector<std::pair<std::string_view, const toml::node*>> entries;
@@ -117,6 +120,7 @@ Status ReadFont(const std::string& file, const fs::path& folder, const fs::path&
       return At(file, where, key, reason);
     }
   }
+  if (use == ProjectUse::Settings) return Status();
   if (Status s = FinishRequest(operands, &font->request); !s.ok())
     return At(file, here, "", "font " + Quoted(font->name) + ": " + s.message());
   for (auto& [path, key] : outputs) {
@@ -134,7 +138,7 @@ Status ReadFont(const std::string& file, const fs::path& folder, const fs::path&
 }  // namespace
 
 Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts,
-                   const std::string& output_folder) {
+                   const std::string& output_folder, ProjectUse use) {
   fonts->clear();
   toml::table root;
   try {
@@ -159,7 +163,7 @@ Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts,
     if (!table) return At(path, node.source(), "font", "each font is a [[font]] table.");
     ProjectFont font;
     if (Status s = ReadFont(path, folder, output_folder.empty() ? folder : fs::path(output_folder),
-                            *table, &font, &written);
+                            *table, use, &font, &written);
         !s.ok())
       return s;
     if (const auto [it, added] = names.emplace(font.name, font.line); !added)
@@ -169,6 +173,38 @@ Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts,
     fonts->push_back(std::move(font));
   }
   return Status();
+}
+
+Status WriteProject(const std::string& path, const std::string& name,
+                    const std::vector<std::pair<std::string, std::string>>& keys) {
+  if (name.empty()) return Status::Error("a project's font needs a name.");
+  std::ostringstream text;
+  text << "[[font]]\nname = " << toml::value<std::string>(name) << "\n";
+  Request checked;
+  for (const auto& [key, word] : keys) {
+    const OptionRow* row = FindOption(key);
+    if (!row || row->command_line_only || key == "output")
+      return Status::Error(Quoted(key) + " is no setting of a project's font.");
+    if (Status s = ApplyOption(key, row->takes_value ? word.c_str() : nullptr, &checked); !s.ok())
+      return s;
+    text << key << " = ";
+    // A whole number as TOML's, which the reader takes back as its decimal word.
+    const bool whole = !word.empty() && word.size() < 19 &&
+                       word.find_first_not_of("0123456789", word[0] == '-') == std::string::npos &&
+                       word != "-" && (word[0] != '0' || word == "0") &&
+                       word.rfind("-0", 0) != 0;
+    if (!row->takes_value)
+      text << "true";
+    else if (whole)
+      text << word;
+    else
+      text << toml::value<std::string>(word);
+    text << "\n";
+  }
+  SheetFile file;
+  if (Status s = file.Open(path); !s.ok()) return s;
+  std::fputs(text.str().c_str(), file.stream());
+  return file.Commit();
 }
 
 void ListProject(const std::vector<const ProjectFont*>& fonts, FILE* out) {

@@ -194,6 +194,33 @@ TEST(ProjectFile, OnlyListAndFailures) {
     EXPECT_EQ(RunIn(dir.path(), args).code, 2) << args;
 }
 
+// What a project's writer writes the reader takes back word for word, whatever the texts hold;
+// what the option rows refuse is not written.
+TEST(ProjectFile, WrittenAsReadBack) {
+  ScratchDir dir;
+  const std::string path = dir / "one.toml";
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"font-file", kFont}, {"style", "it's \"odd\"\n\\"}, {"px", "-16"}, {"size", "012"},
+      {"min-color", "7"}, {"alpha", "true"}};
+  ASSERT_TRUE(WriteProject(path, "a \"b\"", keys).ok());
+  std::vector<ProjectFont> fonts;
+  const Status read = ReadProject(path, &fonts, "", ProjectUse::Settings);
+  ASSERT_TRUE(read.ok()) << read.message() << "\n" << ReadFile(path);
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0].name, "a \"b\"");
+  EXPECT_EQ(fonts[0].settings,
+            (std::vector<std::string>{"font-file=" + kFont, "style=it's \"odd\"\n\\", "px=-16",
+                                      "size=012", "min-color=7", "alpha=true"}));
+  EXPECT_NE(ReadFile(path).find("\npx = -16\n"), std::string::npos) << ReadFile(path);
+
+  for (const auto& [key, word] : std::vector<std::pair<std::string, std::string>>{
+           {"mode", "bold"}, {"output", "x.pcx"}, {"list", "true"}, {"no-such", "1"}}) {
+    const std::string refused = dir / (key + ".toml");
+    EXPECT_FALSE(WriteProject(refused, "a", {{key, word}}).ok()) << key;
+    EXPECT_FALSE(std::filesystem::exists(refused)) << key;
+  }
+}
+
 // A build tree's view of a project: its files read from the project's folder, its outputs
 // under the folder the build chose, and the listing a build system reads them from.
 TEST(ProjectFile, OutputFolderAndListing) {
