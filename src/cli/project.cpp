@@ -7,10 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <utility>
-
-#include <sstream>
 
 #include <toml++/toml.h>
 
@@ -50,6 +49,16 @@ std::optional<std::string> Word(const toml::node& node) {
   if (const auto* s = node.as_string()) return s->get();
   if (const auto* n = node.as_integer()) return std::to_string(n->get());
   return std::nullopt;
+}
+
+// Whether word is a whole number as TOML writes one and the reader gives it back: no sign but
+// a minus, no leading zero, well within 64 bits.
+bool CanonicalWhole(const std::string& word) {
+  const size_t start = !word.empty() && word[0] == '-' ? 1 : 0;
+  const size_t digits = word.size() - start;
+  return digits > 0 && digits < 19 &&
+         word.find_first_not_of("0123456789", start) == std::string::npos &&
+         (word[start] != '0' || (digits == 1 && start == 0));
 }
 
 // The place each output's name came from, to tell a file written twice.
@@ -188,14 +197,9 @@ Status WriteProject(const std::string& path, const std::string& name,
     if (Status s = ApplyOption(key, row->takes_value ? word.c_str() : nullptr, &checked); !s.ok())
       return s;
     text << key << " = ";
-    // A whole number as TOML's, which the reader takes back as its decimal word.
-    const bool whole = !word.empty() && word.size() < 19 &&
-                       word.find_first_not_of("0123456789", word[0] == '-') == std::string::npos &&
-                       word != "-" && (word[0] != '0' || word == "0") &&
-                       word.rfind("-0", 0) != 0;
     if (!row->takes_value)
       text << "true";
-    else if (whole)
+    else if (CanonicalWhole(word))
       text << word;
     else
       text << toml::value<std::string>(word);

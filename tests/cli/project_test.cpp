@@ -201,7 +201,7 @@ TEST(ProjectFile, WrittenAsReadBack) {
   const std::string path = dir / "one.toml";
   const std::vector<std::pair<std::string, std::string>> keys = {
       {"font-file", kFont}, {"style", "it's \"odd\"\n\\"}, {"px", "-16"}, {"size", "012"},
-      {"min-color", "7"}, {"alpha", "true"}};
+      {"min-color", "0"}, {"max-color", "-0"}, {"alpha", "true"}};
   ASSERT_TRUE(WriteProject(path, "a \"b\"", keys).ok());
   std::vector<ProjectFont> fonts;
   const Status read = ReadProject(path, &fonts, "", ProjectUse::Settings);
@@ -210,7 +210,7 @@ TEST(ProjectFile, WrittenAsReadBack) {
   EXPECT_EQ(fonts[0].name, "a \"b\"");
   EXPECT_EQ(fonts[0].settings,
             (std::vector<std::string>{"font-file=" + kFont, "style=it's \"odd\"\n\\", "px=-16",
-                                      "size=012", "min-color=7", "alpha=true"}));
+                                      "size=012", "min-color=0", "max-color=-0", "alpha=true"}));
   EXPECT_NE(ReadFile(path).find("\npx = -16\n"), std::string::npos) << ReadFile(path);
 
   for (const auto& [key, word] : std::vector<std::pair<std::string, std::string>>{
