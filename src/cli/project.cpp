@@ -15,6 +15,7 @@
 
 #include "charset.h"
 #include "export.h"
+#include "fontdesc.h"
 #include "progressline.h"
 #include "sheetfile.h"
 #include "workers.h"
@@ -118,6 +119,10 @@ Status ReadFont(const std::string& file, const fs::path& folder, const fs::path&
       if (NamesFile(*row)) *word = InProject(input ? folder : output_folder, *word);
       applied = ApplyOption(key, word->c_str(), &font->request);
       if (applied.ok() && input) font->inputs.push_back(*word);
+      // A face typed as a font file's path is read as one.
+      if (const std::string face = key == "face" ? FaceTextFile(*word) : std::string();
+          applied.ok() && !face.empty())
+        font->inputs.push_back(face);
       if (applied.ok() && NamesFile(*row) && !input)
         outputs.push_back({*word, {font->name, where, std::string(key)}});
     }

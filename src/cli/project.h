@@ -14,7 +14,7 @@ struct ProjectFont {
   std::string name;
   int line = 0;     // of its [[font]] table
   Request request;  // finished, as the command line finishes one
-  std::vector<std::string> inputs;    // the files it reads: its font file, its characters' file
+  std::vector<std::string> inputs;    // the files it reads: font files, characters' files
   std::vector<std::string> settings;  // its keys as "key=value", in the file's order
 };
 

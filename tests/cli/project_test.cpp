@@ -230,13 +230,16 @@ TEST(ProjectFile, OutputFolderAndListing) {
   Write(dir, "p/chars.txt", "AB");
   Write(dir, "p/fonts.toml",
         FontTable("one", "chars-file = \"chars.txt\"\nc-header = \"sub/one.h\"\nalpha = false") +
-            FontTable("two", "", "-"));
+            FontTable("two", "", "-") + "[[font]]\nname = \"three\"\nface = \"" + kFont +
+            "\"\noutput = \"three.pcx\"\n");
   Ran r = RunIn(dir.path(), "--project p/fonts.toml --output-dir out --list-files");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "font\tone\nin\t" + kFont + "\nin\tp/chars.txt\nout\tout/one.pcx\n"
                    "out\tout/sub/one.h\nset\tfont-file=" + kFont + "\nset\toutput=one.pcx\n"
                    "set\tchars-file=chars.txt\nset\tc-header=sub/one.h\nset\talpha=false\n"
-                   "font\ttwo\nin\t" + kFont + "\nset\tfont-file=" + kFont + "\nset\toutput=-\n");
+                   "font\ttwo\nin\t" + kFont + "\nset\tfont-file=" + kFont + "\nset\toutput=-\n"
+                   "font\tthree\nin\t" + kFont + "\nout\tout/three.pcx\nset\tface=" + kFont +
+                   "\nset\toutput=three.pcx\n");
 
   r = RunIn(dir.path(), "--project p/fonts.toml --output-dir out --only one");
   ASSERT_EQ(r.code, 0) << r.err;
