@@ -162,6 +162,14 @@ constexpr DLGITEMTEMPLATE kFaceChoiceItems[] = {
     {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 143, 40, 50, 14, kCancelButton},
 };
 
+constexpr DLGITEMTEMPLATE kProjectFontItems[] = {
+    {CtlClass::Static, "&Font of the project:", IDC_STATIC, 7, 7, 186, 8,
+     kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_FACES, 7, 18, 186, 100, kDropList},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 87, 40, 50, 14, kOkButton},
+    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 143, 40, 50, 14, kCancelButton},
+};
+
 constexpr DLGITEMTEMPLATE kCharTextItems[] = {
     {CtlClass::Static, "&Characters of the sheet:", IDC_STATIC, 7, 7, 206, 8,
      kChild | SS_LEFT | WS_GROUP},
@@ -226,10 +234,14 @@ constexpr DLGTEMPLATE kDialogs[] = {
      kFaceChoiceItems, {}},
     {IDD_CHARTEXT, kModalBox | DS_CENTER, 0, 0, 220, 61, "Characters From Text", 8,
      "MS Sans Serif", kCharTextItems, {}},
+    {IDD_PROJECTFONT, kModalBox | DS_CENTER, 0, 0, 200, 61, "Open Project", 8, "MS Sans Serif",
+     kProjectFontItems, {}},
 };
 
 constexpr STRINGRESOURCE kStrings[] = {
     {IDS_ABOUTBOX, "&About..."},
+    {IDS_SAVEPROJECT, "&Save Project..."},
+    {IDS_OPENPROJECT, "&Open Project..."},
 };
 
 constexpr const char* const* kMainframeImages[] = {glyphgrid32_xpm, glyphgrid16_xpm};

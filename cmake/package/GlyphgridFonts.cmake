@@ -86,3 +86,92 @@ function(glyphgrid_add_font target name)
   target_sources(${target} PRIVATE ${outputs})
   target_include_directories(${target} PRIVATE ${dir})
 endfunction()
+
+# The fonts of a project file, made when a target is built, into the build tree:
+#
+#   glyphgrid_add_project(TARGET file.toml)
+#
+# writes every font of the project under a folder of the build tree that goes on the target's
+# include path, each font's files where the project names them (relative to that folder instead
+# of the project's); an LVGL font's .c file is compiled with the target. Each font is made by a
+# rule of its own, again when a file it reads, its table in the project, or the exporter
+# changes, and only then. The project is read when CMake configures, and again whenever it
+# changes: the exporter lists what each font reads and writes.
+#
+# It needs the installed exporter (find_package(Glyphgrid)), which it runs as CMake configures.
+
+function(glyphgrid_add_project target project)
+  if(ARGN)
+    message(FATAL_ERROR "glyphgrid_add_project(${project}): unknown arguments ${ARGN}")
+  endif()
+  if(NOT TARGET Glyphgrid::glyphgrid-export)
+    message(FATAL_ERROR "glyphgrid_add_project(${project}): find_package(Glyphgrid) first")
+  endif()
+  get_target_property(exporter_file Glyphgrid::glyphgrid-export IMPORTED_LOCATION)
+  cmake_path(ABSOLUTE_PATH project BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+             OUTPUT_VARIABLE file)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/glyphgrid-fonts)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file} ${exporter_file})
+  set(run Glyphgrid::glyphgrid-export --project ${file} --output-dir ${dir})
+  execute_process(COMMAND ${exporter_file} --project ${file} --output-dir ${dir} --list-files
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE refusal RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "glyphgrid_add_project(${project}):\n${refusal}")
+  endif()
+  # Each line one CMake list item: a path with a ; or a bracket would split or join them.
+  if(listing MATCHES "[][;]")
+    message(FATAL_ERROR "glyphgrid_add_project(${project}): a name or path of the project "
+                        "holds ; [ or ], which CMake lists cannot hold")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  cmake_path(GET file FILENAME shown)
+
+  # Ends the font gathered so far: its rule, its files the target's.
+  macro(_glyphgrid_project_font)
+    if(DEFINED font AND NOT outputs)
+      message(WARNING "glyphgrid_add_project(${project}): the font ${font} writes no file, "
+                      "only standard output; the build leaves it out")
+    elseif(DEFINED font)
+      # The font's table in a file of its own, rewritten only when it changes, so that an edit
+      # to one font of the project remakes that font alone; named by a digest, as a font's
+      # name may be any text.
+      string(SHA1 key "${font}")
+      set(stamp ${dir}/.project/${key}.options)
+      string(JOIN "\n" content ${file} ${settings})
+      file(GENERATE OUTPUT ${stamp} CONTENT "${content}\n")
+      set(folders)
+      foreach(out IN LISTS outputs)
+        cmake_path(GET out PARENT_PATH folder)
+        list(APPEND folders ${folder})
+      endforeach()
+      list(REMOVE_DUPLICATES folders)
+      add_custom_command(
+        OUTPUT ${outputs}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folders}
+        COMMAND ${run} --only ${font}
+        DEPENDS ${inputs} ${stamp} $<TARGET_FILE:Glyphgrid::glyphgrid-export>
+        COMMENT "Making the font ${font} from ${shown}"
+        VERBATIM)
+      target_sources(${target} PRIVATE ${outputs})
+    endif()
+  endmacro()
+
+  unset(font)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^font\t(.*)$")
+      _glyphgrid_project_font()
+      set(font ${CMAKE_MATCH_1})
+      set(inputs)
+      set(outputs)
+      set(settings)
+    elseif(line MATCHES "^in\t(.*)$")
+      list(APPEND inputs ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^out\t(.*)$")
+      list(APPEND outputs ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^set\t(.*)$")
+      list(APPEND settings ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  _glyphgrid_project_font()
+  target_include_directories(${target} PRIVATE ${dir})
+endfunction()

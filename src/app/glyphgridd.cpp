@@ -107,6 +107,7 @@ BOOL CGlyphgridDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
   CMenu* pSysMenu = GetSystemMenu(FALSE);
+  AppendProjectEntries(pSysMenu);
   CString strAboutMenu;
   strAboutMenu.LoadString(IDS_ABOUTBOX);
   if (pSysMenu && !strAboutMenu.IsEmpty()) {
@@ -128,6 +129,10 @@ void CGlyphgridDlg::OnSysCommand(UINT nID, LPARAM lParam) {
   if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
     CAboutDlg dlgAbout;
     dlgAbout.DoModal();
+  } else if ((nID & 0xFFF0) == IDM_SAVEPROJECT) {
+    OnSaveProject();
+  } else if ((nID & 0xFFF0) == IDM_OPENPROJECT) {
+    OnOpenProject();
   } else {
     CDialog::OnSysCommand(nID, lParam);
   }

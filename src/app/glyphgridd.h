@@ -233,6 +233,11 @@ class CGlyphgridDlg : public CDialog {
   afx_msg void OnChange();
   afx_msg void OnBrowse();
   afx_msg void OnOptions();
+  // The dialog's whole state saved as a project of one font, and a project's font opened into
+  // it (dialogproject.cpp); the system menu's entries for them.
+  void OnSaveProject();
+  void OnOpenProject();
+  static void AppendProjectEntries(CMenu* menu);
   afx_msg void OnDropFiles(HDROP hDropInfo);
   // Puts a font file into the face box, asking for the face of a collection; a file that is
   // no font is refused with the reason.

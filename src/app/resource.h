@@ -9,10 +9,16 @@
 #define IDD_CHARTEXT 105
 #define IDD_PROGRESS 106
 #define IDD_SHEETVIEW 107
+#define IDD_PROJECTFONT 108
+#define IDS_SAVEPROJECT 109
+#define IDS_OPENPROJECT 110
 #define IDR_MAINFRAME 128
 
 // System-menu command of the About entry; the system keeps the low four bits for itself.
 #define IDM_ABOUTBOX 0x0010
+// And of the entries that save and open the dialog's settings as a project file.
+#define IDM_SAVEPROJECT 0x0100
+#define IDM_OPENPROJECT 0x0110
 
 #define IDC_QUIT 1001
 #define IDC_EXPORT 1002

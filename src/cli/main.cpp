@@ -174,7 +174,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
 // is rendered.
 int RunProjectFile(const Request& request) {
   std::vector<ProjectFont> fonts;
-  if (Status s = ReadProject(request.project, &fonts); !s.ok()) return UsageError(s.message());
+  if (Status s = ReadProject(request.project, &fonts, request.output_dir); !s.ok())
+    return UsageError(s.message());
   // What remakes a font, for the outputs that say it: the project by its name alone, as a
   // command line's files are.
   const std::string project = std::filesystem::path(request.project).filename().string();
@@ -197,6 +198,10 @@ int RunProjectFile(const Request& request) {
     for (const ProjectFont& f : fonts) chosen.push_back(&f);
   if (request.list) {
     ListProject(chosen, stdout);
+    return FlushedStdout();
+  }
+  if (request.list_files) {
+    if (Status s = ListProjectFiles(chosen, stdout); !s.ok()) return UsageError(s.message());
     return FlushedStdout();
   }
   const bool written = RunProject(chosen, kProgram, stdout, stderr);

@@ -241,6 +241,23 @@ const OptionRow kLeadingRows[] = {
        return Status();
      },
      nullptr, true},
+    {"list-files", 0, false,
+     "      --list-files       with --project, print each font's files read and written and\n"
+     "                         its keys, tab-separated, one a line, for build systems; and stop\n",
+     [](const OptionRow&, const char*, Request* r) {
+       r->list_files = true;
+       return Status();
+     },
+     nullptr, true},
+    {"output-dir", 0, true,
+     "      --output-dir DIR   with --project, write the fonts' files under DIR instead of\n"
+     "                         the project's folder (a build tree); files read stay its own\n",
+     [](const OptionRow&, const char* value, Request* r) {
+       if (!*value) return Status::Error("--output-dir: the folder's name is empty.");
+       r->output_dir = value;
+       return Status();
+     },
+     nullptr, true},
     {"list-faces", 0, false,
      "      --list-faces       print the installed font families, one a line\n",
      [](const OptionRow&, const char*, Request* r) {
@@ -400,7 +417,7 @@ const char* const kHelpOrder[] = {
     "face", "font-file", "face-index", "style", "size", "px", "mode", "hinting", "min-color",
     "max-color", "chars", "chars-file", "layout", "padding", "spacing", "texture", "sdf",
     "msdf", "distance-range", "format",
-    nullptr, "project", "only", "list", "list-faces", "help", "version",
+    nullptr, "project", "only", "list", "list-files", "output-dir", "list-faces", "help", "version",
 };
 
 const std::vector<OptionRow>& AllRows() {
@@ -469,9 +486,14 @@ std::string Usage() {
 
 Status FinishRequest(const std::vector<std::string>& operands, Request* request) {
   ExportSettings& settings = request->settings;
-  if (request->project.empty() && (!request->only.empty() || request->list))
-    return Status::Error(std::string(request->list ? "--list" : "--only") +
-                         " needs --project, whose fonts it names.");
+  if (request->project.empty()) {
+    const char* needs = request->list                  ? "--list"
+                        : request->list_files          ? "--list-files"
+                        : !request->output_dir.empty() ? "--output-dir"
+                        : !request->only.empty()       ? "--only"
+                                                       : nullptr;
+    if (needs) return Status::Error(std::string(needs) + " needs --project, whose fonts it names.");
+  }
   if (!request->project.empty()) {
     if (request->settings_given > 0 || !operands.empty())
       return Status::Error("--project takes each font's options and files from the project; "

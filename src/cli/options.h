@@ -19,6 +19,8 @@ struct Request {
   std::string project;             // --project: the fonts come from this file
   std::vector<std::string> only;   // --only: the project's fonts of these names
   bool list = false;               // --list: what the project's fonts would write
+  bool list_files = false;         // --list-files: the same, for a build system to read
+  std::string output_dir;          // --output-dir: the project's outputs under this folder
   int settings_given = 0;          // options applied that set an export (no action, no project)
   bool help = false;                   // print the help and stop
   bool version = false;                // print the version and stop

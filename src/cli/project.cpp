@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -14,7 +15,9 @@
 
 #include "charset.h"
 #include "export.h"
+#include "fontdesc.h"
 #include "progressline.h"
+#include "sheetfile.h"
 #include "workers.h"
 
 namespace {
@@ -49,6 +52,16 @@ std::optional<std::string> Word(const toml::node& node) {
   return std::nullopt;
 }
 
+// Whether word is a whole number as TOML writes one and the reader gives it back: no sign but
+// a minus, no leading zero, well within 64 bits.
+bool CanonicalWhole(const std::string& word) {
+  const size_t start = !word.empty() && word[0] == '-' ? 1 : 0;
+  const size_t digits = word.size() - start;
+  return digits > 0 && digits < 19 &&
+         word.find_first_not_of("0123456789", start) == std::string::npos &&
+         (word[start] != '0' || (digits == 1 && start == 0));
+}
+
 // The place each output's name came from, to tell a file written twice.
 struct OutputKey {
   std::string font;
@@ -57,8 +70,9 @@ struct OutputKey {
 };
 
 // One [[font]] table applied to font->request through the option rows.
-Status ReadFont(const std::string& file, const fs::path& folder, const toml::table& table,
-                ProjectFont* font, std::map<std::string, OutputKey>* written) {
+Status ReadFont(const std::string& file, const fs::path& folder, const fs::path& output_folder,
+                const toml::table& table, ProjectUse use, ProjectFont* font,
+                std::map<std::string, OutputKey>* written) {
   // In the file's order, as the command line applies its words left to right.
   std::vector<std::pair<std::string_view, const toml::node*>> entries;
   for (const auto& [key, node] : table) entries.emplace_back(key.str(), &node);
@@ -82,7 +96,8 @@ Status ReadFont(const std::string& file, const fs::path& folder, const toml::tab
     if (key == "output") {
       const std::optional<std::string> word = node->as_string() ? Word(*node) : std::nullopt;
       if (!word || word->empty()) return At(file, where, key, "the sheet's file is a text.");
-      operands.push_back(InProject(folder, *word));
+      font->settings.push_back(std::string(key) + "=" + *word);
+      operands.push_back(InProject(output_folder, *word));
       outputs.push_back({operands.back(), {font->name, where, std::string(key)}});
       continue;
     }
@@ -95,12 +110,20 @@ Status ReadFont(const std::string& file, const fs::path& folder, const toml::tab
       const auto* flag = node->as_boolean();
       if (!flag) return At(file, where, key, "takes no value: write true, or leave it out.");
       if (flag->get()) applied = ApplyOption(key, nullptr, &font->request);
+      font->settings.push_back(std::string(key) + "=" + (flag->get() ? "true" : "false"));
     } else {
       std::optional<std::string> word = Word(*node);
       if (!word) return At(file, where, key, "the value is a text or a whole number.");
-      if (NamesFile(*row)) *word = InProject(folder, *word);
+      font->settings.push_back(std::string(key) + "=" + *word);
+      const bool input = key == "font-file" || key == "chars-file";
+      if (NamesFile(*row)) *word = InProject(input ? folder : output_folder, *word);
       applied = ApplyOption(key, word->c_str(), &font->request);
-      if (applied.ok() && NamesFile(*row) && key != "font-file" && key != "chars-file")
+      if (applied.ok() && input) font->inputs.push_back(*word);
+      // A face typed as a font file's path is read as one.
+      if (const std::string face = key == "face" ? FaceTextFile(*word) : std::string();
+          applied.ok() && !face.empty())
+        font->inputs.push_back(face);
+      if (applied.ok() && NamesFile(*row) && !input)
         outputs.push_back({*word, {font->name, where, std::string(key)}});
     }
     if (!applied.ok()) {
@@ -111,6 +134,7 @@ Status ReadFont(const std::string& file, const fs::path& folder, const toml::tab
       return At(file, where, key, reason);
     }
   }
+  if (use == ProjectUse::Settings) return Status();
   if (Status s = FinishRequest(operands, &font->request); !s.ok())
     return At(file, here, "", "font " + Quoted(font->name) + ": " + s.message());
   for (auto& [path, key] : outputs) {
@@ -127,7 +151,8 @@ Status ReadFont(const std::string& file, const fs::path& folder, const toml::tab
 
 }  // namespace
 
-Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts) {
+Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts,
+                   const std::string& output_folder, ProjectUse use) {
   fonts->clear();
   toml::table root;
   try {
@@ -151,7 +176,10 @@ Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts) {
     const toml::table* table = node.as_table();
     if (!table) return At(path, node.source(), "font", "each font is a [[font]] table.");
     ProjectFont font;
-    if (Status s = ReadFont(path, folder, *table, &font, &written); !s.ok()) return s;
+    if (Status s = ReadFont(path, folder, output_folder.empty() ? folder : fs::path(output_folder),
+                            *table, use, &font, &written);
+        !s.ok())
+      return s;
     if (const auto [it, added] = names.emplace(font.name, font.line); !added)
       return At(path, table->get("name")->source(), "name",
                 "another font is called " + Quoted(font.name) + " (line " +
@@ -161,12 +189,62 @@ Status ReadProject(const std::string& path, std::vector<ProjectFont>* fonts) {
   return Status();
 }
 
+Status WriteProject(const std::string& path, const std::string& name,
+                    const std::vector<std::pair<std::string, std::string>>& keys) {
+  if (name.empty()) return Status::Error("a project's font needs a name.");
+  std::ostringstream text;
+  text << "[[font]]\nname = " << toml::value<std::string>(name) << "\n";
+  Request checked;
+  for (const auto& [key, word] : keys) {
+    const OptionRow* row = FindOption(key);
+    if (!row || row->command_line_only || key == "output")
+      return Status::Error(Quoted(key) + " is no setting of a project's font.");
+    if (Status s = ApplyOption(key, row->takes_value ? word.c_str() : nullptr, &checked); !s.ok())
+      return s;
+    text << key << " = ";
+    if (!row->takes_value)
+      text << "true";
+    else if (CanonicalWhole(word))
+      text << word;
+    else
+      text << toml::value<std::string>(word);
+    text << "\n";
+  }
+  SheetFile file;
+  if (Status s = file.Open(path); !s.ok()) return s;
+  std::fputs(text.str().c_str(), file.stream());
+  return file.Commit();
+}
+
 void ListProject(const std::vector<const ProjectFont*>& fonts, FILE* out) {
   for (const ProjectFont* font : fonts) {
     std::string line = font->name + ":";
     for (const OutputFile& file : font->request.outputs.files) line += " " + file.path;
     std::fprintf(out, "%s\n", line.c_str());
   }
+}
+
+Status ListProjectFiles(const std::vector<const ProjectFont*>& fonts, FILE* out) {
+  std::string listing;
+  const auto add = [&](const char* kind, const std::string& word) {
+    if (word.find_first_of("\t\n\r") != std::string::npos)
+      return Status::Error("--list-files: " + Quoted(word) +
+                           " holds a tab or a line end, which the listing cannot show.");
+    listing += std::string(kind) + "\t" + word + "\n";
+    return Status();
+  };
+  for (const ProjectFont* font : fonts) {
+    Status s = add("font", font->name);
+    for (const std::string& path : font->inputs)
+      if (s.ok()) s = add("in", path);
+    for (const OutputFile& file : font->request.outputs.files)
+      if (s.ok() && file.path != "-") s = add("out", file.path);
+    for (const std::string& setting : font->settings)
+      if (s.ok()) s = add("set", setting);
+    if (!s.ok()) return s;
+  }
+  std::fputs(listing.c_str(), out);
+  return Status();
 }
 
 bool RunProject(const std::vector<const ProjectFont*>& fonts, const char* program, FILE* out,

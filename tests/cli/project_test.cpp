@@ -189,8 +189,70 @@ TEST(ProjectFile, OnlyListAndFailures) {
   EXPECT_FALSE(std::filesystem::exists(dir / "one.pcx"));
 
   for (const char* args : {"--project fonts.toml -s 20", "--project fonts.toml out.pcx",
-                           "--only one out.pcx"})
+                           "--only one out.pcx", "--output-dir out --list-files",
+                           "--project fonts.toml --output-dir="})
     EXPECT_EQ(RunIn(dir.path(), args).code, 2) << args;
+}
+
+// What a project's writer writes the reader takes back word for word, whatever the texts hold;
+// what the option rows refuse is not written.
+TEST(ProjectFile, WrittenAsReadBack) {
+  ScratchDir dir;
+  const std::string path = dir / "one.toml";
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"font-file", kFont}, {"style", "it's \"odd\"\n\\"}, {"px", "-16"}, {"size", "012"},
+      {"min-color", "0"}, {"max-color", "-0"}, {"alpha", "true"}};
+  ASSERT_TRUE(WriteProject(path, "a \"b\"", keys).ok());
+  std::vector<ProjectFont> fonts;
+  const Status read = ReadProject(path, &fonts, "", ProjectUse::Settings);
+  ASSERT_TRUE(read.ok()) << read.message() << "\n" << ReadFile(path);
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0].name, "a \"b\"");
+  EXPECT_EQ(fonts[0].settings,
+            (std::vector<std::string>{"font-file=" + kFont, "style=it's \"odd\"\n\\", "px=-16",
+                                      "size=012", "min-color=0", "max-color=-0", "alpha=true"}));
+  EXPECT_NE(ReadFile(path).find("\npx = -16\n"), std::string::npos) << ReadFile(path);
+
+  for (const auto& [key, word] : std::vector<std::pair<std::string, std::string>>{
+           {"mode", "bold"}, {"output", "x.pcx"}, {"list", "true"}, {"no-such", "1"}}) {
+    const std::string refused = dir / (key + ".toml");
+    EXPECT_FALSE(WriteProject(refused, "a", {{key, word}}).ok()) << key;
+    EXPECT_FALSE(std::filesystem::exists(refused)) << key;
+  }
+}
+
+// A build tree's view of a project: its files read from the project's folder, its outputs
+// under the folder the build chose, and the listing a build system reads them from.
+TEST(ProjectFile, OutputFolderAndListing) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "p/sub");
+  std::filesystem::create_directories(dir / "out/sub");
+  Write(dir, "p/chars.txt", "AB");
+  Write(dir, "p/fonts.toml",
+        FontTable("one", "chars-file = \"chars.txt\"\nc-header = \"sub/one.h\"\nalpha = false") +
+            FontTable("two", "", "-") + "[[font]]\nname = \"three\"\nface = \"" + kFont +
+            "\"\noutput = \"three.pcx\"\n");
+  Ran r = RunIn(dir.path(), "--project p/fonts.toml --output-dir out --list-files");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "font\tone\nin\t" + kFont + "\nin\tp/chars.txt\nout\tout/one.pcx\n"
+                   "out\tout/sub/one.h\nset\tfont-file=" + kFont + "\nset\toutput=one.pcx\n"
+                   "set\tchars-file=chars.txt\nset\tc-header=sub/one.h\nset\talpha=false\n"
+                   "font\ttwo\nin\t" + kFont + "\nset\tfont-file=" + kFont + "\nset\toutput=-\n"
+                   "font\tthree\nin\t" + kFont + "\nout\tout/three.pcx\nset\tface=" + kFont +
+                   "\nset\toutput=three.pcx\n");
+
+  r = RunIn(dir.path(), "--project p/fonts.toml --output-dir out --only one");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/one.pcx"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/sub/one.h"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "p/one.pcx"));
+
+  // A name the listing's lines cannot hold is refused, nothing listed.
+  Write(dir, "tab.toml", FontTable("a\tb"));
+  r = RunIn(dir.path(), "--project tab.toml --list-files");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("holds a tab or a line end"), std::string::npos) << r.err;
 }
 
 }  // namespace

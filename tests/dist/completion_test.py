@@ -41,6 +41,8 @@ CASES = [
     ("glyphgrid-export -f ~/my\t -", ["glyphgrid-export", "-f", "{home}/my font.ttf", "-"]),
     ("glyphgrid-export --layo\tpa\t x.png", ["glyphgrid-export", "--layout=packed", "x.png"]),
     ("glyphgrid-export --no-a\t x.png", ["glyphgrid-export", "--no-alpha", "x.png"]),
+    # A folder for --output-dir, no file beside it.
+    ("glyphgrid-export --output-dir bu\t", ["glyphgrid-export", "--output-dir", "builds/"]),
     ("glyphgrid-export --descriptor-format x\t -",
      ["glyphgrid-export", "--descriptor-format", "xml", "-"]),
     # Text on the line is compared with the faces, never run: no file "ran" may appear. The
@@ -74,8 +76,9 @@ class Terminal:
 def main():
     work = tempfile.mkdtemp(prefix="glyphgrid-completion-")
     for name in ["my sheet.pcx", "my notes.txt", "my font.ttf", "out.png", "out.fnt", "out.h",
-                 "out.txt", "notes.txt"]:
+                 "out.txt", "notes.txt", "builds.txt"]:
         open(os.path.join(work, name), "w").close()
+    os.mkdir(os.path.join(work, "builds"))
     env = dict(os.environ, PATH=os.path.dirname(exporter) + ":/usr/bin:/bin",
                PS1="$ ", TERM="dumb", HOME=work)
     pid, fd = pty.fork()

@@ -1,0 +1,224 @@
+// Projects from the dialog: its whole state saved as a one-font project the exporter reads,
+// opened back into a fresh dialog, and a project of several fonts opened with a choice.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "project.h"
+#include "scratch_dir.h"
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_files::ReadFile;
+using testing_files::ScratchDir;
+using testing_files::WriteFile;
+
+const std::string kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+void Answer(Seams& seams, const std::string& path) {
+  seams.saveAs = [path](std::string* chosen) {
+    *chosen = path;
+    return IDOK;
+  };
+}
+
+std::string Text(CWnd& dlg, int id) { return EditOf(dlg, id)->text().toStdString(); }
+
+// The font of the project text as the exporter reads it, given the outputs the dialog asks
+// for at export.
+ProjectFont AsExported(const ScratchDir& dir, const std::string& text) {
+  WriteFile(dir / "export.toml", text + "output = \"out.png\"\ndescriptor = \"out.fnt\"\n");
+  std::vector<ProjectFont> fonts;
+  const Status read = ReadProject(dir / "export.toml", &fonts);
+  EXPECT_TRUE(read.ok()) << read.message() << "\n" << text;
+  return fonts.empty() ? ProjectFont() : fonts[0];
+}
+
+TEST(DialogProject, TheSystemMenuOffersBothWithAccessKeysOfTheirOwn) {
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    CMenu* menu = dlg.GetSystemMenu(FALSE);
+    std::vector<std::string> names;
+    std::string keys;
+    for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+      const std::string name = menu->GetMenuString(i);
+      if (menu->GetMenuItemID(i) == IDM_SAVEPROJECT || menu->GetMenuItemID(i) == IDM_OPENPROJECT)
+        names.push_back(name);
+      const size_t amp = name.find('&');
+      if (amp != std::string::npos) {
+        const char key = static_cast<char>(std::tolower(name[amp + 1]));
+        EXPECT_EQ(keys.find(key), std::string::npos) << name << " takes a key used before";
+        keys += key;
+      }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"&Save Project...", "&Open Project..."}));
+  });
+}
+
+TEST(DialogProject, SavedStateIsAProjectTheExporterReadsAndOpensBackWhole) {
+  ScratchDir dir;
+  const std::string project = dir / "ui.toml";
+  Seams seams;
+  {
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      dlg.m_fontlist.SetWindowText("DejaVu Sans");
+      dlg.m_stylelist.SetWindowText("Bold");
+      dlg.m_sizelist.SetWindowText("20");
+      ButtonOf(dlg, IDC_ANTIALIASED)->click();
+      EditOf(dlg, IDC_MINCOLOR)->setText("10");
+      EditOf(dlg, IDC_MAXCOLOR)->setText("200");
+      DialogOptions& o = dlg.m_options;
+      o.charset = CharSetSource::Greek;
+      o.hinting = gdi::Hinting::None;
+      o.png_sheet = PngSheet::Alpha;
+      o.descriptor = DescriptorFormat::Json;
+      o.layout = LayoutKind::Packed;
+      o.padding = "1,2,3,4";
+      o.page_size = "512x256";
+      Answer(seams, project);
+      dlg.SendMessage(WM_SYSCOMMAND, IDM_SAVEPROJECT, 0);
+    });
+  }
+  ASSERT_EQ(seams.fileDialogs.size(), 1u);
+  EXPECT_FALSE(seams.fileDialogs[0].open);
+  EXPECT_EQ(seams.Messages(), std::vector<std::string>{});
+  const std::string text = ReadFile(project);
+  // The preset's characters by their codes, which the exporter reads back as the preset.
+  const size_t chars = text.find("chars = '");
+  ASSERT_NE(chars, std::string::npos) << text;
+  EXPECT_EQ(text.substr(0, chars) + text.substr(text.find('\n', chars) + 1),
+            "[[font]]\nname = 'ui'\nface = 'DejaVu Sans'\nstyle = 'Bold'\nsize = 20\n"
+            "mode = 'antialiased'\nmin-color = 10\nmax-color = 200\nhinting = 'none'\n"
+            "alpha = true\ndescriptor-format = 'json'\nlayout = 'packed'\npadding = '1,2,3,4'\n"
+            "texture = '512x256'\n");
+  const ProjectFont exported = AsExported(dir, text);
+  EXPECT_EQ(exported.request.settings.charset, PresetCharSet(CharSetSource::Greek));
+  EXPECT_EQ(exported.request.settings.rendering.maxcolor, 200);
+
+  CGlyphgridDlg fresh;
+  RunModal(fresh, [&] {
+    Answer(seams, project);
+    fresh.SendMessage(WM_SYSCOMMAND, IDM_OPENPROJECT, 0);
+    EXPECT_EQ(seams.Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Text(fresh, IDC_FONTLIST), "DejaVu Sans");
+    EXPECT_EQ(Text(fresh, IDC_STYLELIST), "Bold");
+    EXPECT_EQ(Text(fresh, IDC_SIZELIST), "20");
+    EXPECT_TRUE(ButtonOf(fresh, IDC_ANTIALIASED)->isChecked());
+    EXPECT_TRUE(EditOf(fresh, IDC_MINCOLOR)->isEnabled());
+    EXPECT_EQ(Text(fresh, IDC_MINCOLOR), "10");
+    EXPECT_EQ(Text(fresh, IDC_MAXCOLOR), "200");
+    const DialogOptions& o = fresh.m_options;
+    EXPECT_EQ(o.charset, CharSetSource::Greek);
+    EXPECT_EQ(o.hinting, gdi::Hinting::None);
+    EXPECT_EQ(o.png_sheet, PngSheet::Alpha);
+    EXPECT_EQ(o.descriptor, DescriptorFormat::Json);
+    EXPECT_EQ(o.layout, LayoutKind::Packed);
+    EXPECT_EQ(o.padding, "1,2,3,4");
+    EXPECT_EQ(o.spacing, "");
+    EXPECT_EQ(o.page_size, "512x256");
+    EXPECT_EQ(o.field, FieldKind::None);
+    // Kept as the Options dialog's OK keeps them.
+    EXPECT_EQ(DialogOptions::Load().charset, CharSetSource::Greek);
+  });
+}
+
+TEST(DialogProject, ATextAFontFileAHeightInPixelsAndAFieldComeBackAsThemselves) {
+  ScratchDir dir;
+  const std::string project = dir / "own.toml";
+  Seams seams;
+  {
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      dlg.m_facefile = kDejaVuBold;
+      dlg.m_fontlist.SetWindowText(kDejaVuBold.c_str());
+      dlg.m_options.charset = CharSetSource::Text;
+      dlg.m_options.chars_text = "zyx Ω€";
+      dlg.m_options.block = "Arrows";  // not chosen: the text is
+      dlg.m_options.px = -18;
+      dlg.m_options.layout = LayoutKind::Packed;
+      dlg.m_options.field = FieldKind::Sdf;
+      dlg.m_options.distance_range = "8";
+      // The field sets the mode aside, so the project has none.
+      ButtonOf(dlg, IDC_ANTIALIASED)->click();
+      Answer(seams, project);
+      dlg.SendMessage(WM_SYSCOMMAND, IDM_SAVEPROJECT, 0);
+    });
+  }
+  const std::string text = ReadFile(project);
+  EXPECT_EQ(text,
+            "[[font]]\nname = 'own'\nfont-file = '" + kDejaVuBold +
+                "'\nstyle = 'Regular'\npx = -18\nmin-color = 1\nmax-color = 254\n"
+                "chars = '122,121,120,32,937,8364'\nhinting = 'native'\nlayout = 'packed'\n"
+                "sdf = true\ndistance-range = 8\n");
+  const ProjectFont exported = AsExported(dir, text);
+  EXPECT_EQ(exported.request.settings.source.file, kDejaVuBold);
+  EXPECT_EQ(exported.request.settings.rendering.field, FieldKind::Sdf);
+  CGlyphgridDlg fresh;
+  RunModal(fresh, [&] {
+    Answer(seams, project);
+    fresh.SendMessage(WM_SYSCOMMAND, IDM_OPENPROJECT, 0);
+    EXPECT_EQ(seams.Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Text(fresh, IDC_FONTLIST), kDejaVuBold);
+    EXPECT_EQ(fresh.m_facefile, kDejaVuBold);
+    EXPECT_EQ(fresh.m_options.charset, CharSetSource::Text);
+    EXPECT_EQ(fresh.m_options.chars_text, "zyx Ω€");
+    EXPECT_EQ(fresh.m_options.px, -18);
+    EXPECT_EQ(fresh.m_options.field, FieldKind::Sdf);
+    EXPECT_EQ(fresh.m_options.distance_range, "8");
+    EXPECT_FALSE(ButtonOf(fresh, IDC_ANTIALIASED)->isChecked());
+  });
+}
+
+TEST(DialogProject, SeveralFontsOpenWithAChoiceAndARefusedProjectChangesNothing) {
+  ScratchDir dir;
+  const std::string project = dir / "fonts.toml";
+  WriteFile(project,
+            "[[font]]\nname = \"small\"\nface = \"DejaVu Sans\"\nsize = \"9\"\n"
+            "[[font]]\nname = \"title\"\nface = \"DejaVu Serif\"\npx = -30\n"
+            "mode = \"antialiased\"\nchars = \"0x2190-0x21FF\"\n");
+  const std::string bad = dir / "bad.toml";
+  WriteFile(bad, "[[font]]\nname = \"a\"\nsize = \"9\"\nmode = \"bold\"\n");
+  Seams seams;
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    Answer(seams, bad);
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_OPENPROJECT, 0);
+    ASSERT_EQ(seams.Messages().size(), 1u);
+    EXPECT_EQ(seams.Messages()[0].rfind(bad + ":4: mode: unknown mode \"bold\"", 0), 0u)
+        << seams.Messages()[0];
+    EXPECT_EQ(Text(dlg, IDC_FONTLIST), "Times New Roman");
+
+    // Declining the choice keeps the dialog as it was.
+    Answer(seams, project);
+    OnNextDialog(dlg, [&](CDialog& choice) {
+      auto* list = dynamic_cast<QComboBox*>(Widget(choice, IDC_FACES));
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->count(), 2);
+      EXPECT_EQ(list->itemText(1).toStdString(), "title");
+      Press(choice, Qt::Key_Escape);
+    });
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_OPENPROJECT, 0);
+    EXPECT_EQ(Text(dlg, IDC_FONTLIST), "Times New Roman");
+
+    OnNextDialog(dlg, [&](CDialog& choice) {
+      dynamic_cast<QComboBox*>(Widget(choice, IDC_FACES))->setCurrentIndex(1);
+      Press(choice, Qt::Key_Return);
+    });
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_OPENPROJECT, 0);
+    EXPECT_EQ(Text(dlg, IDC_FONTLIST), "DejaVu Serif");
+    EXPECT_EQ(dlg.m_options.px, -30);
+    // A Unicode block's characters are that block.
+    EXPECT_EQ(dlg.m_options.charset, CharSetSource::Block);
+    EXPECT_EQ(dlg.m_options.block, "Arrows");
+    EXPECT_TRUE(ButtonOf(dlg, IDC_ANTIALIASED)->isChecked());
+  });
+}
+
+}  // namespace
