@@ -1,7 +1,7 @@
 // The resource script of the dialog program as data: the About box (100), the converter
 // dialog (102) with the initial items of its style and size lists, the Options dialog (103)
 // with its lists, the choice of a collection's face (104), characters typed for a sheet
-// (105), the About menu string (101) and the program icon (128). Positions and sizes are
+// (105), a further font of the Options (111), the About menu string (101) and the program icon (128). Positions and sizes are
 // dialog units.
 #include "afxres.h"
 #include "glyphgrid_version.h"
@@ -131,8 +131,27 @@ constexpr DLGITEMTEMPLATE kOptionsItems[] = {
     {CtlClass::ComboBox, "", IDC_FIELD, 65, 177, 95, 40, kDropList},
     {CtlClass::Static, "Ra&nge:", IDC_STATIC, 163, 179, 27, 8, kChild | SS_LEFT | WS_GROUP},
     {CtlClass::Edit, "", IDC_DISTANCERANGE, 192, 177, 31, 14, kOptionEdit},
-    {CtlClass::Button, "OK", 1 /* IDOK */, 117, 200, 50, 14, kOkButton},
-    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 173, 200, 50, 14, kCancelButton},
+    // Fonts after the main dialog's, each with characters of its own.
+    {CtlClass::Static, "Fu&rther fonts:", IDC_STATIC, 7, 199, 50, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::ComboBox, "", IDC_MOREFONTS, 60, 197, 163, 60, kDropList},
+    {CtlClass::Button, "Add f&ont...", IDC_ADDFONT, 60, 215, 52, 14, kCancelButton},
+    {CtlClass::Button, "Ed&it...", IDC_EDITFONT, 116, 215, 52, 14, kCancelButton},
+    {CtlClass::Button, "Re&move", IDC_REMOVEFONT, 171, 215, 52, 14, kCancelButton},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 117, 238, 50, 14, kOkButton},
+    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 173, 238, 50, 14, kCancelButton},
+};
+
+constexpr DLGITEMTEMPLATE kMoreFontItems[] = {
+    {CtlClass::Static, "Font &file:", IDC_STATIC, 7, 9, 40, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_MOREFILE, 50, 7, 120, 14, kOptionEdit},
+    {CtlClass::Button, "&Browse...", IDC_MOREBROWSE, 175, 7, 48, 14, kCancelButton},
+    {CtlClass::Static, "", IDC_MOREFACE, 50, 24, 173, 8, kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Static, "&Characters:", IDC_STATIC, 7, 39, 40, 8, kChild | SS_LEFT | WS_GROUP},
+    {CtlClass::Edit, "", IDC_MORECHARS, 50, 37, 173, 14, kOptionEdit},
+    {CtlClass::Static, "Codes and ranges, FROM=>TO to store a glyph under another code",
+     IDC_STATIC, 50, 54, 173, 16, kChild | SS_LEFT | SS_NOPREFIX},
+    {CtlClass::Button, "OK", 1 /* IDOK */, 117, 75, 50, 14, kOkButton},
+    {CtlClass::Button, "Cancel", 2 /* IDCANCEL */, 173, 75, 50, 14, kCancelButton},
 };
 
 // In the order of the choices the program reads.
@@ -224,8 +243,10 @@ constexpr DLGTEMPLATE kDialogs[] = {
     {IDD_GLYPHGRID_DIALOG,
      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME | DS_SETFONT,
      0, 0, 317, 246, "Glyphgrid converter", 8, "MS Sans Serif", kConverterItems, kConverterInit},
-    {IDD_OPTIONS, kModalBox | DS_CENTER, 0, 0, 230, 221, "Options", 8, "MS Sans Serif",
+    {IDD_OPTIONS, kModalBox | DS_CENTER, 0, 0, 230, 259, "Options", 8, "MS Sans Serif",
      kOptionsItems, kOptionsInit},
+    {IDD_MOREFONT, kModalBox | DS_CENTER, 0, 0, 230, 96, "Further Font", 8, "MS Sans Serif",
+     kMoreFontItems, {}},
     {IDD_PROGRESS, kModalBox | DS_CENTER, 0, 0, 200, 66, "Exporting", 8, "MS Sans Serif",
      kProgressItems, {}},
     {IDD_SHEETVIEW, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, 0, 400, 331,

@@ -189,7 +189,8 @@ Status CGlyphgridDlg::Request(const Rendering& rendering, ExportSettings* settin
   settings->px = m_options.px;
   settings->rendering = rendering;
   settings->source = Source(face);
-  return m_options.Characters(&settings->charset);
+  if (Status s = m_options.Characters(&settings->charset); !s.ok()) return s;
+  return m_options.MoreFonts(&settings->fonts);
 }
 
 void ShowError(const Status& status) {
@@ -540,17 +541,45 @@ void CGlyphgridDlg::RefreshSheet() {
   m_sheetview->Compose(settings, layout);
 }
 
-void CGlyphgridDlg::OnBrowse() {
+std::string AskFontFile(CWnd* parent) {
   CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_NOCHANGEDIR,
                   "Font Files|*.ttf;*.otf;*.ttc;*.otc;*.pfa;*.pfb;*.bdf;*.pcf;*.pcf.gz|"
                   "All Files (*.*)|*.*||",
-                  this);
+                  parent);
   dlg.m_ofn.lpstrTitle = "Font File";
   const std::string folder = KeptFolder(kBrowseFolder);
   dlg.m_ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  if (dlg.DoModal() != IDOK) return;
+  if (dlg.DoModal() != IDOK) return std::string();
   KeepFolder(kBrowseFolder, dlg.GetPathName());
-  ChooseFontFile(dlg.GetPathName());
+  return dlg.GetPathName();
+}
+
+bool AskFontFace(const std::string& path, CWnd* parent, int* index, std::string* name) {
+  const std::vector<std::string> faces = gdi::FontFileFaces(path);
+  if (faces.empty()) {
+    // The reason the font file cannot be used, as the export would give it.
+    CFont font;
+    const Status s = CreateFontFromTexts(path, "Regular", "12", 0, gdi::FontSource{path}, &font);
+    if (s.ok())
+      AfxMessageBox(path + " is not a font file.");
+    else
+      ShowError(s);
+    return false;
+  }
+  int chosen = 0;
+  if (faces.size() > 1) {
+    CFaceDlg dlg(faces, parent);
+    if (dlg.DoModal() != IDOK) return false;
+    chosen = dlg.m_face;
+  }
+  *index = chosen;
+  *name = faces.size() > 1 ? faces[static_cast<size_t>(chosen)] : std::string();
+  return true;
+}
+
+void CGlyphgridDlg::OnBrowse() {
+  const std::string path = AskFontFile(this);
+  if (!path.empty()) ChooseFontFile(path);
 }
 
 void CGlyphgridDlg::OnDropFiles(HDROP hDropInfo) {
@@ -562,26 +591,12 @@ void CGlyphgridDlg::OnDropFiles(HDROP hDropInfo) {
 }
 
 void CGlyphgridDlg::ChooseFontFile(const std::string& path) {
-  const std::vector<std::string> faces = gdi::FontFileFaces(path);
-  if (faces.empty()) {
-    // The reason the font file cannot be used, as the export would give it.
-    CFont font;
-    const Status s = CreateFontFromTexts(path, "Regular", "12", 0, gdi::FontSource{path}, &font);
-    if (s.ok())
-      AfxMessageBox(path + " is not a font file.");
-    else
-      ShowError(s);
-    return;
-  }
   int index = 0;
-  if (faces.size() > 1) {
-    CFaceDlg dlg(faces, this);
-    if (dlg.DoModal() != IDOK) return;
-    index = dlg.m_face;
-  }
+  std::string name;
+  if (!AskFontFace(path, this, &index, &name)) return;
   m_facefile = path;
   m_faceindex = index;
-  m_facename = faces.size() > 1 ? faces[static_cast<size_t>(index)] : std::string();
+  m_facename = name;
   m_fontlist.SetWindowText(path.c_str());
   // The list shows no family for a file.
   m_fontlist.SetCurSel(-1);

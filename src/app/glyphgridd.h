@@ -48,6 +48,13 @@ class CFaceDlg : public CDialog {
   std::vector<std::string> faces_;
 };
 
+// Asks for a font file, opening in the folder a font was opened from last and keeping the
+// one chosen; empty when declined.
+std::string AskFontFile(CWnd* parent);
+// The face of the font file path to draw: the first, or the one chosen when it is a collection
+// (name then the face's). False when declined, or after saying why the file cannot be used.
+bool AskFontFace(const std::string& path, CWnd* parent, int* index, std::string* name);
+
 // A yes-or-no question that a worker thread puts to the user and waits for; the dialog's
 // thread asks it while it waits for the work.
 class CWorkQuestion {

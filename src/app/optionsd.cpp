@@ -1,10 +1,12 @@
 #include "optionsd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 
 #include "export.h"
+#include "glyphgridd.h"
 #include "intfield.h"
 #include "pack.h"
 
@@ -66,6 +68,11 @@ T AtIndex(const std::pair<T, const char*> (&words)[N], int index) {
   return index >= 0 && static_cast<size_t>(index) < N ? words[index].first : words[0].first;
 }
 
+// The entries of further font i (from 1): its file, "Characters" and "Face".
+std::string FontEntry(size_t i, const char* part = "") {
+  return "furtherFont" + std::to_string(i) + part;
+}
+
 CharSet Parsed(const char* list) {
   CharSet set;
   ParseCharSet(list, &set);
@@ -123,6 +130,18 @@ DialogOptions DialogOptions::Load() {
   o.page_size = AfxGetApp()->GetProfileString(kSection, "largestPage");
   ReadWord("distanceField", kFieldWords, &o.field);
   o.distance_range = AfxGetApp()->GetProfileString(kSection, "distanceRange");
+  // Up to the count kept: a font with no file is none.
+  const UINT count = AfxGetApp()->GetProfileInt(kSection, "furtherFonts", 0);
+  for (size_t i = 1; i <= count && i <= kMaxCharSetSize; ++i) {
+    FurtherFont f;
+    f.file = AfxGetApp()->GetProfileString(kSection, FontEntry(i).c_str());
+    if (f.file.empty()) continue;
+    f.chars = AfxGetApp()->GetProfileString(kSection, FontEntry(i, "Characters").c_str());
+    f.face_index = std::clamp(
+        static_cast<int>(AfxGetApp()->GetProfileInt(kSection, FontEntry(i, "Face").c_str(), 0)), 0,
+        0xFFFF);
+    o.fonts.push_back(std::move(f));
+  }
   return o;
 }
 
@@ -141,6 +160,33 @@ void DialogOptions::Save() const {
   AfxGetApp()->WriteProfileString(kSection, "largestPage", page_size.c_str());
   WriteWord("distanceField", kFieldWords, field);
   AfxGetApp()->WriteProfileString(kSection, "distanceRange", distance_range.c_str());
+  // The entries of fonts removed since go too, so that the file holds only what it means.
+  const size_t kept = AfxGetApp()->GetProfileInt(kSection, "furtherFonts", 0);
+  for (size_t i = fonts.size() + 1; i <= kept && i <= kMaxCharSetSize; ++i)
+    for (const char* part : {"", "Characters", "Face"})
+      AfxGetApp()->WriteProfileString(kSection, FontEntry(i, part).c_str(), nullptr);
+  AfxGetApp()->WriteProfileInt(kSection, "furtherFonts", static_cast<int>(fonts.size()));
+  for (size_t i = 1; i <= fonts.size(); ++i) {
+    const FurtherFont& f = fonts[i - 1];
+    AfxGetApp()->WriteProfileString(kSection, FontEntry(i).c_str(), f.file.c_str());
+    AfxGetApp()->WriteProfileString(kSection, FontEntry(i, "Characters").c_str(), f.chars.c_str());
+    AfxGetApp()->WriteProfileInt(kSection, FontEntry(i, "Face").c_str(), f.face_index);
+  }
+}
+
+Status DialogOptions::MoreFonts(std::vector<MoreFont>* out) const {
+  std::vector<MoreFont> made;
+  for (const FurtherFont& f : fonts) {
+    MoreFont font;
+    font.source.file = f.file;
+    font.source.face_index = f.face_index;
+    if (Status s = ParseCharSet(f.chars, &font.charset, &font.drawn); !s.ok())
+      return Status::Error("The characters of " + std::filesystem::path(f.file).filename().string() +
+                           ": " + s.message());
+    made.push_back(std::move(font));
+  }
+  *out = std::move(made);
+  return Status();
 }
 
 Status DialogOptions::Field(Rendering* rendering) const {
@@ -200,6 +246,9 @@ Status DialogOptions::Characters(CharSet* set) const {
 BEGIN_MESSAGE_MAP(COptionsDlg, CDialog)
 ON_CBN_SELCHANGE(IDC_CHARSET, OnCharsetChange)
 ON_CBN_SELCHANGE(IDC_LAYOUT, OnLayoutChange)
+ON_BN_CLICKED(IDC_ADDFONT, OnAddFont)
+ON_BN_CLICKED(IDC_EDITFONT, OnEditFont)
+ON_BN_CLICKED(IDC_REMOVEFONT, OnRemoveFont)
 END_MESSAGE_MAP()
 
 namespace {
@@ -270,6 +319,7 @@ BOOL COptionsDlg::OnInitDialog() {
   UpdateData(FALSE);
   OnLayoutChange();
   ShowCount();
+  ShowFonts(0);
   return TRUE;
 }
 
@@ -311,6 +361,65 @@ void COptionsDlg::OnCharsetChange() {
   // A text or file declined leaves the choice as it was.
   m_charsetlist.SetCurSel(CharSetItem(edited_));
   ShowCount();
+}
+
+namespace {
+
+// A further font as its list shows it: "fa-solid.otf (face 1): 0xF000-0xF0FF".
+std::string FontItem(const FurtherFont& f) {
+  std::string item = std::filesystem::path(f.file).filename().string();
+  if (f.face_index) item += " (face " + std::to_string(f.face_index) + ")";
+  return item + ": " + f.chars;
+}
+
+}  // namespace
+
+void COptionsDlg::ShowFonts(int selected) {
+  CComboBox list;
+  list.SubclassDlgItem(IDC_MOREFONTS, this);
+  list.ResetContent();
+  for (const FurtherFont& f : edited_.fonts) list.AddString(FontItem(f).c_str());
+  const int count = static_cast<int>(edited_.fonts.size());
+  list.SetCurSel(count ? std::clamp(selected, 0, count - 1) : -1);
+  list.Detach();
+  for (const int id : {IDC_MOREFONTS, IDC_EDITFONT, IDC_REMOVEFONT})
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(count > 0);
+}
+
+namespace {
+
+// The further font the list selects; -1 for none.
+int SelectedFont(CWnd* dlg, size_t count) {
+  CComboBox list;
+  list.SubclassDlgItem(IDC_MOREFONTS, dlg);
+  const int i = list.GetCurSel();
+  list.Detach();
+  return i >= 0 && static_cast<size_t>(i) < count ? i : -1;
+}
+
+}  // namespace
+
+void COptionsDlg::OnAddFont() {
+  CMoreFontDlg dlg(FurtherFont{}, this);
+  if (dlg.DoModal() != IDOK) return;
+  edited_.fonts.push_back(dlg.font());
+  ShowFonts(static_cast<int>(edited_.fonts.size()) - 1);
+}
+
+void COptionsDlg::OnEditFont() {
+  const int i = SelectedFont(this, edited_.fonts.size());
+  if (i < 0) return;
+  CMoreFontDlg dlg(edited_.fonts[static_cast<size_t>(i)], this);
+  if (dlg.DoModal() != IDOK) return;
+  edited_.fonts[static_cast<size_t>(i)] = dlg.font();
+  ShowFonts(i);
+}
+
+void COptionsDlg::OnRemoveFont() {
+  const int i = SelectedFont(this, edited_.fonts.size());
+  if (i < 0) return;
+  edited_.fonts.erase(edited_.fonts.begin() + i);
+  ShowFonts(i);
 }
 
 void COptionsDlg::ShowCount() {
@@ -363,6 +472,66 @@ void COptionsDlg::OnOK() {
   edited_.descriptor = AtIndex(kDescriptorWords, m_descriptor);
   *options_ = edited_;
   options_->Save();
+  EndDialog(IDOK);
+}
+
+// --- A further font ----------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CMoreFontDlg, CDialog)
+ON_BN_CLICKED(IDC_MOREBROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+CMoreFontDlg::CMoreFontDlg(FurtherFont font, CWnd* pParent)
+    : CDialog(IDD, pParent), m_file(font.file), m_chars(font.chars), font_(std::move(font)) {}
+
+void CMoreFontDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_MOREFILE, m_file);
+  DDX_Text(pDX, IDC_MORECHARS, m_chars);
+}
+
+BOOL CMoreFontDlg::OnInitDialog() {
+  UpdateData(FALSE);
+  ShowFace();
+  return TRUE;
+}
+
+void CMoreFontDlg::ShowFace() {
+  std::string text;
+  if (font_.face_index)
+    text = "Face " + std::to_string(font_.face_index) + (face_name_.empty() ? "" : ": " + face_name_);
+  if (CWnd* label = GetDlgItem(IDC_MOREFACE)) label->SetWindowText(text.c_str());
+}
+
+void CMoreFontDlg::OnBrowse() {
+  const std::string path = AskFontFile(this);
+  int index = 0;
+  std::string name;
+  if (path.empty() || !AskFontFace(path, this, &index, &name)) return;
+  UpdateData(TRUE);
+  m_file = path;
+  font_.file = path;
+  font_.face_index = index;
+  face_name_ = name;
+  UpdateData(FALSE);
+  ShowFace();
+}
+
+void CMoreFontDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  const auto refuse = [this](const std::string& message, int id) {
+    AfxMessageBox(message);
+    if (CWnd* field = GetDlgItem(id)) field->SetFocus();
+  };
+  if (m_file.empty()) return refuse("Choose the font file with Browse..., or type its path.", IDC_MOREFILE);
+  // A path typed over the one browsed to is a file of its own, drawn from its first face.
+  int index = m_file == font_.file ? font_.face_index : 0;
+  if (m_file != font_.file && gdi::FontFileFaces(m_file).empty())
+    return refuse(m_file + " is not a font file.", IDC_MOREFILE);
+  CharSet set, drawn;
+  if (Status s = ParseCharSet(m_chars, &set, &drawn); !s.ok())
+    return refuse("Characters: " + s.message(), IDC_MORECHARS);
+  font_ = FurtherFont{m_file, index, m_chars};
   EndDialog(IDOK);
 }
 

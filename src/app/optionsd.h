@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bmfont.h"
 #include "charset.h"
@@ -37,6 +38,16 @@ CharSet BlockCharSet(const UnicodeBlock& block);
 // which engines tint), or always one of the two.
 enum class PngSheet { Auto, Grey, Alpha };
 
+struct MoreFont;
+
+// A font after the main dialog's, with characters of its own.
+struct FurtherFont {
+  std::string file;
+  int face_index = 0;  // the face of a collection
+  std::string chars;   // as the exporter's --chars reads them, FROM=>TO included
+  bool operator==(const FurtherFont&) const = default;
+};
+
 struct DialogOptions {
   CharSetSource charset = CharSetSource::Ascii;
   std::string chars_text;  // the characters of CharSetSource::Text, as typed
@@ -56,12 +67,18 @@ struct DialogOptions {
   // its default); with the packed layout only.
   FieldKind field = FieldKind::None;
   std::string distance_range;
+  // Fonts after the main dialog's, in order: each character comes from the first font given
+  // it that has it.
+  std::vector<FurtherFont> fonts;
 
   // From the user's settings; an entry absent or not understood keeps its default.
   static DialogOptions Load();
   void Save() const;
   // The characters chosen; an error saying why when the text or the file holds none.
   Status Characters(CharSet* set) const;
+  // The further fonts as the export takes them; an error naming the font whose characters
+  // are wrong.
+  Status MoreFonts(std::vector<MoreFont>* fonts) const;
   // The layout the options ask for, the packed one's texts read (and checked for the grid
   // too); an error saying what to write for a text that is wrong.
   Status Layout(LayoutOptions* layout) const;
@@ -106,6 +123,11 @@ class COptionsDlg : public CDialog {
   afx_msg void OnCharsetChange();
   // The packed layout's fields take input only while it is chosen.
   afx_msg void OnLayoutChange();
+  afx_msg void OnAddFont();
+  afx_msg void OnEditFont();
+  afx_msg void OnRemoveFont();
+  // Lists the further fonts, item selected; Edit and Remove take a font only when there is one.
+  void ShowFonts(int selected);
   // Shows how many characters the choice holds and how many of them the face lacks.
   void ShowCount();
 
@@ -115,6 +137,32 @@ class COptionsDlg : public CDialog {
   DialogOptions* options_;
   DialogOptions edited_;  // what OK keeps
   std::function<std::unique_ptr<CFont>()> font_;
+};
+
+// Asks for a further font: its file (Browse... asks which face of a collection) and its
+// characters.
+class CMoreFontDlg : public CDialog {
+ public:
+  enum { IDD = IDD_MOREFONT };
+  CMoreFontDlg(FurtherFont font, CWnd* pParent = nullptr);
+
+  CString m_file;
+  CString m_chars;
+  const FurtherFont& font() const { return font_; }  // what OK took
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+  // Refuses an empty file, one that is no font, and characters the exporter would refuse.
+  void OnOK() override;
+  afx_msg void OnBrowse();
+  void ShowFace();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  FurtherFont font_;
+  std::string face_name_;  // of a collection's face chosen by Browse
 };
 
 // Asks for the characters of a sheet as a line of text.

@@ -12,6 +12,7 @@
 #define IDD_PROJECTFONT 108
 #define IDS_SAVEPROJECT 109
 #define IDS_OPENPROJECT 110
+#define IDD_MOREFONT 111
 #define IDR_MAINFRAME 128
 
 // System-menu command of the About entry; the system keeps the low four bits for itself.
@@ -53,6 +54,16 @@
 #define IDC_DESCRIPTOR_JSON 1036
 #define IDC_FIELD 1037
 #define IDC_DISTANCERANGE 1038
+#define IDC_MOREFONTS 1053
+#define IDC_ADDFONT 1054
+#define IDC_EDITFONT 1055
+#define IDC_REMOVEFONT 1056
+
+// A further font: its file, face and characters.
+#define IDC_MOREFILE 1060
+#define IDC_MOREBROWSE 1061
+#define IDC_MOREFACE 1062
+#define IDC_MORECHARS 1063
 
 // Progress, and the sheet's view.
 #define IDC_PROGRESSTEXT 1040

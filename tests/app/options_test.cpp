@@ -545,6 +545,101 @@ TEST(Options, FromTextAndFromFileTakeTheirCharactersAndADeclinedChoiceKeepsTheLa
   EXPECT_TRUE(seams.fileDialogs[0].open);
 }
 
+std::vector<std::string> FontItems(CWnd& options) {
+  std::vector<std::string> items;
+  QComboBox* box = DropListOf(options, IDC_MOREFONTS);
+  for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
+  return items;
+}
+
+// Further fonts are added in a dialog of their own that refuses what the export would, edited,
+// removed, and kept between runs with nothing left of a font removed.
+TEST(Options, FurtherFontsAreAddedEditedRemovedAndKept) {
+  const QString conf = QSettings(QCoreApplication::applicationName(), QCoreApplication::applicationName()).fileName();
+  QFile::remove(conf);
+  ScratchDir dir;
+  const std::string text = dir / "notes.txt";
+  WriteFile(text, "not a font");
+  const std::string serif = kDejaVu + "DejaVuSerif.ttf";
+  const std::string mono = kDejaVu + "DejaVuSansMono.ttf";
+  Seams seams;
+  const fs::path start = fs::current_path();
+  {
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      InOptions(dlg, [&](CDialog& options) {
+        EXPECT_FALSE(ButtonOf(options, IDC_EDITFONT)->isEnabled());
+        EXPECT_FALSE(ButtonOf(options, IDC_REMOVEFONT)->isEnabled());
+        OnNextDialog(options, [&](CDialog& more) {
+          EXPECT_EQ(more.GetSafeHwnd()->windowTitle().toStdString(), "Further Font");
+          const std::pair<std::string, std::string> refused[] = {
+              {"", "Choose the font file"},
+              {text, text + " is not a font file."},
+              {serif, "Characters: "},  // none given
+          };
+          for (const auto& [file, message] : refused) {
+            seams.boxes.clear();
+            EditOf(more, IDC_MOREFILE)->setText(QString::fromStdString(file));
+            Press(more, Qt::Key_Return);
+            ASSERT_EQ(seams.Messages().size(), 1u) << file;
+            EXPECT_EQ(seams.Messages()[0].rfind(message, 0), 0u) << seams.Messages()[0];
+            EXPECT_TRUE(IsOpen(more));
+          }
+          EditOf(more, IDC_MORECHARS)->setText("0x100-0x17F, 0x41=>0xE000");
+          Press(more, Qt::Key_Return);
+        });
+        Press(options, Qt::Key_O, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FontItems(options).size() == 1; }));
+        // The second by Browse..., then removed.
+        AnswerOpen(seams, mono);
+        OnNextDialog(options, [&](CDialog& more) {
+          Press(more, Qt::Key_B, Qt::AltModifier);
+          ASSERT_TRUE(QTest::qWaitFor([&] { return EditOf(more, IDC_MOREFILE)->text().toStdString() == mono; }));
+          EditOf(more, IDC_MORECHARS)->setText("0x2500-0x257F");
+          Press(more, Qt::Key_Return);
+        });
+        Press(options, Qt::Key_O, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FontItems(options).size() == 2; }));
+        EXPECT_EQ(FontItems(options),
+                  (std::vector<std::string>{"DejaVuSerif.ttf: 0x100-0x17F, 0x41=>0xE000",
+                                            "DejaVuSansMono.ttf: 0x2500-0x257F"}));
+        EXPECT_EQ(DropListOf(options, IDC_MOREFONTS)->currentIndex(), 1);
+        Press(options, Qt::Key_M, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FontItems(options).size() == 1; }));
+        // Edited: the dialog opens with the font's own texts.
+        OnNextDialog(options, [&](CDialog& more) {
+          EXPECT_EQ(EditOf(more, IDC_MOREFILE)->text().toStdString(), serif);
+          EditOf(more, IDC_MORECHARS)->setText("0x100-0x10F");
+          Press(more, Qt::Key_Return);
+        });
+        Press(options, Qt::Key_I, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+          return FontItems(options) == std::vector<std::string>{"DejaVuSerif.ttf: 0x100-0x10F"};
+        }));
+        Press(options, Qt::Key_Return);
+      });
+    });
+  }
+  {
+    CGlyphgridDlg dlg;
+    EXPECT_EQ(dlg.m_options.fonts, (std::vector<FurtherFont>{{serif, 0, "0x100-0x10F"}}));
+    // Two kept, then one: the second's entries are gone from the file.
+    dlg.m_options.fonts.push_back({mono, 0, "0x2500"});
+    dlg.m_options.Save();
+    dlg.m_options.fonts.pop_back();
+    dlg.m_options.Save();
+    EXPECT_EQ(DialogOptions::Load().fonts, dlg.m_options.fonts);
+    QSettings kept(conf, QSettings::IniFormat);
+    for (const QString& key : kept.allKeys()) EXPECT_FALSE(key.contains("furtherFont2")) << key.toStdString();
+    // Characters that a settings file holds wrong stop the export, naming the font.
+    dlg.m_options.fonts[0].chars = "0x100-";
+    std::vector<MoreFont> fonts;
+    const Status s = dlg.m_options.MoreFonts(&fonts);
+    EXPECT_EQ(s.message().rfind("The characters of DejaVuSerif.ttf: ", 0), 0u) << s.message();
+  }
+  fs::current_path(start);
+}
+
 // --- About box -------------------------------------------------------------------------------
 
 TEST(AboutBox, OpensCentredOnTheDialog) {

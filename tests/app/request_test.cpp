@@ -156,6 +156,20 @@ INSTANTIATE_TEST_SUITE_P(
                    3, [](ExportSettings&, ExportOutputs& o) { o.options.alpha = true; }},
         OptionCase{"NoHinting", [](DialogOptions& d) { d.hinting = gdi::Hinting::None; }, 2,
                    [](ExportSettings& s, ExportOutputs&) { s.source.hinting = gdi::Hinting::None; }},
+        // A further font, one of its codes remapped.
+        OptionCase{"FurtherFont",
+                   [](DialogOptions& d) {
+                     d.fonts = {{"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 0,
+                                 "0x100-0x17F,0x41=>0xE000"}};
+                   },
+                   3,
+                   [](ExportSettings& s, ExportOutputs& o) {
+                     o.options.alpha = true;
+                     MoreFont f;
+                     f.source.file = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+                     ASSERT_TRUE(ParseCharSet("0x100-0x17F,0x41=>0xE000", &f.charset, &f.drawn).ok());
+                     s.fonts.push_back(f);
+                   }},
         OptionCase{"HeightInPixels", [](DialogOptions& d) { d.px = 13; }, 2,
                    [](ExportSettings& s, ExportOutputs&) { s.px = 13; }}),
     [](const testing::TestParamInfo<OptionCase>& p) { return p.param.name; });
@@ -359,6 +373,35 @@ TEST(SheetView, ShowsTheSheetTheExporterWritesWithItsRampAndFollowsTheSettings) 
     auto* info = dynamic_cast<QLabel*>(Widget(view, IDC_SHEETINFO));
     EXPECT_EQ(info->text().toStdString(), "Please enter an integer.");
     EXPECT_TRUE(view.image().pixels.empty());
+  });
+}
+
+// The further fonts' glyphs are on the sheet shown, as the export places them.
+TEST(SheetView, ShowsTheFurtherFontsGlyphs) {
+  CGlyphgridDlg dlg;
+  const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  dlg.m_options.fonts = {{serif, 0, "0x100-0x10F,0x41=>0xE000"}};
+  RunModal(dlg, [&] {
+    Show(dlg, DejaVu("6", 1));
+    Press(dlg, Qt::Key_H, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_sheetview && dlg.m_sheetview->IsWindowVisible(); }));
+    CSheetViewDlg& view = *dlg.m_sheetview;
+    ASSERT_TRUE(Settled(view));
+    ExportSettings s = DejaVu("6", 1);
+    MoreFont f;
+    f.source.file = serif;
+    ASSERT_TRUE(ParseCharSet("0x100-0x10F,0x41=>0xE000", &f.charset, &f.drawn).ok());
+    s.fonts.push_back(f);
+    GlyphTable glyphs, alone;
+    SheetImage expected, without;
+    ASSERT_TRUE(ComposeSheetImage(s, LayoutOptions(), &glyphs, &expected).ok());
+    s.fonts.clear();
+    ASSERT_TRUE(ComposeSheetImage(s, LayoutOptions(), &alone, &without).ok());
+    EXPECT_NE(expected.height, without.height);
+    EXPECT_EQ(view.image().height, expected.height);
+    EXPECT_TRUE(view.image().pixels == expected.pixels);
+    auto* info = dynamic_cast<QLabel*>(Widget(view, IDC_SHEETINFO));
+    EXPECT_NE(info->text().toStdString().find("112"), std::string::npos) << info->text().toStdString();
   });
 }
 
