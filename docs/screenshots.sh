@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the pictures in this folder: the dialog as it opens and after a few changes, its
-# Options dialog and sheet view, the sheet view's sample line and inspector, under Xvfb, and
-# two sheets the dialog exported, converted to PNG.
+# Options dialog with a further font, the sheet view, its sample line and inspector, under
+# Xvfb, and two sheets the dialog exported, converted to PNG.
 #   docs/screenshots.sh [BUILD_DIR]      (default: build)
 # Needs xvfb, xdotool, netpbm and python3-pil (all in scripts/setup.sh).
 set -euo pipefail
@@ -87,9 +87,19 @@ export_as sheet-antialiased
 
 # The Options dialog, and the sheet view of these settings, composed while the dialog stays
 # usable.
+# A further font added there: DejaVu Serif's Latin Extended-A, its A stored as U+E000.
 keys alt+o
 sleep 1
+keys alt+o
+sleep 1
+keys alt+f
+type_text /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf
+keys alt+c
+type_text "0x100-0x17F,0x41=>0xE000"
+window_shot "Further Font" "$docs/further-font.png"
+keys Return
 window_shot Options "$docs/options.png"
+# Cancelled: the pictures after it show the defaults.
 keys Escape
 keys alt+h
 sleep 3
@@ -153,6 +163,6 @@ ground.save(sys.argv[2], optimize=True)' "$work/sheet-alpha.png" "$docs/sheet-al
 # A proof of the same face, the line the sheet view sets, from the exporter.
 "$build/src/cli/glyphgrid-export" -f "DejaVu Sans" -s 3 -m antialiased --proof "$docs/proof.png" \
   --proof-text "AVATAR Wave, Ωmega!" "$work/proof-sheet.pcx"
-echo "Wrote $docs/dialog.png, dialog-antialiased.png, options.png, sheet-view.png," \
+echo "Wrote $docs/dialog.png, dialog-antialiased.png, options.png, further-font.png, sheet-view.png," \
   "sheet-sample.png, sheet-pages.png, sheet-monochrome.png, sheet-antialiased.png," \
   "sheet-alpha.png, proof.png"
