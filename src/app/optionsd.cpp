@@ -130,7 +130,7 @@ DialogOptions DialogOptions::Load() {
   o.page_size = AfxGetApp()->GetProfileString(kSection, "largestPage");
   ReadWord("distanceField", kFieldWords, &o.field);
   o.distance_range = AfxGetApp()->GetProfileString(kSection, "distanceRange");
-  // Up to the count kept: a font with no file is none.
+  // Up to the count kept, which no set could need more of: a font with no file is none.
   const UINT count = AfxGetApp()->GetProfileInt(kSection, "furtherFonts", 0);
   for (size_t i = 1; i <= count && i <= kMaxCharSetSize; ++i) {
     FurtherFont f;
@@ -524,10 +524,19 @@ void CMoreFontDlg::OnOK() {
     if (CWnd* field = GetDlgItem(id)) field->SetFocus();
   };
   if (m_file.empty()) return refuse("Choose the font file with Browse..., or type its path.", IDC_MOREFILE);
-  // A path typed over the one browsed to is a file of its own, drawn from its first face.
-  int index = m_file == font_.file ? font_.face_index : 0;
-  if (m_file != font_.file && gdi::FontFileFaces(m_file).empty())
-    return refuse(m_file + " is not a font file.", IDC_MOREFILE);
+  // A path typed is asked about as one browsed to, its face too: a file that cannot be drawn
+  // is refused here with the export's reason.
+  int index = font_.face_index;
+  if (m_file != font_.file) {
+    if (!AskFontFace(m_file, this, &index, &face_name_)) {
+      if (CWnd* field = GetDlgItem(IDC_MOREFILE)) field->SetFocus();
+      return;
+    }
+    // Asked once: characters refused next leave the face chosen.
+    font_.file = m_file;
+    font_.face_index = index;
+    ShowFace();
+  }
   CharSet set, drawn;
   if (Status s = ParseCharSet(m_chars, &set, &drawn); !s.ok())
     return refuse("Characters: " + s.message(), IDC_MORECHARS);

@@ -560,8 +560,10 @@ TEST(Options, FurtherFontsAreAddedEditedRemovedAndKept) {
   ScratchDir dir;
   const std::string text = dir / "notes.txt";
   WriteFile(text, "not a font");
+  const std::string ttc = dir / "pair.ttc";
+  WriteFile(ttc, testing_fonts::Collection({ReadFile(kDejaVu + "DejaVuSans.ttf"),
+                                            ReadFile(kDejaVu + "DejaVuSerif.ttf")}));
   const std::string serif = kDejaVu + "DejaVuSerif.ttf";
-  const std::string mono = kDejaVu + "DejaVuSansMono.ttf";
   Seams seams;
   const fs::path start = fs::current_path();
   {
@@ -574,7 +576,7 @@ TEST(Options, FurtherFontsAreAddedEditedRemovedAndKept) {
           EXPECT_EQ(more.GetSafeHwnd()->windowTitle().toStdString(), "Further Font");
           const std::pair<std::string, std::string> refused[] = {
               {"", "Choose the font file"},
-              {text, text + " is not a font file."},
+              {text, "notes.txt"},
               {serif, "Characters: "},  // none given
           };
           for (const auto& [file, message] : refused) {
@@ -582,7 +584,7 @@ TEST(Options, FurtherFontsAreAddedEditedRemovedAndKept) {
             EditOf(more, IDC_MOREFILE)->setText(QString::fromStdString(file));
             Press(more, Qt::Key_Return);
             ASSERT_EQ(seams.Messages().size(), 1u) << file;
-            EXPECT_EQ(seams.Messages()[0].rfind(message, 0), 0u) << seams.Messages()[0];
+            EXPECT_NE(seams.Messages()[0].find(message), std::string::npos) << seams.Messages()[0];
             EXPECT_TRUE(IsOpen(more));
           }
           EditOf(more, IDC_MORECHARS)->setText("0x100-0x17F, 0x41=>0xE000");
@@ -590,11 +592,17 @@ TEST(Options, FurtherFontsAreAddedEditedRemovedAndKept) {
         });
         Press(options, Qt::Key_O, Qt::AltModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return FontItems(options).size() == 1; }));
-        // The second by Browse..., then removed.
-        AnswerOpen(seams, mono);
+        // The second by Browse..., a collection's second face.
+        AnswerOpen(seams, ttc);
         OnNextDialog(options, [&](CDialog& more) {
+          OnNextDialog(more, [&](CDialog& faces) {
+            dynamic_cast<QComboBox*>(Widget(faces, IDC_FACES))->setCurrentIndex(1);
+            Press(faces, Qt::Key_Return);
+          });
           Press(more, Qt::Key_B, Qt::AltModifier);
-          ASSERT_TRUE(QTest::qWaitFor([&] { return EditOf(more, IDC_MOREFILE)->text().toStdString() == mono; }));
+          ASSERT_TRUE(QTest::qWaitFor([&] { return EditOf(more, IDC_MOREFILE)->text().toStdString() == ttc; }));
+          EXPECT_EQ(dynamic_cast<QLabel*>(Widget(more, IDC_MOREFACE))->text().toStdString(),
+                    "Face 1: DejaVu Serif Book");
           EditOf(more, IDC_MORECHARS)->setText("0x2500-0x257F");
           Press(more, Qt::Key_Return);
         });
@@ -602,19 +610,21 @@ TEST(Options, FurtherFontsAreAddedEditedRemovedAndKept) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return FontItems(options).size() == 2; }));
         EXPECT_EQ(FontItems(options),
                   (std::vector<std::string>{"DejaVuSerif.ttf: 0x100-0x17F, 0x41=>0xE000",
-                                            "DejaVuSansMono.ttf: 0x2500-0x257F"}));
+                                            "pair.ttc (face 1): 0x2500-0x257F"}));
         EXPECT_EQ(DropListOf(options, IDC_MOREFONTS)->currentIndex(), 1);
+        // The first removed; the second edited keeps its face.
+        DropListOf(options, IDC_MOREFONTS)->setCurrentIndex(0);
         Press(options, Qt::Key_M, Qt::AltModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return FontItems(options).size() == 1; }));
-        // Edited: the dialog opens with the font's own texts.
         OnNextDialog(options, [&](CDialog& more) {
-          EXPECT_EQ(EditOf(more, IDC_MOREFILE)->text().toStdString(), serif);
-          EditOf(more, IDC_MORECHARS)->setText("0x100-0x10F");
+          EXPECT_EQ(EditOf(more, IDC_MOREFILE)->text().toStdString(), ttc);
+          EXPECT_EQ(EditOf(more, IDC_MORECHARS)->text().toStdString(), "0x2500-0x257F");
+          EditOf(more, IDC_MORECHARS)->setText("0x2500-0x250F");
           Press(more, Qt::Key_Return);
         });
         Press(options, Qt::Key_I, Qt::AltModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] {
-          return FontItems(options) == std::vector<std::string>{"DejaVuSerif.ttf: 0x100-0x10F"};
+          return FontItems(options) == std::vector<std::string>{"pair.ttc (face 1): 0x2500-0x250F"};
         }));
         Press(options, Qt::Key_Return);
       });
@@ -622,9 +632,14 @@ TEST(Options, FurtherFontsAreAddedEditedRemovedAndKept) {
   }
   {
     CGlyphgridDlg dlg;
-    EXPECT_EQ(dlg.m_options.fonts, (std::vector<FurtherFont>{{serif, 0, "0x100-0x10F"}}));
+    EXPECT_EQ(dlg.m_options.fonts, (std::vector<FurtherFont>{{ttc, 1, "0x2500-0x250F"}}));
+    std::vector<MoreFont> fonts;
+    ASSERT_TRUE(dlg.m_options.MoreFonts(&fonts).ok());
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].source.face_index, 1);
+    EXPECT_EQ(fonts[0].charset.size(), 16u);
     // Two kept, then one: the second's entries are gone from the file.
-    dlg.m_options.fonts.push_back({mono, 0, "0x2500"});
+    dlg.m_options.fonts.push_back({serif, 0, "0x2500"});
     dlg.m_options.Save();
     dlg.m_options.fonts.pop_back();
     dlg.m_options.Save();
@@ -633,9 +648,8 @@ TEST(Options, FurtherFontsAreAddedEditedRemovedAndKept) {
     for (const QString& key : kept.allKeys()) EXPECT_FALSE(key.contains("furtherFont2")) << key.toStdString();
     // Characters that a settings file holds wrong stop the export, naming the font.
     dlg.m_options.fonts[0].chars = "0x100-";
-    std::vector<MoreFont> fonts;
     const Status s = dlg.m_options.MoreFonts(&fonts);
-    EXPECT_EQ(s.message().rfind("The characters of DejaVuSerif.ttf: ", 0), 0u) << s.message();
+    EXPECT_EQ(s.message().rfind("The characters of pair.ttc: ", 0), 0u) << s.message();
   }
   fs::current_path(start);
 }
