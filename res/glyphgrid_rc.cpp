@@ -1,8 +1,8 @@
 // The resource script of the dialog program as data: the About box (100), the converter
 // dialog (102) with the initial items of its style and size lists, the Options dialog (103)
 // with its lists, the choice of a collection's face (104), characters typed for a sheet
-// (105), a further font of the Options (111), the About menu string (101) and the program icon (128). Positions and sizes are
-// dialog units.
+// (105), a further font of the Options (111), the About menu string (101) and the program
+// icon (128). Positions and sizes are dialog units.
 #include "afxres.h"
 #include "glyphgrid_version.h"
 #include "resource.h"

@@ -113,6 +113,12 @@ void CGlyphgridDlg::AppendProjectEntries(CMenu* menu) {
 }
 
 void CGlyphgridDlg::OnSaveProject() {
+  // A project's font table names one font: saved without the further fonts, the project
+  // would export other files than the dialog does.
+  if (!m_options.fonts.empty())
+    return ShowError(Status::Error(
+        "A project holds one font a table, and the Options add further fonts: remove them "
+        "there to save the dialog's settings as a project."));
   CString face, style, size, min, max;
   m_fontlist.GetWindowText(face);
   m_stylelist.GetWindowText(style);

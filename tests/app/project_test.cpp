@@ -176,6 +176,23 @@ TEST(DialogProject, ATextAFontFileAHeightInPixelsAndAFieldComeBackAsThemselves) 
   });
 }
 
+// A project names one font a table: with further fonts in the Options, nothing is asked for
+// and nothing written, where a project without them would export other files.
+TEST(DialogProject, FurtherFontsAreRefusedRatherThanLeftOut) {
+  ScratchDir dir;
+  Seams seams;
+  Answer(seams, dir / "merged.toml");
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    dlg.m_options.fonts = {{"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 0, "0x100"}};
+    dlg.SendMessage(WM_SYSCOMMAND, IDM_SAVEPROJECT, 0);
+  });
+  ASSERT_EQ(seams.Messages().size(), 1u);
+  EXPECT_NE(seams.Messages()[0].find("further fonts"), std::string::npos) << seams.Messages()[0];
+  EXPECT_TRUE(seams.fileDialogs.empty());
+  EXPECT_FALSE(fs::exists(dir / "merged.toml"));
+}
+
 TEST(DialogProject, SeveralFontsOpenWithAChoiceAndARefusedProjectChangesNothing) {
   ScratchDir dir;
   const std::string project = dir / "fonts.toml";
