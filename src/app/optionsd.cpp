@@ -372,6 +372,15 @@ std::string FontItem(const FurtherFont& f) {
   return item + ": " + f.chars;
 }
 
+// The further font the list selects; -1 for none.
+int SelectedFont(CWnd* dlg, size_t count) {
+  CComboBox list;
+  list.SubclassDlgItem(IDC_MOREFONTS, dlg);
+  const int i = list.GetCurSel();
+  list.Detach();
+  return i >= 0 && static_cast<size_t>(i) < count ? i : -1;
+}
+
 }  // namespace
 
 void COptionsDlg::ShowFonts(int selected) {
@@ -385,19 +394,6 @@ void COptionsDlg::ShowFonts(int selected) {
   for (const int id : {IDC_MOREFONTS, IDC_EDITFONT, IDC_REMOVEFONT})
     if (CWnd* control = GetDlgItem(id)) control->EnableWindow(count > 0);
 }
-
-namespace {
-
-// The further font the list selects; -1 for none.
-int SelectedFont(CWnd* dlg, size_t count) {
-  CComboBox list;
-  list.SubclassDlgItem(IDC_MOREFONTS, dlg);
-  const int i = list.GetCurSel();
-  list.Detach();
-  return i >= 0 && static_cast<size_t>(i) < count ? i : -1;
-}
-
-}  // namespace
 
 void COptionsDlg::OnAddFont() {
   CMoreFontDlg dlg(FurtherFont{}, this);
