@@ -198,23 +198,26 @@ const OptionRow kLeadingRows[] = {
        r->settings.px = *px;
        return Status();
      }},
-    {"mode", 'm', true, "  -m, --mode MODE        monochrome (default) or antialiased\n",
+    {"mode", 'm', true,
+     "  -m, --mode MODE        monochrome (default), antialiased (8 x 8 blocks counted) or\n"
+     "                         grey (FreeType's own 256-level antialiasing at the size)\n",
      [](const OptionRow&, const char* value, Request* r) {
        std::optional<int16_t> mode;
-       if (!Choose<int16_t>(value, {{"monochrome", 0}, {"antialiased", 1}}, &mode))
+       if (!Choose<int16_t>(value, {{"monochrome", 0}, {"antialiased", 1}, {"grey", 2}}, &mode))
          return Status::Error(std::string("unknown mode ") + Quoted(value) +
-                              ": use monochrome or antialiased.");
-       r->settings.rendering.antialias = *mode;
+                              ": use monochrome, antialiased or grey.");
+       r->settings.rendering.antialias = *mode == 1 ? 1 : 0;
+       r->settings.rendering.grey = *mode == 2;
        return Status();
      }},
     {"min-color", 0, true,
-     "      --min-color N      antialiased ramp start, 1 to 254 (default 1)\n",
+     "      --min-color N      antialiased and grey ramp start, 1 to 254 (default 1)\n",
      [](const OptionRow&, const char* value, Request* r) {
        r->mincolor = value;
        return Status();
      }},
     {"max-color", 0, true,
-     "      --max-color N      antialiased ramp end, 1 to 254 (default 254)\n",
+     "      --max-color N      antialiased and grey ramp end, 1 to 254 (default 254)\n",
      [](const OptionRow&, const char* value, Request* r) {
        r->maxcolor = value;
        return Status();

@@ -76,7 +76,8 @@ TEST(ExporterTest, UsageAndValueErrorsExitTwoWithOneClearLine) {
       // Both wrong: only the maximum is reported, as in the dialog.
       {"--min-color abc --max-color 300 x.pcx",
        "glyphgrid-export: --max-color: Please enter an integer between 1 and 254."},
-      {"-m grey x.pcx", "glyphgrid-export: unknown mode \"grey\": use monochrome or antialiased."},
+      {"-m gray x.pcx",
+       "glyphgrid-export: unknown mode \"gray\": use monochrome, antialiased or grey."},
       {"-s 410 -m antialiased x.pcx",
        "glyphgrid-export: --size: The size is too large for Antialiased output: use a size "
        "from -409 to 409."},
@@ -187,7 +188,7 @@ TEST(ExporterTest, EchoedValuesStayOnTheMessagesOneLine) {
       {"--c-header x.h --symbol \"$(printf 'a\\tb')\" x.pcx", 2,
        "--symbol: \"a\\tb\" is not a C identifier; use letters, digits and _, not a digit first."},
       {"-m \"$(printf 'grey\\033[2J')\" x.pcx", 2,
-       "unknown mode \"grey\\x1B[2J\": use monochrome or antialiased."},
+       "unknown mode \"grey\\x1B[2J\": use monochrome, antialiased or grey."},
       {"\"--$(printf 'bo\\ngus')\" x.pcx", 2, "unknown option --bo\\ngus."},
       {"--layout \"$(printf 'grid\\nx')\" x.pcx", 2, "unknown layout \"grid\\nx\": use grid or packed."},
       {"--layout packed --padding \"$(printf '1\\r2')\" x.png", 2,

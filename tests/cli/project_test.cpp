@@ -43,7 +43,7 @@ TEST(ProjectFile, RefusedWithFileLineAndKey) {
       {"a key that names no option", FontTable("a", "font-fil = \"x.ttf\""),
        "5: font-fil: no option of the exporter is called so."},
       {"a value the option does not take", FontTable("a", "mode = \"bold\""),
-       "5: mode: unknown mode \"bold\": use monochrome or antialiased."},
+       "5: mode: unknown mode \"bold\": use monochrome, antialiased or grey."},
       {"a value the option refuses, not named twice", FontTable("a", "px = \"big\""),
        "5: px: \"big\" is no height: use a whole number of pixels"},
       {"a value of another kind", FontTable("a", "px = 12.5"),

@@ -88,6 +88,9 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
     if (rendering.field != FieldKind::None)
       chars[i].GetField(fonts[thread], c, rendering.distance_range / 2,
                         rendering.field == FieldKind::Msdf);
+    else if (rendering.grey)
+      chars[i].GetCoverage(fonts[thread], c, c > 32, rendering.whole_ink,
+                           chars.keeps_ink() ? &chars.Ink(i) : nullptr);
     else if (rendering.whole_ink)
       chars[i].GetInk(fonts[thread], c, antialias);
     else if (chars.keeps_ink())

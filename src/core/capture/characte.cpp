@@ -91,7 +91,8 @@ void CCharacter::Empty() {
   origin_x = origin_y = 0;
   std::free(counts);
   counts = nullptr;
-  field.reset();
+  plane.reset();
+  coverage = false;
   channels.reset();
 }
 
@@ -331,6 +332,80 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
   if (!(antialias ? PlaceBlocks(d) : PlaceRows(d))) failure = Failure::NoMemory;
 }
 
+void CCharacter::GetCoverage(CFont* font, char32_t c, bool trim, bool whole_ink,
+                             CCharacter* ink) {
+  for (CCharacter* to : {this, ink})
+    if (to) {
+      to->Empty();
+      to->failure = Failure::None;
+      to->reason = nullptr;
+    }
+  CDC cdc;
+  cdc.CreateCompatibleDC(nullptr);
+  CFont* oldfont = cdc.SelectObject(font);
+  int32_t width = 0, height = 0;
+  const bool fits = whole_ink || MeasureBitmap(&cdc, c, 0, &width, &height);
+  gdi::CharCoverage g;
+  const BOOL drawn = fits && cdc.GetCharCoverage(c, &g);
+  cdc.SelectObject(oldfont);
+  auto fail = [&](Failure why, const char* text) {
+    for (CCharacter* to : {this, ink})
+      if (to) to->Fail(why, text);
+  };
+  if (!fits || g.width > 0x7FFF || g.height > 0x7FFF) return fail(Failure::TooWide, nullptr);
+  if (!drawn && font && font->IsValid())
+    return fail(g.failure ? Failure::NotDrawn : Failure::NoMemory, g.failure);
+  // The plane of a w x h record whose rows [ink_top, ink_bottom) take the rendering's rows
+  // from its column x and row y on; false without memory.
+  auto place = [&g](CCharacter* to, int32_t pw, int32_t ph, int32_t x, int32_t y) {
+    to->plane.reset(new (std::nothrow) uint8_t[static_cast<size_t>(pw) * ph]());
+    if (!to->plane) {
+      to->failure = Failure::NoMemory;
+      return;
+    }
+    to->coverage = true;
+    to->w = pw;
+    to->h = ph;
+    const int32_t x0 = std::max(0, -x), x1 = std::min(pw, g.width - x);
+    to->ink_top = std::max(0, -y);
+    to->ink_bottom = std::min(ph, g.height - y);
+    if (x0 >= x1 || to->ink_top >= to->ink_bottom) {
+      to->ink_top = to->ink_bottom = 0;
+      return;
+    }
+    for (int32_t r = to->ink_top; r < to->ink_bottom; ++r)
+      std::memcpy(to->plane.get() + static_cast<size_t>(r) * pw + x0,
+                  g.values + static_cast<size_t>(r + y) * g.stride + x + x0,
+                  static_cast<size_t>(x1 - x0));
+  };
+  if ((whole_ink || ink) && g.values) {
+    CCharacter* to = ink ? ink : this;
+    place(to, g.width, g.height, 0, 0);
+    to->ink_top = 0;
+    to->ink_bottom = to->plane ? g.height : 0;
+    to->origin_x = g.x;
+    to->origin_y = g.y;
+  }
+  if (whole_ink || width == 0 || height == 0) return;
+  // The cell as Get captures it: trimmed to the rightmost covered column left of the bitmap's
+  // last, plus 2, or 1 without any.
+  int32_t trimmed = width;
+  if (trim) {
+    int32_t k = -1;
+    if (g.values)
+      for (int32_t r = std::max(0, g.y); r < std::min(height, g.y + g.height); ++r) {
+        const uint8_t* row = g.values + static_cast<size_t>(r - g.y) * g.stride;
+        for (int32_t x = std::min(width - 1, g.x + g.width) - 1; x > k && x >= g.x; --x)
+          if (x >= 0 && row[x - g.x]) {
+            k = x;
+            break;
+          }
+      }
+    trimmed = k >= 0 ? k + 2 : 1;
+  }
+  place(this, trimmed, height, -g.x, -g.y);
+}
+
 bool CCharacter::PlaceRows(const Drawing& d) {
   // Only the inked rows are written; the blank ones are left as the memory came, or as the
   // last capture left them, cleared. The space keeps its rows whole.
@@ -427,7 +502,8 @@ void CCharacter::Swap(CCharacter& other) {
   std::swap(dirty_begin, other.dirty_begin);
   std::swap(dirty_end, other.dirty_end);
   std::swap(counts, other.counts);
-  std::swap(field, other.field);
+  std::swap(plane, other.plane);
+  std::swap(coverage, other.coverage);
 }
 
 bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits) {

@@ -39,9 +39,17 @@ class CCharacter : public CObject {
   // the border included. A character without ink leaves an empty record. With msdf the
   // multi-channel field (CDC::GetCharMsdf), its channels' median as the field.
   void GetField(CFont* font, char32_t c, int spread, bool msdf = false);
+  // Replaces the record by code point c's coverage by FreeType's antialiasing
+  // (CDC::GetCharCoverage), 0 to 255 a pixel: with whole_ink the rasteriser's box placed as
+  // GetInk places the ink, else as Get's cell (trimmed on the right when trim is set); from
+  // the same rendering the whole ink into *ink too, when given.
+  void GetCoverage(CFont* font, char32_t c, bool trim, bool whole_ink, CCharacter* ink = nullptr);
   // Whether the record holds a field, and its row y (GetW() values, 128 on the outline).
-  bool HasField() const { return field != nullptr; }
-  const uint8_t* GetFieldRow(int32_t y) const { return field.get() + static_cast<size_t>(y) * w; }
+  bool HasField() const { return plane != nullptr && !coverage; }
+  const uint8_t* GetFieldRow(int32_t y) const { return PlaneRow(y); }
+  // Whether the record holds coverage (GetCoverage), and its row y (GetW() values).
+  bool HasCoverage() const { return plane != nullptr && coverage; }
+  const uint8_t* GetCoverageRow(int32_t y) const { return PlaneRow(y); }
   // A multi-channel field's row y: GetW() pixels of red, green and blue; null for any other.
   const uint8_t* GetChannelRow(int32_t y) const {
     return channels ? channels.get() + static_cast<size_t>(y) * w * 3 : nullptr;
@@ -127,8 +135,11 @@ class CCharacter : public CObject {
   // GetInkTop() / 8 to the one that holds row GetInkBottom() - 1: each row encoded in runs,
   // behind the offsets of the rows' encodings.
   uint8_t* counts = nullptr;
-  // The distance field of GetField, GetW() x GetH() values; null for any other capture.
-  std::unique_ptr<uint8_t[]> field;
+  // The distance field of GetField (a multi-channel one's median) or the coverage of
+  // GetCoverage, GetW() x GetH() values; null for any other capture.
+  std::unique_ptr<uint8_t[]> plane;
+  bool coverage = false;  // plane holds coverage, not a field
+  const uint8_t* PlaneRow(int32_t y) const { return plane.get() + static_cast<size_t>(y) * w; }
   std::unique_ptr<uint8_t[]> channels;  // a multi-channel field's, 3 x GetW() x GetH()
 };
 

@@ -25,17 +25,17 @@ void CCharacter::GetField(CFont* font, char32_t c, int spread, bool msdf) {
   }
   if (!f.values) return;
   const size_t count = static_cast<size_t>(f.width) * f.height;
-  field.reset(new (std::nothrow) uint8_t[count]);
+  plane.reset(new (std::nothrow) uint8_t[count]);
   if (msdf) channels.reset(new (std::nothrow) uint8_t[3 * count]);
-  if (!field || (msdf && !channels)) {
-    field.reset();
+  if (!plane || (msdf && !channels)) {
+    plane.reset();
     channels.reset();
     failure = Failure::NoMemory;
     return;
   }
   for (int y = 0; y < f.height; ++y) {
     const uint8_t* in = f.values + static_cast<size_t>(y) * f.stride;
-    uint8_t* out = field.get() + static_cast<size_t>(y) * f.width;
+    uint8_t* out = plane.get() + static_cast<size_t>(y) * f.width;
     if (!msdf) {
       std::memcpy(out, in, static_cast<size_t>(f.width));
       continue;

@@ -1,6 +1,7 @@
 #include "fontmetrics.h"
 
-FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning, CFont* target) {
+FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning, CFont* target,
+                        int32_t scale) {
   FontMetrics m;
   LOGFONT lf{};
   if (!font || !font->GetLogFont(&lf)) return m;
@@ -19,7 +20,7 @@ FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning, CFon
   }
   if (target && target->IsValid()) {
     m.advances = target->SmoothAdvances(set.data(), set.size());
-    for (int32_t& a : m.advances) a *= 8;
+    for (int32_t& a : m.advances) a *= scale;
   } else {
     m.advances.reserve(set.size());
     for (const char32_t c : set) m.advances.push_back(dc.GetTextExtent(&c, 1).cx);

@@ -25,8 +25,9 @@ struct FontMetrics {
 };
 
 // Measures font for the characters of set; kerning only when with_kerning. target, when given,
-// is the font at the sheet's size of an Antialiased capture drawn eight times larger: the
-// advances are then its own as FreeType gives them for a grey rendering, in capture pixels
-// (eight times them), rather than the larger font's divided by eight.
+// is the font at the sheet's size: the advances are then its own as FreeType gives them for a
+// grey rendering, in capture pixels (scale times them: the font itself at 1 for coverage, the
+// target of an Antialiased capture drawn eight times larger at 8), rather than the larger
+// font's divided by eight.
 FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning,
-                        CFont* target = nullptr);
+                        CFont* target = nullptr, int32_t scale = 8);

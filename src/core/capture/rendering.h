@@ -26,6 +26,12 @@ struct Rendering {
   // which is the border the field has around the ink.
   FieldKind field = FieldKind::None;
   int distance_range = 4;
+  // Each glyph as FreeType's own antialiasing covers it at the font's size (antialias 0: a
+  // capture pixel a sheet pixel), 256 levels (CCharacter::GetCoverage).
+  bool grey = false;
+
+  // Whether the sheet's pixels carry levels of ink rather than ink or none.
+  bool smooth() const { return antialias || grey; }
 
   // Capture pixels a sheet pixel spans, across and down.
   int scale() const { return antialias ? 8 : 1; }

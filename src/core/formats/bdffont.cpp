@@ -38,7 +38,7 @@ std::string Quoted(const std::string& text) {
 Status WriteBdfFont(const GlyphTable& table, const SheetLayout& layout, const FontMetrics& metrics,
                     FILE* f) {
   std::vector<InkedGlyph> glyphs;
-  if (Status s = TrimGlyphs(table, layout, kHalfInk, "BDF font", &glyphs); !s.ok()) return s;
+  if (Status s = TrimGlyphs(table, layout, HalfInk(FullInk(layout)), "BDF font", &glyphs); !s.ok()) return s;
   const int32_t size = layout.line_height, ascent = layout.base, descent = size - ascent;
 
   // The box of every glyph's ink about the pen on the baseline, y up; the advances' mean.

@@ -166,8 +166,8 @@ void AddInfo(Out& out, const SheetLayout& layout, const FontMetrics& metrics,
       .Add("charset", "\"\"")
       .Add("unicode", 1)
       .Add("stretchH", 100)
-      .Add("smooth", layout.antialias ? 1 : 0)
-      .Add("aa", layout.antialias ? 1 : 0)
+      .Add("smooth", layout.smooth() ? 1 : 0)
+      .Add("aa", layout.smooth() ? 1 : 0)
       .Add("padding", PaddingText(InfoPadding(layout), open, close))
       .Add("spacing", open + std::to_string(layout.spacing.horizontal) + "," +
                           std::to_string(layout.spacing.vertical) + close)
@@ -254,11 +254,11 @@ void WriteBinary(const SheetLayout& layout, const FontMetrics& metrics,
   Block info;
   info.U16(static_cast<uint32_t>(layout.size));
   // smooth, unicode, italic, bold from bit 7 down
-  info.U8((layout.antialias ? 0x80 : 0) | 0x40 | (metrics.italic ? 0x20 : 0) |
+  info.U8((layout.smooth() ? 0x80 : 0) | 0x40 | (metrics.italic ? 0x20 : 0) |
           (metrics.bold ? 0x10 : 0));
   info.U8(0);    // charSet, unused with unicode
   info.U16(100);  // stretchH
-  info.U8(layout.antialias ? 1 : 0);
+  info.U8(layout.smooth() ? 1 : 0);
   const PackPadding p = InfoPadding(layout);
   for (const int32_t side : {p.top, p.right, p.bottom, p.left}) info.U8(static_cast<uint32_t>(side));
   info.U8(static_cast<uint32_t>(layout.spacing.horizontal));

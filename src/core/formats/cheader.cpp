@@ -57,7 +57,7 @@ class ValueLines {
 // describes it, and where each starts; false without memory.
 bool PackGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int bits,
                 std::vector<uint8_t>* packed, std::vector<size_t>* offsets) {
-  const int top = (1 << bits) - 1;
+  const int top = (1 << bits) - 1, full = FullInk(layout);
   try {
     std::vector<uint8_t> ink;
     for (size_t i = 0; i < layout.glyphs.size(); ++i) {
@@ -68,7 +68,7 @@ bool PackGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int bits,
       unsigned byte = 0;
       int used = 0;
       for (const uint8_t n : ink) {
-        byte = byte << bits | InkLevel(n, top);
+        byte = byte << bits | InkLevel(n, top, full);
         if ((used += bits) == 8) {
           packed->push_back(static_cast<uint8_t>(byte));
           byte = 0;
@@ -140,7 +140,7 @@ Status WriteCHeader(const GlyphTable& glyphs, const SheetLayout& layout, const s
   std::vector<size_t> offsets;
   if (bits && !PackGlyphs(glyphs, layout, bits, &packed, &offsets)) return Status::Error(no_memory);
   // The sheet's pixels, composed a band at a time, unless the glyphs are packed instead.
-  const auto ramp = SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
+  const auto ramp = SheetColors(glyphs.rendering());
   std::unique_ptr<SheetComposer> composer;
   if (!bits) composer.reset(new (std::nothrow) SheetComposer(glyphs, layout, ramp.data()));
   const auto width = static_cast<size_t>(g.width);

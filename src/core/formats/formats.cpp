@@ -49,7 +49,7 @@ Status WriteBdf(const SheetData& d, FILE* f) { return WriteBdfFont(d.glyphs, d.l
 
 // LVGL's font as the options shape it, for either of its files.
 Status BuildLvgl(const SheetData& d, LvglFont* font) {
-  const int bits = d.options.bits ? d.options.bits : LvglDefaultBits(d.layout.antialias);
+  const int bits = d.options.bits ? d.options.bits : LvglDefaultBits(d.layout.smooth());
   return BuildLvglFont(d.glyphs, d.layout, d.metrics, bits, !d.options.no_compress, font);
 }
 

@@ -38,7 +38,7 @@ std::string Unfit(const GfxGlyph& g) {
 Status WriteGfxFont(const GlyphTable& table, const SheetLayout& layout, const std::string& symbol,
                     FILE* f) {
   std::vector<InkedGlyph> inked;
-  if (Status s = TrimGlyphs(table, layout, kHalfInk, "Adafruit GFX font", &inked); !s.ok()) return s;
+  if (Status s = TrimGlyphs(table, layout, HalfInk(FullInk(layout)), "Adafruit GFX font", &inked); !s.ok()) return s;
   if (inked.empty()) return Refuse("an empty set of characters.");
   if (Status s = RefuseCodesAbove(inked, 0xFFFF, "Adafruit GFX font"); !s.ok()) return s;
   if (layout.line_height > 255)

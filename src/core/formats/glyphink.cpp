@@ -8,7 +8,11 @@ void ReadGlyphInk(const CCharacter& c, int antialias, int32_t width, int32_t hei
              std::vector<uint8_t>* ink) {
   ink->assign(static_cast<size_t>(width) * height, 0);
   if (width == 0) return;
-  if (antialias) {
+  if (c.HasCoverage()) {
+    for (int32_t y = c.GetInkTop(); y < std::min(height, c.GetInkBottom()); ++y)
+      std::copy(c.GetCoverageRow(y), c.GetCoverageRow(y) + width,
+                ink->begin() + static_cast<ptrdiff_t>(y) * width);
+  } else if (antialias) {
     std::vector<uint8_t> scratch(static_cast<size_t>(width));
     for (int32_t y = c.GetInkTop() / 8; y < std::min(height, (c.GetInkBottom() + 7) / 8); ++y) {
       const uint8_t* counts = c.GetBlockCounts(y, width, scratch.data());

@@ -157,14 +157,15 @@ int32_t Rounded(double v) { return static_cast<int32_t>(std::lround(v)); }
 
 }  // namespace
 
-int LvglDefaultBits(int antialias) { return antialias ? 4 : 1; }
+int LvglDefaultBits(bool smooth) { return smooth ? 4 : 1; }
 
 Status BuildLvglFont(const GlyphTable& table, const SheetLayout& layout, const FontMetrics& metrics,
                      int bits, bool compress, LvglFont* font) {
   // Trimmed to the pixels that keep a level above 0 at this depth (half ink at one bit).
-  const int top = (1 << bits) - 1;
+  const int top = (1 << bits) - 1, full = FullInk(layout);
   std::vector<InkedGlyph> inked;
-  if (Status s = TrimGlyphs(table, layout, (kHalfInk + top - 1) / top, kName, &inked); !s.ok())
+  if (Status s = TrimGlyphs(table, layout, (HalfInk(full) + top - 1) / top, kName, &inked);
+      !s.ok())
     return s;
   if (inked.empty()) return Refuse("an empty set of characters.");
   if (inked.size() >= 0xFFFF)
@@ -201,7 +202,7 @@ Status BuildLvglFont(const GlyphTable& table, const SheetLayout& layout, const F
       g.ofs_x = in.x;
       g.ofs_y = layout.base - (in.y + in.height);
       levels.resize(in.ink.size());
-      for (size_t p = 0; p < in.ink.size(); ++p) levels[p] = InkLevel(in.ink[p], top);
+      for (size_t p = 0; p < in.ink.size(); ++p) levels[p] = InkLevel(in.ink[p], top, full);
       PackPlain(levels, bits, &forms[0][i]);
       if (compressible) CompressGlyph(levels.data(), in.width, in.height, bits, true, &forms[1][i]);
       for (int form = 0; form < 2; ++form) form_bytes[form] += forms[form][i].bytes().size();

@@ -66,7 +66,7 @@ struct LvglFont {
 
 // What --lvgl and --lvgl-bin default to: 4 bits a pixel for an antialiased capture, 1 for a
 // monochrome one, which has no greys to keep.
-int LvglDefaultBits(int antialias);
+int LvglDefaultBits(bool smooth);
 
 // The font of the table at bits a pixel (1, 2, 4 or 8), its bitmaps compressed where LVGL can
 // decode them (2 and 4 bits) and compress allows it and they come out smaller.

@@ -22,7 +22,7 @@ Status WritePcxSheet(const GlyphTable& glyphs, const SheetLayout& layout, FILE* 
   // and their glyph rows straight from the captures. One thread does it: helpers encoding
   // bands ahead measured no faster as a whole export. A sheet too large for the memory is
   // refused before its first byte is written.
-  const auto ramp = SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
+  const auto ramp = SheetColors(glyphs.rendering());
   const SheetComposer composer(glyphs, layout, ramp.data());
   const size_t capacity = PcxStream::MaxEncodedRow(g.width) * kBandRows;
   std::unique_ptr<uint8_t[]> encoded(new (std::nothrow) uint8_t[capacity]);

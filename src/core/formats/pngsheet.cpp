@@ -35,8 +35,8 @@ std::string NoMemory() {
 // The alpha of each composed value: Monochrome ink (254) is opaque; in Antialiased the sheet is
 // composed with the ink counts themselves (0 to 64) as its ramp, n of 64 being n x 255 / 64,
 // rounded. Blank (255) is transparent. The alpha sheet's palette index is the composed value.
-// A distance field's value is composed inverted (kFieldInverse), so its alpha is the value
-// again.
+// A distance field's value, and in the alpha sheet coverage, is composed inverted
+// (kFieldInverse), so its alpha is the value again.
 std::array<png_byte, 256> AlphaOf(int antialias, bool field) {
   std::array<png_byte, 256> alpha{};
   if (field)
@@ -59,12 +59,15 @@ struct Packing {
   std::vector<png_byte> alphas;  // the palette's transparency, for the alpha sheet
 };
 
-Packing PackingOf(const uint8_t* ramp, int antialias, bool field, const png_byte* alphas) {
-  // Every value the composer can write: blank, then the ramp's colours or Monochrome's two; a
-  // distance field's may be any.
+Packing PackingOf(const uint8_t* ramp, int antialias, bool field, bool coverage,
+                  const png_byte* alphas) {
+  // Every value the composer can write: blank, then the ramp's colours (coverage's 256) or
+  // Monochrome's two; a distance field's may be any.
   std::vector<uint8_t> values = {kSheetBlank};
   if (field)
     for (int v = 0; v < 256; ++v) values.push_back(static_cast<uint8_t>(v));
+  else if (coverage)
+    values.insert(values.end(), ramp, ramp + 256);
   else if (antialias)
     values.insert(values.end(), ramp, ramp + kFullInk + 1);
   else
@@ -470,16 +473,19 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   if (layout.field == FieldKind::Msdf) return WriteChannelSheet(glyphs, layout, f);
   const SheetGeometry& g = layout.sheet;
   const int antialias = glyphs.rendering().antialias;
-  std::array<uint8_t, 65> ramp =
-      SheetRamp(glyphs.rendering().mincolor, glyphs.rendering().maxcolor);
-  if (alpha)
+  const bool grey = glyphs.rendering().grey;
+  std::array<uint8_t, 256> ramp = SheetColors(glyphs.rendering());
+  // The alpha sheet is composed with the levels themselves, coverage inverted as a field is.
+  if (alpha && grey)
+    for (int v = 0; v < 256; ++v) ramp[v] = static_cast<uint8_t>(kFieldInverse - v);
+  else if (alpha)
     for (int n = 0; n <= 64; ++n) ramp[n] = static_cast<uint8_t>(n);
   const bool field = layout.field != FieldKind::None;
-  const std::array<png_byte, 256> alpha_of = AlphaOf(antialias, field);
+  const std::array<png_byte, 256> alpha_of = AlphaOf(antialias, field || grey);
   const SheetComposer composer(glyphs, layout, ramp.data());
   if (!composer.ok()) return Status::Error(NoMemory());
   const Packing packing =
-      PackingOf(ramp.data(), antialias, field, alpha ? alpha_of.data() : nullptr);
+      PackingOf(ramp.data(), antialias, field, grey, alpha ? alpha_of.data() : nullptr);
   const BandEncoder encoder(composer, g, packing);
 
   const pngwrite::Writer lib(f);

@@ -70,10 +70,11 @@ Status WriteVlwFont(const GlyphTable& table, const SheetLayout& layout, const Fo
     PutWord(f, g.x);
     PutWord(f, 0);
   }
+  const int full = FullInk(layout);
   for (const InkedGlyph& g : glyphs)
-    for (const uint8_t n : g.ink) fputc(InkLevel(n, 255), f);
+    for (const uint8_t n : g.ink) fputc(InkLevel(n, 255, full), f);
   PutName(f, metrics.family);
   PutName(f, PostScriptName(metrics));
-  fputc(layout.antialias ? 1 : 0, f);
+  fputc(layout.smooth() ? 1 : 0, f);
   return Status();
 }

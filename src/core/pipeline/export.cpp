@@ -166,7 +166,12 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
                                              settings.px);
               !s.ok())
             return s;
-        *out = MeasureFont(&fonts[k], codes, kerning, rendering.antialias ? &target : nullptr);
+        // Coverage goes with the advances of the same grey rendering.
+        *out = MeasureFont(&fonts[k], codes, kerning,
+                           rendering.antialias ? &target
+                           : rendering.grey    ? &fonts[k]
+                                               : nullptr,
+                           rendering.antialias ? 8 : 1);
         return Status();
       };
       if (!merged) {
@@ -209,9 +214,9 @@ Status CheckField(const Rendering& rendering, const ExportOutputs& outputs) {
   if (range < kMinDistanceRange || range > kMaxDistanceRange || range % 2)
     return Status::Error("--distance-range: " + std::to_string(range) +
                          " is no range: use an even number of pixels from 4 to 64.");
-  if (rendering.antialias)
+  if (rendering.antialias || rendering.grey)
     return Status::Error(option + " draws the field from the outlines at the size asked: leave out "
-                         "--mode antialiased.");
+                         "--mode " + (rendering.grey ? "grey." : "antialiased."));
   if (outputs.layout.kind != LayoutKind::Packed)
     return Status::Error(option + " needs --layout packed: each field is placed by its own box.");
   if (!outputs.Find("descriptor"))
@@ -410,8 +415,7 @@ Status Prepare(const ExportSettings& settings, const LayoutOptions& options, She
   if (settings.progress) settings.progress->stage = ProgressStage::Placing;
   if (Status s = LayoutSheet(preview->glyphs, preview->metrics, options, &preview->layout); !s.ok())
     return s;
-  preview->ramp = SheetRamp(preview->glyphs.rendering().mincolor,
-                            preview->glyphs.rendering().maxcolor);
+  preview->ramp = SheetColors(preview->glyphs.rendering());
   return Status();
 }
 

@@ -155,7 +155,7 @@ struct SheetPreview {
   GlyphTable glyphs;
   FontMetrics metrics;
   SheetLayout layout;
-  std::array<uint8_t, 65> ramp{};
+  std::array<uint8_t, 256> ramp{};  // SheetColors' of the capture
   CharSet missing;  // the codes the face lacks
 };
 

@@ -29,6 +29,21 @@ std::array<uint8_t, 65> SheetRamp(int16_t mincolor, int16_t maxcolor) {
   return ramp;
 }
 
+uint8_t GreyColor(int v, int16_t mincolor, int16_t maxcolor) {
+  return static_cast<uint8_t>(mincolor + (maxcolor - mincolor) * v / 255);
+}
+
+std::array<uint8_t, 256> SheetColors(const Rendering& rendering) {
+  std::array<uint8_t, 256> colors{};
+  if (rendering.grey) {
+    for (int v = 1; v < 256; ++v) colors[v] = GreyColor(v, rendering.mincolor, rendering.maxcolor);
+  } else {
+    const std::array<uint8_t, 65> ramp = SheetRamp(rendering.mincolor, rendering.maxcolor);
+    std::copy(ramp.begin(), ramp.end(), colors.begin());
+  }
+  return colors;
+}
+
 void GlyphReader::InkRows(int32_t gy, int32_t* r0, int32_t* r1) const {
   *r0 = std::max(gy * scale_, c_->GetInkTop());
   *r1 = std::min(gy * scale_ + scale_, c_->GetInkBottom());
@@ -40,6 +55,9 @@ void GlyphReader::Row(int32_t gy, uint8_t* out) const {
   if (c_->HasField()) {
     const uint8_t* values = c_->GetFieldRow(gy);
     for (int32_t x = 0; x < width_; ++x) out[x] = static_cast<uint8_t>(kFieldInverse - values[x]);
+  } else if (c_->HasCoverage()) {
+    const uint8_t* values = c_->GetCoverageRow(gy);
+    for (int32_t x = 0; x < width_; ++x) out[x] = ramp_[values[x]];
   } else if (r0 >= r1 || width_ == 0) {
     std::memset(out, 0, static_cast<size_t>(width_));
   } else if (scale_ == 1) {

@@ -22,6 +22,13 @@ uint8_t RampColor(int n, int16_t mincolor, int16_t maxcolor);
 // The colour of each ink count of an 8 x 8 block, 0 to 64: 0 for none, then the ramp.
 std::array<uint8_t, 65> SheetRamp(int16_t mincolor, int16_t maxcolor);
 
+// The colour of a sheet pixel whose coverage is v (1 to 255) of 255, on the same range.
+uint8_t GreyColor(int v, int16_t mincolor, int16_t maxcolor);
+
+// What the composer maps each capture's value through, for the rendering's glyphs: the ink
+// counts' ramp (values 0 to 64), or for coverage (Rendering::grey) each level's colour.
+std::array<uint8_t, 256> SheetColors(const Rendering& rendering);
+
 // A distance field's value v is composed as 255 - v, so that the blank around the glyphs (255)
 // reads as far outside and the sheet shows dark glyphs on white like the others; the PNG
 // writer turns it back.
@@ -29,7 +36,7 @@ inline constexpr uint8_t kFieldInverse = 255;
 
 // One glyph read a sheet row at a time: in Monochrome a row of capture pixels, in Antialiased
 // the ink counts of a row of 8 x 8 blocks, as the capture gives them; a distance field's
-// values, inverted. Rows known to be blank are not read.
+// values, inverted; coverage through the ramp. Rows known to be blank are not read.
 class GlyphReader {
  public:
   GlyphReader() = default;
@@ -54,6 +61,8 @@ class GlyphReader {
     if (c_->HasField()) {
       GlyphReader::Row(gy, scratch);
       out.PutBytes(scratch, width_);
+    } else if (c_->HasCoverage()) {
+      out.PutBytes(c_->GetCoverageRow(gy), width_, ramp_);
     } else if (r0 >= r1 || width_ == 0) {
       out.Put(0, width_);
     } else if (scale_ == 1) {
@@ -92,7 +101,8 @@ class GlyphReader {
 // every writer of pixels. Any number of threads may compose rows of one composer at once.
 class SheetComposer {
  public:
-  // glyphs, layout and ramp (65 values) must outlive the composer.
+  // glyphs, layout and ramp (SheetColors' 256 values; for ink counts 65 do) must outlive the
+  // composer.
   SheetComposer(const GlyphTable& glyphs, const SheetLayout& layout, const uint8_t* ramp);
   ~SheetComposer();
   SheetComposer(const SheetComposer&) = delete;

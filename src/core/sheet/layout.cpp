@@ -81,6 +81,7 @@ void PlaceMetrics(const GlyphTable& chars, const FontMetrics& metrics, SheetLayo
   const int antialias = chars.rendering().antialias;
   const int32_t scale = chars.rendering().scale();
   l->antialias = antialias;
+  l->grey = chars.rendering().grey;
   if (chars.rendering().field != FieldKind::None) {
     l->field = chars.rendering().field;
     l->distance_range = chars.rendering().distance_range;

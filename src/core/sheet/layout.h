@@ -84,6 +84,9 @@ struct SheetLayout {
   int32_t size = 0;  // the font's size in pixels: the em asked for, else the line height
   int32_t base = 0;         // the ascent on the sheet
   int antialias = 0;
+  bool grey = false;  // the captures hold coverage (Rendering::grey)
+  // Whether the pixels carry levels of ink (Antialiased, or coverage).
+  bool smooth() const { return antialias || grey; }
   // Whether the glyphs are distance fields (Rendering's), and over how many pixels: their
   // border of half the range around the ink is inside each rectangle and its offsets.
   FieldKind field = FieldKind::None;

@@ -161,6 +161,8 @@ struct Font::Impl {
   }
 
   bool Load(char32_t c);
+  // Loads with flags other than load_flags (a grey rendering's), leaving no glyph cached.
+  bool Load(char32_t c, FT_Int32 flags);
   bool RenderLoaded();
   // The loaded outline drawn one-bit, as FreeType's own renderer would draw it into the glyph
   // slot, into memory from Target; false on failure.
@@ -465,13 +467,14 @@ bool Font::Impl::Fail(FT_Error error) {
   return false;
 }
 
-bool Font::Impl::Load(char32_t c) {
-  if (last_code == c) return true;
+bool Font::Impl::Load(char32_t c) { return last_code == c || Load(c, load_flags); }
+
+bool Font::Impl::Load(char32_t c, FT_Int32 flags) {
   last_code = -1;
   last_rendered = false;
   failure = nullptr;
   glyph_index = FT_Get_Char_Index(face, c);
-  if (const FT_Error error = FT_Load_Glyph(face, glyph_index, load_flags); error != 0)
+  if (const FT_Error error = FT_Load_Glyph(face, glyph_index, flags); error != 0)
     return Fail(error);
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -488,6 +491,8 @@ bool Font::Impl::Load(char32_t c) {
   view = GlyphView{};
   view.advance = static_cast<int>((slot->advance.x + 32) >> 6) * scale +
                  static_cast<int>(synth_bold ? bold_strength >> 6 : 0);
+  // The cache and the slot's glyph are the one-bit rendering's; a grey load leaves neither.
+  if (flags != load_flags) return true;
   if (advances) advances->Put(glyph_index, view.advance);
   last_code = c;
   return true;
@@ -665,6 +670,19 @@ FT_GlyphSlotRec_* Font::LoadForRenderer(char32_t c) {
   impl_->last_code = -1;
   impl_->last_rendered = false;
   return impl_->face->glyph;
+}
+
+FT_GlyphSlotRec_* Font::LoadForGrey(char32_t c) {
+  Impl& f = *impl_;
+  // The light target is the autohinter's own, which hints vertically only.
+  const FT_Int32 target =
+      f.hinting == Hinting::Auto ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_NORMAL;
+  if (!f.Load(c, (f.load_flags & ~FT_LOAD_TARGET_(15)) | target)) return nullptr;
+  return f.face->glyph;
+}
+
+int Font::GreyRenderMode() const {
+  return impl_->hinting == Hinting::Auto ? FT_RENDER_MODE_LIGHT : FT_RENDER_MODE_NORMAL;
 }
 
 int Font::BitmapScale() const { return impl_->scale; }

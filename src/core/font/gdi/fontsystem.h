@@ -84,6 +84,14 @@ class Font {
   // slot for another renderer (the distance fields, fieldrender.cpp), which may change the slot:
   // the next measuring or drawing loads again. Null when it could not be loaded.
   FT_GlyphSlotRec_* LoadForRenderer(char32_t c);
+  // Loads character code c for a grey rendering (the hinting's grey target), the styles
+  // synthesised, and leaves it in the slot as LoadForRenderer does; and the render mode that
+  // goes with that target (an FT_Render_Mode).
+  FT_GlyphSlotRec_* LoadForGrey(char32_t c);
+  int GreyRenderMode() const;
+  // Renders character code c's coverage by FreeType's antialiasing into coverage; false as
+  // RenderField. In greyrender.cpp.
+  bool RenderGrey(char32_t c, CharCoverage* coverage);
   // The whole factor a bitmap-only face's strikes are scaled by, 1 for outlines, and whether a
   // style is synthesised.
   int BitmapScale() const;
@@ -110,6 +118,7 @@ class Font {
   static std::shared_ptr<Font> Wrap(std::unique_ptr<Impl> impl, int ascent, int descent,
                                     std::string path);
   std::unique_ptr<Impl> impl_;
+  std::vector<uint8_t> grey_;  // a bitmap face's strike, or a colour glyph's alpha, as coverage
   int ascent_ = 0;
   int descent_ = 0;
   std::string path_;

@@ -136,6 +136,18 @@ struct CharField {
   int y = 0;
   const char* failure = nullptr;  // as CharBits
 };
+
+// The coverage of one character by FreeType's antialiasing, 0 (none) to 255 (whole) a pixel,
+// in the rasteriser's own box: laid out and placed as CharField.
+struct CharCoverage {
+  const uint8_t* values = nullptr;  // null when the character has no ink
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  int x = 0;
+  int y = 0;
+  const char* failure = nullptr;  // as CharBits
+};
 }  // namespace gdi
 
 namespace gdi {
@@ -297,6 +309,10 @@ class CDC : public CObject {
   // values a pixel (red, green, blue; field->stride in bytes), drawn into pixels from the
   // outline at the size the font loads it. FALSE as GetCharField, and for a bitmap face.
   BOOL GetCharMsdf(char32_t c, int spread, std::vector<uint8_t>* pixels, gdi::CharField* field);
+  // The coverage of c by FreeType's 256-level antialiasing at the font's size, with its hinting
+  // (the light autohinter for Hinting::Auto), the styles synthesised; a bitmap face's strike
+  // as 0 and 255. Valid as GetCharBits' bits, FALSE as GetCharBits.
+  BOOL GetCharCoverage(char32_t c, gdi::CharCoverage* coverage);
   // Whether the selected font has a glyph of its own for code point c; FALSE when it would
   // draw its missing glyph, or has no face.
   BOOL HasGlyph(char32_t c);
