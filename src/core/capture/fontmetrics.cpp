@@ -19,7 +19,7 @@ FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning, CFon
     m.italic = tm.tmItalic != 0;
   }
   if (target && target->IsValid()) {
-    m.advances = target->SmoothAdvances(set.data(), set.size());
+    m.advances = target->SmoothAdvances(set.data(), set.size(), scale == 1);
     for (int32_t& a : m.advances) a *= scale;
   } else {
     m.advances.reserve(set.size());

@@ -26,8 +26,8 @@ struct FontMetrics {
 
 // Measures font for the characters of set; kerning only when with_kerning. target, when given,
 // is the font at the sheet's size: the advances are then its own as FreeType gives them for a
-// grey rendering, in capture pixels (scale times them: the font itself at 1 for coverage, the
-// target of an Antialiased capture drawn eight times larger at 8), rather than the larger
-// font's divided by eight.
+// grey rendering, in capture pixels (scale times them: the font itself at 1 for coverage, with
+// the advances of its own grey load, the target of an Antialiased capture drawn eight times
+// larger at 8), rather than the larger font's divided by eight.
 FontMetrics MeasureFont(CFont* font, const CharSet& set, bool with_kerning,
                         CFont* target = nullptr, int32_t scale = 8);

@@ -654,12 +654,19 @@ int Font::Advance(char32_t c) {
   return impl_->Load(c) ? impl_->view.advance : 0;
 }
 
-int Font::SmoothAdvance(char32_t c) {
+// A grey rendering's load target: the light one is the autohinter's own, which hints
+// vertically only.
+static FT_Int32 GreyTarget(Hinting hinting) {
+  return hinting == Hinting::Auto ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_NORMAL;
+}
+
+int Font::SmoothAdvance(char32_t c, bool grey) {
   Impl& f = *impl_;
   // Loaded without the one-bit target: the slot no longer holds the last character's glyph.
   f.last_code = -1;
   f.last_rendered = false;
-  const FT_Int32 flags = (f.load_flags & ~FT_LOAD_TARGET_(15)) | FT_LOAD_TARGET_NORMAL;
+  const FT_Int32 flags = (f.load_flags & ~FT_LOAD_TARGET_(15)) | (grey ? GreyTarget(f.hinting)
+                                                                        : FT_LOAD_TARGET_NORMAL);
   if (FT_Load_Glyph(f.face, FT_Get_Char_Index(f.face, c), flags) != 0) return 0;
   return static_cast<int>((f.face->glyph->advance.x + 32) >> 6) * f.scale +
          static_cast<int>(f.synth_bold ? f.bold_strength >> 6 : 0);
@@ -674,10 +681,7 @@ FT_GlyphSlotRec_* Font::LoadForRenderer(char32_t c) {
 
 FT_GlyphSlotRec_* Font::LoadForGrey(char32_t c) {
   Impl& f = *impl_;
-  // The light target is the autohinter's own, which hints vertically only.
-  const FT_Int32 target =
-      f.hinting == Hinting::Auto ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_NORMAL;
-  if (!f.Load(c, (f.load_flags & ~FT_LOAD_TARGET_(15)) | target)) return nullptr;
+  if (!f.Load(c, (f.load_flags & ~FT_LOAD_TARGET_(15)) | GreyTarget(f.hinting))) return nullptr;
   return f.face->glyph;
 }
 

@@ -57,8 +57,9 @@ class Font {
   // The hinted advance of character code c, in whole pixels.
   int Advance(char32_t c);
   // The hinted advance of character code c as a grey rendering has it, in whole pixels; 0
-  // when its glyph does not load.
-  int SmoothAdvance(char32_t c);
+  // when its glyph does not load. With grey, as RenderGrey loads it (the light target for the
+  // autohinter), else at the normal target.
+  int SmoothAdvance(char32_t c, bool grey = false);
   // Renders character code c. Measuring and then drawing one character loads it once.
   const GlyphView& Render(char32_t c);
   // Whether the face's map has a glyph of its own for code c.

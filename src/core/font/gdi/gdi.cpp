@@ -44,11 +44,11 @@ std::vector<gdi::KerningPair> CFont::KerningPairs(const char32_t* codes, size_t 
   return font_ ? font_->KerningPairs(codes, count) : std::vector<gdi::KerningPair>();
 }
 
-std::vector<int32_t> CFont::SmoothAdvances(const char32_t* codes, size_t count) {
+std::vector<int32_t> CFont::SmoothAdvances(const char32_t* codes, size_t count, bool grey) {
   std::vector<int32_t> advances;
   if (!font_) return advances;
   advances.reserve(count);
-  for (size_t i = 0; i < count; ++i) advances.push_back(font_->SmoothAdvance(codes[i]));
+  for (size_t i = 0; i < count; ++i) advances.push_back(font_->SmoothAdvance(codes[i], grey));
   return advances;
 }
 

@@ -224,7 +224,9 @@ class CFont : public CGdiObject {
   // The hinted advances of the codes, in whole pixels, as FreeType gives them for a grey
   // (antialiased) rendering at the font's size, which may differ by a pixel from the one-bit
   // rendering's that GetTextExtent measures. Empty without a face.
-  std::vector<int32_t> SmoothAdvances(const char32_t* codes, size_t count);
+  // With grey, as CDC::GetCharCoverage loads the glyphs, whose target differs for the
+  // autohinter (its light mode).
+  std::vector<int32_t> SmoothAdvances(const char32_t* codes, size_t count, bool grey = false);
   // The face's underline: its top's height above the base line (negative below it) and its
   // thickness, in 1/64 pixels; false, both left alone, for a face without one (bitmap fonts).
   bool Underline(int32_t* position, int32_t* thickness) const;
