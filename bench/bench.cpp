@@ -397,6 +397,61 @@ void BM_Export(benchmark::State& state, Case c) {
   state.counters["ratio"] = export_ms / floor_ms;
 }
 
+// -m grey's capture beside FreeType alone loading and rendering the same 95 glyphs with its
+// antialiasing at the same em, each kept until all are drawn; both on one thread, paired in
+// each iteration as BM_Export pairs the export with its floor. Its ratio is the capture's
+// cost over the rasteriser's (target 1.3).
+constexpr double kGreyRatioTarget = 1.3;
+const int kGreySizes[] = {16, 36, 72, 200};
+
+void BM_GreyCapture(benchmark::State& state, int px) {
+  const Face& f = kFaces[0];
+  CFont font;
+  if (Status s = CreateFontFromTexts(f.face, f.style, "", 0, gdi::FontSource{}, &font, -px);
+      !s.ok())
+    return state.SkipWithError(s.message().c_str());
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, font.FilePath(), 0, &face) != 0 ||
+      FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(px)) != 0)
+    return state.SkipWithError("FreeType could not open the face");
+  Rendering rendering;
+  rendering.grey = true;
+  rendering.whole_ink = true;
+  GlyphTable chars(DefaultCharSet());
+  double floor_ms = 0, capture_ms = 0;
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    FT_Glyph glyphs[kCharCount] = {};
+    for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
+      FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(c)), FT_LOAD_TARGET_NORMAL);
+      FT_Glyph& g = glyphs[c - kFirstChar];
+      if (FT_Get_Glyph(face->glyph, &g) == 0 &&
+          FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0)
+        benchmark::DoNotOptimize(reinterpret_cast<FT_BitmapGlyph>(g)->bitmap.buffer);
+    }
+    for (FT_Glyph g : glyphs)
+      if (g) FT_Done_Glyph(g);
+    const auto t1 = Clock::now();
+    if (Status s = CaptureCharacters(&font, rendering, &chars, 1); !s.ok())
+      return state.SkipWithError(s.message().c_str());
+    const auto t2 = Clock::now();
+    floor_ms += ms(t0, t1);
+    capture_ms += ms(t1, t2);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = floor_ms / n;
+  state.counters["capture_ms"] = capture_ms / n;
+  state.counters["ratio"] = capture_ms / floor_ms;
+  state.counters["target"] = kGreyRatioTarget;
+}
+
 // A window context: the preview's drawing reaches it as one image of the whole text.
 class PreviewDC : public CDC {
  public:
@@ -671,6 +726,11 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("export/" + c.Name()).c_str(), BM_Export, c)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(2.0);
+  for (const int px : kGreySizes)
+    benchmark::RegisterBenchmark(("grey-capture/" + std::to_string(px) + "px").c_str(),
+                                 BM_GreyCapture, px)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
   for (const Face& f : kFaces)
     benchmark::RegisterBenchmark((std::string("preview/") + f.label).c_str(), BM_Preview, &f)
         ->Unit(benchmark::kMillisecond);
