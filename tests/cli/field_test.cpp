@@ -334,6 +334,7 @@ TEST(FieldOptions, RefusedWithTheirFix) {
       {font + "--sdf --descriptor d.fnt x.png", "--sdf needs --layout packed"},
       {font + "--sdf --layout packed x.png", "--layout packed needs --descriptor"},
       {packed + "--sdf -m antialiased x.png", "leave out --mode antialiased"},
+      {packed + "--sdf -m grey x.png", "leave out --mode grey."},
       {packed + "--sdf --descriptor-format binary x.png", "the binary descriptor has no place"},
       {packed + "--sdf --bdf x.bdf x.png", "--bdf cannot hold a distance field"},
       {packed + "--sdf --distance-range 5 x.png", "an even number of pixels from 4 to 64"},
