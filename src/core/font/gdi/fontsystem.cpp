@@ -286,6 +286,13 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
     *why = "its glyph data is missing";
     return nullptr;
   }
+  // A face of colour bitmaps alone (CBDT, sbix: Noto Color Emoji's) has no strike near most
+  // sizes and nothing one bit or one level a pixel would show; it is refused rather than drawn
+  // blank or at its strike's size.
+  if (!FT_IS_SCALABLE(face) && FT_HAS_COLOR(face)) {
+    *why = "its glyphs are colour bitmaps, which no mode draws";
+    return nullptr;
+  }
   impl->bitmap_only = !FT_IS_SCALABLE(face);
   const bool sized = impl->bitmap_only
                          ? SizeBitmap(face, height, ascent, descent, &impl->scale)
