@@ -22,6 +22,11 @@ CASES = [
       "packed", "--padding", "1,1,1,1"], "fjord jay/ff Wolf AV"),
     (["--font-file", LIBERATION + "/LiberationSerif-Italic.ttf", "--px", "40", "-m",
       "antialiased", "--layout", "packed", "--padding", "2", "--spacing", "1"], "fly Java/"),
+    # FreeType's own coverage, whose pages the cli tests hold to its renderings pixel for pixel.
+    (["-f", "DejaVu Sans", "--px", "-16", "-m", "grey", "--layout", "packed"],
+     "AVAWAY Tofu, jolly 7/4"),
+    (["-f", "DejaVu Sans", "--px", "-72", "-m", "grey", "--layout", "packed", "--spacing", "1"],
+     "Wolf gym"),
     # Several pages, each drawn from its own file, the last smaller than the others ("r").
     (["-f", "DejaVu Sans", "-y", "Bold", "--px", "26", "--layout", "packed", "--texture", "64",
       "--spacing", "2,1"], "Kerning: AVA To Wy"),
