@@ -41,6 +41,7 @@ constexpr std::pair<DescriptorFormat, const char*> kDescriptorWords[] = {
     {DescriptorFormat::Binary, "binary"}, {DescriptorFormat::Json, "json"}};
 constexpr std::pair<FieldKind, const char*> kFieldWords[] = {
     {FieldKind::None, "none"}, {FieldKind::Sdf, "sdf"}, {FieldKind::Msdf, "msdf"}};
+constexpr std::pair<bool, const char*> kLevelWords[] = {{false, "blocks"}, {true, "grey"}};
 
 template <class T, size_t N>
 void ReadWord(const char* entry, const std::pair<T, const char*> (&words)[N], T* value) {
@@ -129,6 +130,7 @@ DialogOptions DialogOptions::Load() {
   o.spacing = AfxGetApp()->GetProfileString(kSection, "spacing");
   o.page_size = AfxGetApp()->GetProfileString(kSection, "largestPage");
   ReadWord("distanceField", kFieldWords, &o.field);
+  ReadWord("antialiasedLevels", kLevelWords, &o.grey);
   o.distance_range = AfxGetApp()->GetProfileString(kSection, "distanceRange");
   // Up to the count kept, which no set could need more of: a font with no file is none.
   const UINT count = AfxGetApp()->GetProfileInt(kSection, "furtherFonts", 0);
@@ -159,6 +161,7 @@ void DialogOptions::Save() const {
   AfxGetApp()->WriteProfileString(kSection, "spacing", spacing.c_str());
   AfxGetApp()->WriteProfileString(kSection, "largestPage", page_size.c_str());
   WriteWord("distanceField", kFieldWords, field);
+  WriteWord("antialiasedLevels", kLevelWords, grey);
   AfxGetApp()->WriteProfileString(kSection, "distanceRange", distance_range.c_str());
   // The entries of fonts removed since go too, so that the file holds only what it means.
   const size_t kept = AfxGetApp()->GetProfileInt(kSection, "furtherFonts", 0);
@@ -207,6 +210,9 @@ Status DialogOptions::Field(Rendering* rendering) const {
       r.distance_range = range;
     }
     r.antialias = 0;
+  } else if (grey && r.antialias) {
+    r.antialias = 0;
+    r.grey = true;
   }
   *rendering = r;
   return Status();
@@ -285,6 +291,7 @@ COptionsDlg::COptionsDlg(DialogOptions* options, std::function<std::unique_ptr<C
   m_pngsheet = static_cast<int16_t>(IndexOf(kPngWords, options->png_sheet));
   m_descriptor = static_cast<int16_t>(IndexOf(kDescriptorWords, options->descriptor));
   m_field = IndexOf(kFieldWords, options->field);
+  m_levels = IndexOf(kLevelWords, options->grey);
   m_distancerange = options->distance_range;
 }
 
@@ -301,6 +308,7 @@ void COptionsDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Text(pDX, IDC_SPACING, m_spacing);
   DDX_Text(pDX, IDC_PAGESIZE, m_pagesize);
   DDX_CBIndex(pDX, IDC_FIELD, m_field);
+  DDX_CBIndex(pDX, IDC_LEVELS, m_levels);
   DDX_Text(pDX, IDC_DISTANCERANGE, m_distancerange);
 }
 
@@ -464,6 +472,7 @@ void COptionsDlg::OnOK() {
   edited_.px = px;
   ChooseCharSetItem(m_charset, &edited_);
   edited_.hinting = AtIndex(kHintingWords, m_hinting);
+  edited_.grey = AtIndex(kLevelWords, m_levels);
   edited_.png_sheet = AtIndex(kPngWords, m_pngsheet);
   edited_.descriptor = AtIndex(kDescriptorWords, m_descriptor);
   *options_ = edited_;

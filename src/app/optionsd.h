@@ -70,6 +70,9 @@ struct DialogOptions {
   // Fonts after the main dialog's, in order: each character comes from the first font given
   // it that has it.
   std::vector<FurtherFont> fonts;
+  // How the Antialiased mode draws: 8 x 8 blocks counted (65 levels), or FreeType's own
+  // antialiasing at the size (256 levels, -m grey).
+  bool grey = false;
 
   // From the user's settings; an entry absent or not understood keeps its default.
   static DialogOptions Load();
@@ -83,7 +86,8 @@ struct DialogOptions {
   // too); an error saying what to write for a text that is wrong.
   Status Layout(LayoutOptions* layout) const;
   // The distance field the options ask for, in rendering (the mode set aside, as a field has
-  // none); an error saying what to change for a range that is wrong or a field on the grid.
+  // none), else an Antialiased rendering drawn by FreeType's levels where they are chosen; an
+  // error saying what to change for a range that is wrong or a field on the grid.
   Status Field(Rendering* rendering) const;
   // Whether an alpha sheet is written for a PNG, a BMFont descriptor beside it or not.
   bool AlphaSheet(bool with_descriptor) const {
@@ -113,6 +117,7 @@ class COptionsDlg : public CDialog {
   int16_t m_pngsheet;
   int16_t m_descriptor;
   int m_field;
+  int m_levels;
   CString m_distancerange;
 
  protected:

@@ -714,4 +714,36 @@ TEST(OptionsDialog, TakesADistanceFieldWithThePackedLayoutOnly) {
   }
 }
 
+// The Levels box draws Antialiased with FreeType's own 256 levels (-m grey) and leaves
+// Monochrome and a distance field as they are; the choice is kept for the next run.
+TEST(OptionsDialog, LevelsChooseFreeTypesAntialiasing) {
+  DialogOptions().Save();
+  {
+    Seams seams;
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      InOptions(dlg, [&](CDialog& options) {
+        DropListOf(options, IDC_LEVELS)->setCurrentIndex(1);
+        Press(options, Qt::Key_Return);
+      });
+    });
+    EXPECT_TRUE(dlg.m_options.grey);
+  }
+  DialogOptions options = DialogOptions::Load();
+  ASSERT_TRUE(options.grey);
+  const struct {
+    int antialias;
+    FieldKind field;
+    bool grey;
+  } cases[] = {{1, FieldKind::None, true}, {0, FieldKind::None, false}, {1, FieldKind::Sdf, false}};
+  for (const auto& c : cases) {
+    options.field = c.field;
+    options.layout = LayoutKind::Packed;
+    Rendering rendering{c.antialias};
+    ASSERT_TRUE(options.Field(&rendering).ok());
+    EXPECT_EQ(rendering.grey, c.grey) << c.antialias;
+    EXPECT_EQ(rendering.antialias, 0) << c.antialias;
+  }
+}
+
 }  // namespace
