@@ -674,6 +674,16 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
     std::printf("Preview redraw, %s at size %d (plain scale): %s ms%s\n", f.label, kPreviewSize,
                 Cell(r.ms, name, 0).c_str(), slow ? " (target < 20 ms)" : "");
   }
+  for (const int px : kGreySizes) {
+    const std::string name = "grey-capture/" + std::to_string(px) + "px";
+    if (!r.counters.count(name)) continue;
+    const std::map<std::string, double>& c = r.counters.at(name);
+    const bool slow = c.at("ratio") > kGreyRatioTarget;
+    if (slow) ++over;
+    std::printf("-m grey capture at %3d px: %.3f ms, FreeType alone %.3f ms, ratio %.2f%s\n", px,
+                c.at("capture_ms"), c.at("floor_ms"), c.at("ratio"),
+                slow ? " (target <= 1.3)" : "");
+  }
   for (const auto& [name, message] : r.errors)
     std::printf("%s: skipped: %s\n", name.c_str(), message.c_str());
   std::printf("%s\n", over ? "Some cases miss their targets (marked)." : "Every case within target.");
