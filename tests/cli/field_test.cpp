@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "exporter_run.h"
@@ -222,6 +223,29 @@ TEST(MultiChannelField, OfCubicOutlinesLiesOnTheOutline) {
     }
     EXPECT_LE(f.all.mean_displacement(), 0.25) << scale << "x";
     EXPECT_EQ(f.gross, "") << scale << "x: fields far from the outline";
+  }
+}
+
+// A font merged from two files keeps each glyph's channels: the second font's icons are on
+// the page as their own outlines, beside the first font's letters.
+TEST(MultiChannelField, OfEachMergedFontIsOnThePage) {
+  const std::string icons = "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf";
+  ScratchDir dir;
+  const Descriptor d = Export(dir, kDejaVuSans, "--font-file " + Quote(icons) +
+                                                    " --chars 0xF000-0xF00F --msdf",
+                              "65-80");
+  const Channels page = ReadChannels(dir / "font.png");
+  ASSERT_GT(page.width(), 0);
+  for (const auto& [font, first, last] :
+       {std::tuple{kDejaVuSans, U'A', U'P'}, std::tuple{icons, U'\uF000', U'\uF00F'}}) {
+    const Face face(font, kCell);
+    ASSERT_TRUE(face.ok()) << font;
+    Descriptor part = d;
+    std::erase_if(part.chars, [&](const auto& c) { return c.first < first || c.first > last; });
+    ASSERT_EQ(part.chars.size(), static_cast<size_t>(last - first + 1)) << font;
+    const Figures f = Measure(part, page, face, 2, 128, 4);
+    EXPECT_GE(f.all.iou(), 0.95) << font;
+    EXPECT_EQ(f.gross, "") << font << ": fields far from the outline";
   }
 }
 

@@ -504,6 +504,7 @@ void CCharacter::Swap(CCharacter& other) {
   std::swap(counts, other.counts);
   std::swap(plane, other.plane);
   std::swap(coverage, other.coverage);
+  std::swap(channels, other.channels);
 }
 
 bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits) {
