@@ -139,8 +139,11 @@ void CGlyphgridDlg::OnSaveProject() {
   else
     keys.emplace_back("size", size);
   // A distance field has no mode: the dialog sets the mode aside for it, the exporter refuses one.
+  // The Antialiased mode drawn by FreeType's own levels is the exporter's grey.
   if (m_options.field == FieldKind::None)
-    keys.emplace_back("mode", IsDlgButtonChecked(IDC_ANTIALIASED) ? "antialiased" : "monochrome");
+    keys.emplace_back("mode", !IsDlgButtonChecked(IDC_ANTIALIASED) ? "monochrome"
+                              : m_options.grey                     ? "grey"
+                                                                   : "antialiased");
   keys.emplace_back("min-color", min);
   keys.emplace_back("max-color", max);
   const DialogOptions& o = m_options;
@@ -161,7 +164,8 @@ void CGlyphgridDlg::OnSaveProject() {
   for (const auto& [key, text] : {std::pair{"padding", &o.padding}, {"spacing", &o.spacing},
                                   {"texture", &o.page_size}})
     if (!text->empty()) keys.emplace_back(key, *text);
-  if (o.field == FieldKind::Sdf) keys.emplace_back("sdf", "true");
+  if (o.field != FieldKind::None)
+    keys.emplace_back(o.field == FieldKind::Msdf ? "msdf" : "sdf", "true");
   if (!o.distance_range.empty()) keys.emplace_back("distance-range", o.distance_range);
 
   CFileDialog dlg(FALSE, "toml", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProjectFilter,
@@ -237,6 +241,7 @@ void CGlyphgridDlg::OnOpenProject() {
   o.spacing = word("spacing");
   o.page_size = word("texture");
   o.field = r.settings.rendering.field;
+  o.grey = r.settings.rendering.grey;
   o.distance_range = word("distance-range");
   m_options = o;
   m_options.Save();
@@ -247,7 +252,7 @@ void CGlyphgridDlg::OnOpenProject() {
   m_faceindex = file ? r.settings.source.face_index : 0;
   m_style = r.settings.style;
   m_size = r.settings.size;
-  m_outputmode = static_cast<int16_t>(r.settings.rendering.antialias ? 1 : 0);
+  m_outputmode = static_cast<int16_t>(r.settings.rendering.smooth() ? 1 : 0);
   m_mincolor = mincolor;
   m_maxcolor = maxcolor;
   UpdateData(FALSE);

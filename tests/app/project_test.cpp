@@ -130,50 +130,86 @@ TEST(DialogProject, SavedStateIsAProjectTheExporterReadsAndOpensBackWhole) {
 }
 
 TEST(DialogProject, ATextAFontFileAHeightInPixelsAndAFieldComeBackAsThemselves) {
-  ScratchDir dir;
-  const std::string project = dir / "own.toml";
-  Seams seams;
-  {
-    CGlyphgridDlg dlg;
-    RunModal(dlg, [&] {
-      dlg.m_facefile = kDejaVuBold;
-      dlg.m_fontlist.SetWindowText(kDejaVuBold.c_str());
-      dlg.m_options.charset = CharSetSource::Text;
-      dlg.m_options.chars_text = "zyx Ω€";
-      dlg.m_options.block = "Arrows";  // not chosen: the text is
-      dlg.m_options.px = -18;
-      dlg.m_options.layout = LayoutKind::Packed;
-      dlg.m_options.field = FieldKind::Sdf;
-      dlg.m_options.distance_range = "8";
-      // The field sets the mode aside, so the project has none.
-      ButtonOf(dlg, IDC_ANTIALIASED)->click();
+  for (const auto& [field, key] : {std::pair{FieldKind::Sdf, "sdf"}, {FieldKind::Msdf, "msdf"}}) {
+    ScratchDir dir;
+    const std::string project = dir / "own.toml";
+    Seams seams;
+    {
+      CGlyphgridDlg dlg;
+      RunModal(dlg, [&] {
+        dlg.m_facefile = kDejaVuBold;
+        dlg.m_fontlist.SetWindowText(kDejaVuBold.c_str());
+        dlg.m_options.charset = CharSetSource::Text;
+        dlg.m_options.chars_text = "zyx Ω€";
+        dlg.m_options.block = "Arrows";  // not chosen: the text is
+        dlg.m_options.px = -18;
+        dlg.m_options.layout = LayoutKind::Packed;
+        dlg.m_options.field = field;
+        dlg.m_options.distance_range = "8";
+        // The field sets the mode aside, so the project has none.
+        ButtonOf(dlg, IDC_ANTIALIASED)->click();
+        Answer(seams, project);
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_SAVEPROJECT, 0);
+      });
+    }
+    const std::string text = ReadFile(project);
+    EXPECT_EQ(text, "[[font]]\nname = 'own'\nfont-file = '" + kDejaVuBold +
+                        "'\nstyle = 'Regular'\npx = -18\nmin-color = 1\nmax-color = 254\n"
+                        "chars = '122,121,120,32,937,8364'\nhinting = 'native'\n"
+                        "layout = 'packed'\n" +
+                        key + " = true\ndistance-range = 8\n");
+    const ProjectFont exported = AsExported(dir, text);
+    EXPECT_EQ(exported.request.settings.source.file, kDejaVuBold);
+    EXPECT_EQ(exported.request.settings.rendering.field, field) << key;
+    CGlyphgridDlg fresh;
+    RunModal(fresh, [&] {
       Answer(seams, project);
-      dlg.SendMessage(WM_SYSCOMMAND, IDM_SAVEPROJECT, 0);
+      fresh.SendMessage(WM_SYSCOMMAND, IDM_OPENPROJECT, 0);
+      EXPECT_EQ(seams.Messages(), std::vector<std::string>{});
+      EXPECT_EQ(Text(fresh, IDC_FONTLIST), kDejaVuBold);
+      EXPECT_EQ(fresh.m_facefile, kDejaVuBold);
+      EXPECT_EQ(fresh.m_options.charset, CharSetSource::Text);
+      EXPECT_EQ(fresh.m_options.chars_text, "zyx Ω€");
+      EXPECT_EQ(fresh.m_options.px, -18);
+      EXPECT_EQ(fresh.m_options.field, field) << key;
+      EXPECT_EQ(fresh.m_options.distance_range, "8");
+      EXPECT_FALSE(ButtonOf(fresh, IDC_ANTIALIASED)->isChecked());
     });
   }
-  const std::string text = ReadFile(project);
-  EXPECT_EQ(text,
-            "[[font]]\nname = 'own'\nfont-file = '" + kDejaVuBold +
-                "'\nstyle = 'Regular'\npx = -18\nmin-color = 1\nmax-color = 254\n"
-                "chars = '122,121,120,32,937,8364'\nhinting = 'native'\nlayout = 'packed'\n"
-                "sdf = true\ndistance-range = 8\n");
-  const ProjectFont exported = AsExported(dir, text);
-  EXPECT_EQ(exported.request.settings.source.file, kDejaVuBold);
-  EXPECT_EQ(exported.request.settings.rendering.field, FieldKind::Sdf);
-  CGlyphgridDlg fresh;
-  RunModal(fresh, [&] {
-    Answer(seams, project);
-    fresh.SendMessage(WM_SYSCOMMAND, IDM_OPENPROJECT, 0);
-    EXPECT_EQ(seams.Messages(), std::vector<std::string>{});
-    EXPECT_EQ(Text(fresh, IDC_FONTLIST), kDejaVuBold);
-    EXPECT_EQ(fresh.m_facefile, kDejaVuBold);
-    EXPECT_EQ(fresh.m_options.charset, CharSetSource::Text);
-    EXPECT_EQ(fresh.m_options.chars_text, "zyx Ω€");
-    EXPECT_EQ(fresh.m_options.px, -18);
-    EXPECT_EQ(fresh.m_options.field, FieldKind::Sdf);
-    EXPECT_EQ(fresh.m_options.distance_range, "8");
-    EXPECT_FALSE(ButtonOf(fresh, IDC_ANTIALIASED)->isChecked());
-  });
+}
+
+// The Antialiased mode drawn by FreeType's own levels is saved as the exporter's grey and
+// opens back as that mode with those levels; the blocks stay antialiased.
+TEST(DialogProject, TheAntialiasedLevelsComeBackAsThemselves) {
+  for (const auto& [grey, mode] : {std::pair{true, "grey"}, {false, "antialiased"}}) {
+    ScratchDir dir;
+    const std::string project = dir / "levels.toml";
+    Seams seams;
+    {
+      CGlyphgridDlg dlg;
+      RunModal(dlg, [&] {
+        dlg.m_fontlist.SetWindowText("DejaVu Sans");
+        ButtonOf(dlg, IDC_ANTIALIASED)->click();
+        dlg.m_options.grey = grey;
+        Answer(seams, project);
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_SAVEPROJECT, 0);
+      });
+    }
+    const std::string text = ReadFile(project);
+    EXPECT_NE(text.find(std::string("\nmode = '") + mode + "'\n"), std::string::npos) << text;
+    const Rendering exported = AsExported(dir, text).request.settings.rendering;
+    EXPECT_EQ(exported.grey, grey) << mode;
+    EXPECT_EQ(exported.antialias, grey ? 0 : 1) << mode;
+    CGlyphgridDlg fresh;
+    RunModal(fresh, [&] {
+      Answer(seams, project);
+      fresh.SendMessage(WM_SYSCOMMAND, IDM_OPENPROJECT, 0);
+      EXPECT_EQ(seams.Messages(), std::vector<std::string>{});
+      EXPECT_TRUE(ButtonOf(fresh, IDC_ANTIALIASED)->isChecked()) << mode;
+      EXPECT_EQ(fresh.m_options.grey, grey) << mode;
+      EXPECT_EQ(DialogOptions::Load().grey, grey) << mode;
+    });
+  }
 }
 
 // A project names one font a table: with further fonts in the Options, nothing is asked for

@@ -366,6 +366,7 @@ TEST(FieldOptions, RefusedWithTheirFix) {
       {packed + "--distance-range 8 x.png", "--distance-range needs --sdf or --msdf."},
       {packed + "--msdf --sdf x.png", "use either --sdf or --msdf"},
       {packed + "--msdf --no-alpha x.png", "leave out --no-alpha"},
+      {packed + "--msdf -m grey x.png", "--msdf draws the field from the outlines"},
       {packed + "--msdf --bdf x.bdf x.png", "without --msdf"},
       {font + "--msdf --descriptor d.fnt x.png", "--msdf needs --layout packed"},
   };
