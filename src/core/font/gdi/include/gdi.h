@@ -124,10 +124,9 @@ struct CharBits {
   const char* failure = nullptr;
 };
 
-// The signed distance field of one character, 8 bits a pixel, rows top first: 128 on the
-// outline, higher inside, 128 / spread a pixel away from it, clamped to 0 and 255; its top-left
-// pixel at (x, y) from the character cell's top-left, as CharBits.
-struct CharField {
+// One character as 8 bits a pixel, rows top first, its top-left pixel at (x, y) from the
+// character cell's top-left, as CharBits.
+struct CharPlane {
   const uint8_t* values = nullptr;  // null when the character has no ink
   int width = 0;
   int height = 0;
@@ -137,17 +136,13 @@ struct CharField {
   const char* failure = nullptr;  // as CharBits
 };
 
+// The signed distance field of one character: 128 on the outline, higher inside, 128 / spread
+// a pixel away from it, clamped to 0 and 255.
+using CharField = CharPlane;
+
 // The coverage of one character by FreeType's antialiasing, 0 (none) to 255 (whole) a pixel,
-// in the rasteriser's own box: laid out and placed as CharField.
-struct CharCoverage {
-  const uint8_t* values = nullptr;  // null when the character has no ink
-  int width = 0;
-  int height = 0;
-  int stride = 0;
-  int x = 0;
-  int y = 0;
-  const char* failure = nullptr;  // as CharBits
-};
+// in the rasteriser's own box.
+using CharCoverage = CharPlane;
 }  // namespace gdi
 
 namespace gdi {
