@@ -96,6 +96,12 @@ void CCharacter::Empty() {
   channels.reset();
 }
 
+void CCharacter::Restart() {
+  Empty();
+  failure = Failure::None;
+  reason = nullptr;
+}
+
 bool CCharacter::Claim(size_t size, size_t keep_begin, size_t keep_end) {
   if (size == 0) {
     Destroy();
@@ -277,14 +283,8 @@ void CCharacter::Fail(Failure why, const char* text) {
 
 void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink,
                          CCharacter* ink) {
-  Empty();
-  failure = Failure::None;
-  reason = nullptr;
-  if (ink) {
-    ink->Empty();
-    ink->failure = Failure::None;
-    ink->reason = nullptr;
-  }
+  Restart();
+  if (ink) ink->Restart();
 
   // Measure, and draw.
   CDC cdc;
@@ -334,12 +334,8 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
 
 void CCharacter::GetCoverage(CFont* font, char32_t c, bool trim, bool whole_ink,
                              CCharacter* ink) {
-  for (CCharacter* to : {this, ink})
-    if (to) {
-      to->Empty();
-      to->failure = Failure::None;
-      to->reason = nullptr;
-    }
+  Restart();
+  if (ink) ink->Restart();
   CDC cdc;
   cdc.CreateCompatibleDC(nullptr);
   CFont* oldfont = cdc.SelectObject(font);
@@ -508,9 +504,7 @@ void CCharacter::Swap(CCharacter& other) {
 }
 
 bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits) {
-  Empty();
-  failure = Failure::None;
-  reason = nullptr;
+  Restart();
   const int64_t size = static_cast<int64_t>(bytesPerRow) * height;
   if (width < 0 || height < 0 || bytesPerRow < (width + 7) / 8 || size > INT32_MAX) {
     Destroy();

@@ -104,6 +104,8 @@ class CCharacter : public CObject {
   void Destroy();
   // Empties the record but keeps its block for the next capture.
   void Empty();
+  // Empties the record for a new capture, which has not failed yet.
+  void Restart();
   // Makes p a block of size bytes that are 0 outside [keep_begin, keep_end), which the caller
   // then fills: the block of the last capture when it fits closely, with the bytes it had
   // inked cleared, else a new one. False without memory.

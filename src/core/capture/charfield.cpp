@@ -8,9 +8,7 @@
 #include "character.h"
 
 void CCharacter::GetField(CFont* font, char32_t c, int spread, bool msdf) {
-  Empty();
-  failure = Failure::None;
-  reason = nullptr;
+  Restart();
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   CFont* old = dc.SelectObject(font);
