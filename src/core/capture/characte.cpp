@@ -94,6 +94,7 @@ void CCharacter::Empty() {
   plane.reset();
   coverage = false;
   channels.reset();
+  colors.reset();
 }
 
 void CCharacter::Restart() {
@@ -501,6 +502,7 @@ void CCharacter::Swap(CCharacter& other) {
   std::swap(plane, other.plane);
   std::swap(coverage, other.coverage);
   std::swap(channels, other.channels);
+  std::swap(colors, other.colors);
 }
 
 bool CCharacter::Set(int32_t width, int32_t height, int32_t bytesPerRow, const uint8_t* bits) {

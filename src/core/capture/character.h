@@ -54,6 +54,19 @@ class CCharacter : public CObject {
   const uint8_t* GetChannelRow(int32_t y) const {
     return channels ? channels.get() + static_cast<size_t>(y) * w * 3 : nullptr;
   }
+  // Replaces the record by width x height pixels of straight RGBA, 4 bytes a pixel in rows of
+  // 4 x width, its top-left at left, top from the pen at the line's top (as GetInk places the
+  // ink): a colour glyph, or a glyph with its effects. Its alpha is kept as its coverage too,
+  // which every reader of 8 bits (the composer, the formats of coverage alone) takes. False,
+  // and a record failed for memory, when the coverage cannot be had.
+  bool SetColor(int32_t width, int32_t height, int32_t left, int32_t top,
+                std::unique_ptr<uint8_t[]> rgba);
+  // Whether the record holds RGBA pixels (SetColor), and their row y (GetW() pixels of red,
+  // green, blue and alpha).
+  bool HasColor() const { return colors != nullptr; }
+  const uint8_t* GetColorRow(int32_t y) const {
+    return colors.get() + static_cast<size_t>(y) * w * 4;
+  }
   int32_t GetLeft() const { return origin_x; }
   int32_t GetTop() const { return origin_y; }
 
@@ -143,6 +156,7 @@ class CCharacter : public CObject {
   bool coverage = false;  // plane holds coverage, not a field
   const uint8_t* PlaneRow(int32_t y) const { return plane.get() + static_cast<size_t>(y) * w; }
   std::unique_ptr<uint8_t[]> channels;  // a multi-channel field's, 3 x GetW() x GetH()
+  std::unique_ptr<uint8_t[]> colors;    // SetColor's RGBA, 4 x GetW() x GetH()
 };
 
 template <typename Run>

@@ -1,8 +1,9 @@
-// The distance-field capture: a glyph's field as FreeType draws it, kept a byte a pixel, or
-// the multi-channel field with its channels' median beside it.
+// The captures kept as planes: a glyph's distance field as FreeType draws it, a byte a pixel,
+// or the multi-channel field with its channels' median beside it; RGBA with its alpha beside.
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "character.h"
@@ -49,4 +50,26 @@ void CCharacter::GetField(CFont* font, char32_t c, int spread, bool msdf) {
   ink_bottom = h;
   origin_x = f.x;
   origin_y = f.y;
+}
+
+bool CCharacter::SetColor(int32_t width, int32_t height, int32_t left, int32_t top,
+                          std::unique_ptr<uint8_t[]> rgba) {
+  Restart();
+  if (width <= 0 || height <= 0 || !rgba) return true;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  plane.reset(new (std::nothrow) uint8_t[count]);
+  if (!plane) {
+    failure = Failure::NoMemory;
+    return false;
+  }
+  for (size_t k = 0; k < count; ++k) plane[k] = rgba[4 * k + 3];
+  coverage = true;
+  colors = std::move(rgba);
+  w = width;
+  h = height;
+  ink_top = 0;
+  ink_bottom = h;
+  origin_x = left;
+  origin_y = top;
+  return true;
 }

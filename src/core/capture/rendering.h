@@ -8,6 +8,28 @@
 // or in three channels.
 enum class FieldKind { None, Sdf, Msdf };
 
+// A colour as 0xRRGGBBAA, its alpha not premultiplied.
+using Rgba = uint32_t;
+
+// What is drawn around and under each glyph's fill, baked into RGBA pages: an outline stroked
+// around the outline of the glyph, and a shadow of fill and outline, offset and blurred.
+// Lengths are in 1/64 sheet pixels, as FreeType measures.
+struct Effects {
+  int32_t outline = 0;  // the stroke's width out from the glyph's outline; 0 for none
+  Rgba fill = 0xFFFFFFFFu;
+  Rgba outline_color = 0x000000FFu;
+  bool shadow = false;
+  int32_t shadow_dx = 0;  // the shadow's offset from the glyph, right and down
+  int32_t shadow_dy = 0;
+  int32_t shadow_blur = 0;  // the Gaussian's radius; 0 for a hard shadow
+  Rgba shadow_color = 0x000000FFu;
+  // For shaders: the glyph and its outline in channels of their own instead of their colours,
+  // the descriptor's channel fields saying which holds which.
+  bool channels = false;
+
+  bool any() const { return outline > 0 || shadow; }
+};
+
 struct Rendering {
   // 0 Monochrome: one capture pixel a sheet pixel. 1 Antialiased: drawn eight times larger, a
   // sheet pixel for each 8 x 8 block, coloured by its ink count.
@@ -29,6 +51,13 @@ struct Rendering {
   // Each glyph as FreeType's own antialiasing covers it at the font's size (antialias 0: a
   // capture pixel a sheet pixel), 256 levels (CCharacter::GetCoverage).
   bool grey = false;
+  Effects effects{};
+  // Colour glyphs (a colour font's bitmaps or layers) are kept in colour, as RGBA, instead of
+  // as their coverage.
+  bool color = false;
+
+  // Whether the pages are RGBA: the glyphs' own colours, or effects baked in.
+  bool rgba() const { return color || effects.any(); }
 
   // Whether the sheet's pixels carry levels of ink rather than ink or none.
   bool smooth() const { return antialias || grey; }
