@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -452,6 +455,57 @@ TEST_F(SheetTest, PngAtTheSmallestDepthOfItsColours) {
     EXPECT_TRUE(image.pixels ==
                 ExpectedPixels(chars, c.antialias, c.alpha, c.mincolor, c.maxcolor));
   }
+}
+
+// An RGBA page: glyphs that hold their colours are copied as they are, the others drawn in the
+// fill colour with their ink as alpha, blank clear; across bands composed on several threads.
+TEST_F(SheetTest, RgbaPageHoldsColoursAndInkInTheFill) {
+  std::mt19937 rng(5);
+  for (CCharacter& ch : chars)
+    SetGlyph(ch, static_cast<int32_t>(rng() % 20), static_cast<int32_t>(rng() % 15),
+             [&](int32_t, int32_t) { return rng() % 3 == 0; });
+  SetGlyph(chars[94], 3, 150, [&](int32_t, int32_t) { return rng() % 2; });
+  // Every seventh glyph in colour, random pixels, its own alpha; expected first as blank ink.
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (int i = 0; i < kCharCount; i += 7) {
+    sizes.emplace_back(1 + rng() % 20, 1 + rng() % 15);
+    SetGlyph(chars[i], sizes.back().first, sizes.back().second, Blank);
+  }
+  const Bytes alpha = ExpectedPixels(chars, 0, true, 1, 254);
+  for (int i = 0; i < kCharCount; i += 7) {
+    const auto [w, h] = sizes[static_cast<size_t>(i / 7)];
+    std::unique_ptr<uint8_t[]> rgba(new uint8_t[4 * static_cast<size_t>(w) * h]);
+    for (int32_t k = 0; k < 4 * w * h; ++k) rgba[k] = static_cast<uint8_t>(rng());
+    ASSERT_TRUE(chars[i].SetColor(w, h, 0, 0, std::move(rgba)));
+    ASSERT_TRUE(chars[i].HasCoverage());
+  }
+  Rendering rendering;
+  rendering.color = true;
+  rendering.effects.fill = 0x204060C0u;
+  chars.set_rendering(rendering);
+  SheetLayout layout;
+  ASSERT_TRUE(LayoutSheet(chars, FontMetrics(), &layout).ok());
+  const Bytes file = Written([&](FILE* f) { EXPECT_TRUE(::WritePngSheet(chars, layout, false, f, 4).ok()); });
+  sheet_reference::Image image;
+  ASSERT_EQ(sheet_reference::DecodePng(file.data(), file.size(), &image), "");
+  ASSERT_EQ(image.channels, 4);
+  ASSERT_EQ(image.width, layout.sheet.width);
+  ASSERT_EQ(image.height, layout.sheet.height);
+  // The rest from the alpha sheet's ink, then the colour glyphs over it.
+  Bytes want(alpha.size());
+  for (size_t k = 0; k < alpha.size(); k += 4) {
+    const auto a = static_cast<uint8_t>((alpha[k + 3] * 0xC0 + 127) / 255);
+    const std::array<uint8_t, 4> px = a ? std::array<uint8_t, 4>{0x20, 0x40, 0x60, a}
+                                        : std::array<uint8_t, 4>{0, 0, 0, 0};
+    std::copy(px.begin(), px.end(), want.begin() + static_cast<ptrdiff_t>(k));
+  }
+  for (int i = 0; i < kCharCount; i += 7) {
+    const GlyphBox& box = layout.glyphs[static_cast<size_t>(i)];
+    for (int32_t y = 0; y < chars[i].GetH(); ++y)
+      std::memcpy(want.data() + 4 * (static_cast<size_t>(box.y + y) * layout.sheet.width + box.x),
+                  chars[i].GetColorRow(y), 4 * static_cast<size_t>(chars[i].GetW()));
+  }
+  EXPECT_TRUE(image.pixels == want);
 }
 
 // Virtual memory in use, from /proc.

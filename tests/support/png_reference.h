@@ -11,11 +11,11 @@
 
 namespace sheet_reference {
 
-// Decodes an indexed PNG of any depth or an 8-bit grey-and-alpha one: an opaque indexed one
+// Decodes an indexed PNG of any depth or an 8-bit grey-and-alpha or RGBA one: an opaque indexed one
 // whose colours are all greys as the grey level of each pixel and the whole grey ramp (as the
 // PCX decoder gives it, whatever the file's depth and palette order), an opaque one of other
 // colours as its indices and palette, one with transparency (tRNS) as the red, green, blue and
-// alpha of each pixel, or the grey and alpha pairs; empty with the reason for anything else, or
+// alpha of each pixel (as an RGBA one is), or the grey and alpha pairs; empty with the reason for anything else, or
 // a file that does not decode.
 GLYPHGRID_NO_COVERAGE inline std::string DecodePng(const uint8_t* file, size_t size, Image* image) {
   *image = Image();
@@ -24,11 +24,13 @@ GLYPHGRID_NO_COVERAGE inline std::string DecodePng(const uint8_t* file, size_t s
   spng_ihdr ihdr{};
   if (int e = spng_get_ihdr(ctx.get(), &ihdr); e != 0) return spng_strerror(e);
   const bool is_indexed = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED;
+  const bool is_rgba = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   if (ihdr.interlace_method != 0 ||
-      !(is_indexed || (ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA && ihdr.bit_depth == 8)))
-    return "not an indexed or 8-bit grey-and-alpha PNG without interlacing";
+      !(is_indexed || ((ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || is_rgba) &&
+                       ihdr.bit_depth == 8)))
+    return "not an indexed, 8-bit grey-and-alpha or RGBA PNG without interlacing";
   spng_trns trns{};
-  const bool transparent = spng_get_trns(ctx.get(), &trns) == 0;
+  const bool transparent = is_rgba || spng_get_trns(ctx.get(), &trns) == 0;
   const bool indexed = is_indexed && !transparent;
   // Grey and alpha as stored; indices as the colours they stand for, red, green and blue; with
   // transparency, expanded as a viewer shows it.

@@ -201,36 +201,42 @@ struct EncoderState {
 class BandEncoder {
  public:
   BandEncoder(const SheetComposer& composer, const SheetGeometry& g, const Packing& packing)
-      : composer_(composer),
+      : composer_(&composer),
         g_(g),
-        packing_(packing),
+        packing_(&packing),
         row_bytes_(FilteredRowBytes(g.width, packing.depth)) {}
+  // An RGBA page's, four bytes a pixel.
+  BandEncoder(const RgbaComposer& composer, const SheetGeometry& g)
+      : rgba_(&composer), g_(g), row_bytes_(4 * static_cast<size_t>(g.width) + 1) {}
+  size_t row_bytes() const { return row_bytes_; }
 
   // Composes and compresses band b into band; false without memory.
   bool Encode(int32_t b, bool last, EncoderState& state, Band& band) const {
     std::vector<uint8_t>& rows = state.rows;
     const int32_t y0 = b * kBandRows, y1 = std::min(g_.height, y0 + kBandRows);
     const auto count = static_cast<size_t>(y1 - y0);
-    const bool packed = packing_.depth < 8;
+    const bool packed = packing_ && packing_->depth < 8;
     // Each row after its filter byte, below the row above the band, which the Up filter
     // subtracts (zeros above the sheet). Below 8 bits the rows are composed apart and packed.
     try {
       rows.resize(row_bytes_ * (count + 1));
-      if (packed) state.scratch.resize(static_cast<size_t>(std::max(1, composer_.widest())));
+      if (packed) state.scratch.resize(static_cast<size_t>(std::max(1, composer_->widest())));
       band.bytes.clear();
     } catch (const std::bad_alloc&) {
       return false;
     }
     const int32_t above = y0 > 0 ? 1 : 0;
-    if (packed) {
+    if (rgba_) {
+      rgba_->Compose(y0 - above, y1, rows.data() + (1 - above) * row_bytes_ + 1, row_bytes_);
+    } else if (packed) {
       for (int32_t y = y0 - above; y < y1; ++y) {
-        PackedRow row(rows.data() + static_cast<size_t>(y - y0 + 1) * row_bytes_ + 1, packing_);
-        composer_.PutRow(y, row, state.scratch.data());
+        PackedRow row(rows.data() + static_cast<size_t>(y - y0 + 1) * row_bytes_ + 1, *packing_);
+        composer_->PutRow(y, row, state.scratch.data());
         row.End();
       }
     } else {
       std::memset(rows.data(), kSheetBlank, rows.size());  // glyphs composed over it
-      composer_.Compose(y0 - above, y1, rows.data() + (1 - above) * row_bytes_ + 1, row_bytes_);
+      composer_->Compose(y0 - above, y1, rows.data() + (1 - above) * row_bytes_ + 1, row_bytes_);
     }
     if (y0 == 0) std::memset(rows.data(), 0, row_bytes_);
     // Bottom up, so that each row's upper neighbour is still unfiltered.
@@ -286,9 +292,10 @@ class BandEncoder {
   }
 
  private:
-  const SheetComposer& composer_;
+  const SheetComposer* composer_ = nullptr;
+  const RgbaComposer* rgba_ = nullptr;
   SheetGeometry g_;
-  const Packing& packing_;
+  const Packing* packing_ = nullptr;
   size_t row_bytes_;
 };
 
@@ -360,14 +367,16 @@ class BandQueue {
 
 // The signature, header, palette and (alpha) transparency through libpng; false on its
 // failure. Nothing with a destructor lives here, as libpng leaves by a long jump.
-bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, const Packing& p,
+// Without a packing, the head of an RGBA page.
+bool WriteHead(png_structp png, png_infop info, const SheetGeometry& g, const Packing* p,
                bool alpha) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(g.width), static_cast<png_uint_32>(g.height),
-               p.depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
-  if (alpha) png_set_tRNS(png, info, p.alphas.data(), static_cast<int>(p.alphas.size()), nullptr);
+               p ? p->depth : 8, p ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (p) png_set_PLTE(png, info, p->palette.data(), static_cast<int>(p->palette.size()));
+  if (p && alpha)
+    png_set_tRNS(png, info, p->alphas.data(), static_cast<int>(p->alphas.size()), nullptr);
   png_write_info(png, info);
   return true;
 }
@@ -466,37 +475,12 @@ Status WriteChannelSheet(const GlyphTable& glyphs, const SheetLayout& layout, FI
   return Status();
 }
 
-}  // namespace
-
-Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f,
-                     int threads) {
-  if (layout.field == FieldKind::Msdf) return WriteChannelSheet(glyphs, layout, f);
-  const SheetGeometry& g = layout.sheet;
-  const int antialias = glyphs.rendering().antialias;
-  const bool grey = glyphs.rendering().grey;
-  std::array<uint8_t, 256> ramp = SheetColors(glyphs.rendering());
-  // The alpha sheet is composed with the levels themselves, coverage inverted as a field is.
-  if (alpha && grey)
-    for (int v = 0; v < 256; ++v) ramp[v] = static_cast<uint8_t>(kFieldInverse - v);
-  else if (alpha)
-    for (int n = 0; n <= 64; ++n) ramp[n] = static_cast<uint8_t>(n);
-  const bool field = layout.field != FieldKind::None;
-  const std::array<png_byte, 256> alpha_of = AlphaOf(antialias, field || grey);
-  const SheetComposer composer(glyphs, layout, ramp.data());
-  if (!composer.ok()) return Status::Error(NoMemory());
-  const Packing packing =
-      PackingOf(ramp.data(), antialias, field, grey, alpha ? alpha_of.data() : nullptr);
-  const BandEncoder encoder(composer, g, packing);
-
-  const pngwrite::Writer lib(f);
-  if (!lib.png) return Status::Error(NoMemory());
-  if (!WriteHead(lib.png, lib.info, g, packing, alpha))
-    return Status::Error(NoMemory());
-
-  // The image data, one IDAT chunk a band: the zlib header, the bands' deflate pieces in
-  // order and the checksum of all rows.
+// The image data and the end: one IDAT chunk a band, the zlib header, the bands' deflate
+// pieces in order and the checksum of all rows, the bands encoded on up to threads threads.
+Status WriteImage(const pngwrite::Writer& lib, const BandEncoder& encoder, int32_t height,
+                  int threads) {
   const uint8_t zlib_head[2] = {0x78, 0x01};
-  const int32_t bands = (g.height + kBandRows - 1) / kBandRows;
+  const int32_t bands = (height + kBandRows - 1) / kBandRows;
   uLong adler = 1;
   auto write = [&](int32_t b, const Band& band) {
     adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
@@ -513,7 +497,7 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   // scheduled holds up no other; only the compressed bands wait, a small part of the rows.
   // A thread of its own costs its compressor's tables and its wake-ups, more than it saves on
   // less than about half a megabyte of rows.
-  const size_t rows = FilteredRowBytes(g.width, packing.depth) * static_cast<size_t>(g.height);
+  const size_t rows = encoder.row_bytes() * static_cast<size_t>(height);
   const auto worth =
       static_cast<int>(std::min<size_t>(kMaxWorkerThreads, 1 + rows / kBytesPerThread));
   threads = std::min({threads > 0 ? threads : DefaultWorkerThreads(), bands, worth});
@@ -537,4 +521,45 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   }
   if (!ok || !WriteChunk(lib.png, "IEND", {})) return Status::Error(NoMemory());
   return Status();
+}
+
+// An RGBA page (Rendering::rgba): the glyphs' own colours, or their ink in the fill colour.
+Status WriteRgbaSheet(const GlyphTable& glyphs, const SheetLayout& layout, FILE* f,
+                      int threads) {
+  const RgbaComposer composer(glyphs, layout);
+  if (!composer.ok()) return Status::Error(NoMemory());
+  const BandEncoder encoder(composer, layout.sheet);
+  const pngwrite::Writer lib(f);
+  if (!lib.png || !WriteHead(lib.png, lib.info, layout.sheet, nullptr, true))
+    return Status::Error(NoMemory());
+  return WriteImage(lib, encoder, layout.sheet.height, threads);
+}
+
+}  // namespace
+
+Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f,
+                     int threads) {
+  if (layout.field == FieldKind::Msdf) return WriteChannelSheet(glyphs, layout, f);
+  if (glyphs.rendering().rgba()) return WriteRgbaSheet(glyphs, layout, f, threads);
+  const SheetGeometry& g = layout.sheet;
+  const int antialias = glyphs.rendering().antialias;
+  const bool grey = glyphs.rendering().grey;
+  std::array<uint8_t, 256> ramp = SheetColors(glyphs.rendering());
+  // The alpha sheet is composed with the levels themselves, coverage inverted as a field is.
+  if (alpha && grey)
+    for (int v = 0; v < 256; ++v) ramp[v] = static_cast<uint8_t>(kFieldInverse - v);
+  else if (alpha)
+    for (int n = 0; n <= 64; ++n) ramp[n] = static_cast<uint8_t>(n);
+  const bool field = layout.field != FieldKind::None;
+  const std::array<png_byte, 256> alpha_of = AlphaOf(antialias, field || grey);
+  const SheetComposer composer(glyphs, layout, ramp.data());
+  if (!composer.ok()) return Status::Error(NoMemory());
+  const Packing packing =
+      PackingOf(ramp.data(), antialias, field, grey, alpha ? alpha_of.data() : nullptr);
+  const BandEncoder encoder(composer, g, packing);
+
+  const pngwrite::Writer lib(f);
+  if (!lib.png) return Status::Error(NoMemory());
+  if (!WriteHead(lib.png, lib.info, g, &packing, alpha)) return Status::Error(NoMemory());
+  return WriteImage(lib, encoder, g.height, threads);
 }

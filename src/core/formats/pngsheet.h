@@ -19,7 +19,8 @@
 // 0 on the grid and outside the glyphs, so that every decoder expands it to the same white and
 // alpha; the colour range plays no part. A distance field's values are the grey levels, or the
 // alpha: 0 outside the glyphs; a multi-channel field's page is RGB with alpha 255, the
-// channels as red, green and blue. An error when memory cannot be had. Write
+// channels as red, green and blue. For RGBA pages (Rendering::rgba) 8-bit RGBA, straight
+// alpha, as RgbaComposer composes them. An error when memory cannot be had. Write
 // errors are left in f (ferror).
 // The bands are shared among up to threads threads, 0 for one a processor.
 Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool alpha, FILE* f,

@@ -434,6 +434,13 @@ Status ComposePage(const SheetPreview& preview, int page, int32_t y0, int32_t y1
   image->pixels.assign(static_cast<size_t>(image->width) * static_cast<size_t>(image->height),
                        kSheetBlank);
   composer.Compose(y0, y1, image->pixels.data(), static_cast<size_t>(image->width));
+  image->rgba.clear();
+  if (preview.glyphs.rendering().rgba()) {
+    const RgbaComposer colors(preview.glyphs, layout);
+    if (!colors.ok()) return Status::Error(kOutOfMemory);
+    image->rgba.resize(4 * image->pixels.size());
+    colors.Compose(y0, y1, image->rgba.data(), 4 * static_cast<size_t>(image->width));
+  }
   return Status();
 }
 
@@ -453,13 +460,17 @@ Status Compose(const ExportSettings& settings, const LayoutOptions& options, Gly
     if (Status s = ComposePage(preview, p, 0, INT32_MAX, &one); !s.ok()) return s;
     const size_t row = static_cast<size_t>(image->height);
     image->height += one.height;
-    image->pixels.resize(static_cast<size_t>(image->width) * static_cast<size_t>(image->height),
-                         kSheetBlank);
-    for (int32_t y = 0; y < one.height; ++y)
-      std::copy_n(one.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(one.width),
-                  one.width,
-                  image->pixels.data() + (row + static_cast<size_t>(y)) *
-                                             static_cast<size_t>(image->width));
+    const auto width = static_cast<size_t>(image->width);
+    image->pixels.resize(width * static_cast<size_t>(image->height), kSheetBlank);
+    if (!one.rgba.empty()) image->rgba.resize(4 * image->pixels.size(), 0);
+    for (int32_t y = 0; y < one.height; ++y) {
+      const size_t from = static_cast<size_t>(y) * static_cast<size_t>(one.width);
+      const size_t to = (row + static_cast<size_t>(y)) * width;
+      std::copy_n(one.pixels.data() + from, one.width, image->pixels.data() + to);
+      if (!one.rgba.empty())
+        std::copy_n(one.rgba.data() + 4 * from, 4 * static_cast<size_t>(one.width),
+                    image->rgba.data() + 4 * to);
+    }
   }
   *glyphs = std::move(preview.glyphs);
   return Status();

@@ -147,6 +147,9 @@ struct SheetImage {
   int32_t height = 0;
   int pages = 0;  // a packed layout's pages, one below the other
   std::vector<uint8_t> pixels;
+  // For RGBA pages (Rendering::rgba), the same pixels as the PNG page holds them: red, green,
+  // blue and straight alpha, four bytes a pixel; else empty.
+  std::vector<uint8_t> rgba;
 };
 
 // What a viewer of the sheet holds: the export's capture, the font's metrics with its kerning

@@ -118,3 +118,71 @@ void SheetComposer::Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride)
     }
   }
 }
+
+RgbaComposer::RgbaComposer(const GlyphTable& glyphs, const SheetLayout& layout)
+    : glyphs_(glyphs),
+      ramp_([&] {
+        // Ink counts of 64 and coverage of 255 as alpha; Monochrome's ink is 254 either way.
+        std::array<uint8_t, 256> ramp{};
+        const bool grey = glyphs.rendering().grey;
+        for (int v = 0; v < 256; ++v)
+          ramp[v] = static_cast<uint8_t>(grey ? v : (std::min(v, 64) * 255 + 32) / 64);
+        return ramp;
+      }()),
+      alpha_(glyphs, layout, ramp_.data()) {
+  const Rendering& r = glyphs.rendering();
+  // Composed without a ramp, Monochrome ink is kSheetInk: opaque.
+  for (int v = 0; v < 256; ++v) alpha_of_[v] = static_cast<uint8_t>(v);
+  if (!r.smooth()) {
+    alpha_of_.fill(0);
+    alpha_of_[kSheetInk] = 255;
+  }
+  const Rgba fill = r.effects.fill;
+  fill_[0] = static_cast<uint8_t>(fill >> 24);
+  fill_[1] = static_cast<uint8_t>(fill >> 16);
+  fill_[2] = static_cast<uint8_t>(fill >> 8);
+  fill_alpha_ = static_cast<int>(fill & 0xFF);
+}
+
+void RgbaComposer::Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const {
+  if (y0 >= y1) return;
+  const int32_t w = width();
+  const auto rows = static_cast<size_t>(y1 - y0);
+  // Each row's alpha composed into its last quarter, then spread to whole pixels from the
+  // left: pixel x's four bytes end at or before alpha x + 1, which has not been read yet.
+  for (size_t r = 0; r < rows; ++r) std::memset(out + r * stride + 3 * static_cast<size_t>(w), 0, static_cast<size_t>(w));
+  alpha_.Compose(y0, y1, out + 3 * static_cast<size_t>(w), stride);
+  for (size_t r = 0; r < rows; ++r) {
+    uint8_t* row = out + r * stride;
+    const uint8_t* alpha = row + 3 * static_cast<size_t>(w);
+    for (int32_t x = 0; x < w; ++x) {
+      const int a = (alpha_of_[alpha[x]] * fill_alpha_ + 127) / 255;
+      uint8_t* px = row + 4 * static_cast<size_t>(x);
+      if (a == 0) {
+        std::memset(px, 0, 4);
+      } else {
+        px[0] = fill_[0];
+        px[1] = fill_[1];
+        px[2] = fill_[2];
+        px[3] = static_cast<uint8_t>(a);
+      }
+    }
+  }
+  // The glyphs in colour over their ink.
+  for (int32_t s = y0 / SheetComposer::kStripRows; s * SheetComposer::kStripRows < y1; ++s) {
+    const int32_t s0 = std::max(y0, s * SheetComposer::kStripRows);
+    const int32_t s1 = std::min(y1, (s + 1) * SheetComposer::kStripRows);
+    for (const int i : alpha_.Strip(s)) {
+      const CCharacter& c = glyphs_[i];
+      if (!c.HasColor()) continue;
+      const GlyphBox& box = alpha_.Box(i);
+      const int32_t from = std::max(s0, box.y);
+      const int32_t to = std::min({s1, box.y + box.height, box.y + c.GetH()});
+      const int32_t n = std::min({box.width, c.GetW(), w - box.x});
+      if (n <= 0 || box.x < 0) continue;
+      for (int32_t y = from; y < to; ++y)
+        std::memcpy(out + static_cast<size_t>(y - y0) * stride + 4 * static_cast<size_t>(box.x),
+                    c.GetColorRow(y - box.y), 4 * static_cast<size_t>(n));
+    }
+  }
+}

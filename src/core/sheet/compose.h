@@ -118,6 +118,11 @@ class SheetComposer {
   // caller having set them to 255: only the glyph rectangles are written.
   void Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const;
 
+  // The glyphs that reach into rows [s * kStripRows, (s + 1) * kStripRows), left to right.
+  static constexpr int32_t kStripRows = 32;
+  const std::vector<int>& Strip(int32_t s) const { return strips_[static_cast<size_t>(s)]; }
+  const GlyphBox& Box(int i) const { return boxes_[static_cast<size_t>(i)]; }
+
   // Sheet row y, width() pixels, as pieces of a run-length row (see GlyphReader::PutRow),
   // left to right; scratch holds widest() bytes.
   template <typename Row>
@@ -134,10 +139,8 @@ class SheetComposer {
   }
 
  private:
-  // Rows of the sheet a strip covers: each strip lists the glyphs that reach into it, left to
-  // right, so a row visits only the glyphs near it, whatever the layout.
-  static constexpr int32_t kStripRows = 32;
-
+  // Each strip of kStripRows rows lists the glyphs that reach into it, left to right, so a
+  // row visits only the glyphs near it, whatever the layout.
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t widest_ = 0;
@@ -145,4 +148,29 @@ class SheetComposer {
   const GlyphBox* boxes_ = nullptr;
   std::vector<GlyphReader> readers_;
   std::vector<std::vector<int>> strips_;
+};
+
+// An RGBA page's rows (Rendering::rgba), straight alpha, 0, 0, 0, 0 outside the glyphs: a glyph
+// that holds its colours (CCharacter::HasColor) as it is, any other in the effects' fill colour
+// with its ink as alpha (Monochrome's opaque, Antialiased's n x 255 / 64, coverage's own).
+// Any number of threads may compose rows of one composer at once.
+class RgbaComposer {
+ public:
+  // glyphs and layout must outlive the composer.
+  RgbaComposer(const GlyphTable& glyphs, const SheetLayout& layout);
+  bool ok() const { return alpha_.ok(); }
+  int32_t width() const { return alpha_.width(); }
+  int32_t height() const { return alpha_.height(); }
+
+  // Composes rows [y0, y1) at out, row y at out + (y - y0) * stride, 4 x width() bytes each,
+  // all of them written.
+  void Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const;
+
+ private:
+  const GlyphTable& glyphs_;
+  std::array<uint8_t, 256> ramp_{};   // each capture value's alpha, for the composer
+  std::array<uint8_t, 256> alpha_of_{};  // each composed value's alpha
+  SheetComposer alpha_;
+  uint8_t fill_[3] = {};
+  int fill_alpha_ = 255;
 };
