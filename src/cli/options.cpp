@@ -552,10 +552,9 @@ Status FinishRequest(const std::vector<std::string>& operands, Request* request)
   for (size_t row = 0; row < Formats().size(); ++row)
     if (!request->side_files[row].empty())
       outputs.files.push_back({&Formats()[row], request->side_files[row]});
-  if (Status s = CheckOutputs(outputs); !s.ok()) return s;
   if (request->range_given && settings.rendering.field == FieldKind::None)
     return Status::Error("--distance-range needs --sdf or --msdf.");
-  if (Status s = CheckField(settings.rendering, outputs); !s.ok()) return s;
+  if (Status s = CheckOutputs(outputs, settings.rendering); !s.ok()) return s;
 
   // The maximum is checked before the minimum, as the dialog does.
   if (Status s = ReadColorField(request->maxcolor, &settings.rendering.maxcolor); !s.ok())

@@ -24,11 +24,29 @@ ExportOutputs Outputs(std::vector<std::pair<const char*, const char*>> files,
 
 void Packed(ExportOutputs& o) { o.layout.kind = LayoutKind::Packed; }
 
+// A packed PNG page with its descriptor, as a distance field needs, shaped by change.
+ExportOutputs FieldOutputs(const std::function<void(ExportOutputs&)>& change = {}) {
+  return Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}}, [&](ExportOutputs& o) {
+    Packed(o);
+    if (change) change(o);
+  });
+}
+
 struct Case {
   const char* rule;  // the row's name
   ExportOutputs outputs;
   const char* message;
+  Rendering rendering{};
 };
+
+// A distance field of kind, as --sdf and --msdf ask for it.
+Rendering Field(FieldKind kind, const std::function<void(Rendering&)>& change = {}) {
+  Rendering r;
+  r.field = kind;
+  r.distance_range = 8;
+  if (change) change(r);
+  return r;
+}
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
@@ -95,6 +113,38 @@ const std::vector<Case>& Cases() {
        Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}, {"c-header", "x.h"}}, Packed),
        "--c-header with --layout packed needs --bits: the header then holds the glyphs, not the "
        "pages."},
+      // A field's rows, each with outputs that keep every other.
+      {"a distance range that is no range", FieldOutputs(),
+       "--distance-range: 5 is no range: use an even number of pixels from 4 to 64.",
+       Field(FieldKind::Sdf, [](Rendering& r) { r.distance_range = 5; })},
+      {"a distance range that is no range", FieldOutputs(),
+       "--distance-range: 66 is no range: use an even number of pixels from 4 to 64.",
+       Field(FieldKind::Msdf, [](Rendering& r) { r.distance_range = 66; })},
+      {"a distance field in a smooth mode", FieldOutputs(),
+       "--sdf draws the field from the outlines at the size asked: leave out --mode grey.",
+       Field(FieldKind::Sdf, [](Rendering& r) { r.grey = true; })},
+      {"a distance field in a smooth mode", FieldOutputs(),
+       "--msdf draws the field from the outlines at the size asked: leave out --mode "
+       "antialiased.",
+       Field(FieldKind::Msdf, [](Rendering& r) { r.antialias = 1; })},
+      {"a distance field with the grid", Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}}),
+       "--sdf needs --layout packed: each field is placed by its own box.",
+       Field(FieldKind::Sdf)},
+      {"a distance field in the binary descriptor",
+       FieldOutputs([](ExportOutputs& o) {
+         o.options.descriptor_format = DescriptorFormat::Binary;
+       }),
+       "--sdf: the binary descriptor has no place for the distance field; write the text, XML "
+       "or JSON form.",
+       Field(FieldKind::Sdf)},
+      {"a multi-channel field on an indexed page",
+       FieldOutputs([](ExportOutputs& o) { o.options.indexed = true; }),
+       "--msdf writes its three channels as an RGB page: leave out --no-alpha.",
+       Field(FieldKind::Msdf)},
+      {"a distance field in a side file other than the descriptor",
+       Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}, {"vlw", "x.vlw"}}, Packed),
+       "--vlw cannot hold a distance field: write it in a run without --sdf.",
+       Field(FieldKind::Sdf)},
   };
   return cases;
 }
@@ -129,11 +179,11 @@ TEST(RulebookTest, EveryRuleIsFiredAndTellsItsMessage) {
   AddLayoutCases(&cases);
   for (const Case& c : cases) {
     std::string message;
-    const OutputRule* rule = BrokenRule(c.outputs, &message);
+    const OutputRule* rule = BrokenRule(c.outputs, c.rendering, &message);
     ASSERT_NE(rule, nullptr) << c.rule;
     EXPECT_STREQ(rule->name, c.rule);
     EXPECT_EQ(message, c.message) << c.rule;
-    EXPECT_EQ(CheckOutputs(c.outputs).message(), c.message) << c.rule;
+    EXPECT_EQ(CheckOutputs(c.outputs, c.rendering).message(), c.message) << c.rule;
   }
   // A row with no case is a rule nothing shows to hold.
   for (const OutputRule& rule : OutputRules()) {
@@ -174,7 +224,14 @@ TEST(RulebookTest, OutputsThatKeepEveryRulePass) {
   };
   for (const ExportOutputs& outputs : kept) {
     std::string message;
-    EXPECT_EQ(BrokenRule(outputs, &message), nullptr) << message;
+    EXPECT_EQ(BrokenRule(outputs, Rendering(), &message), nullptr) << message;
+  }
+  // Each field with the outputs it needs, at the ends of its range.
+  for (const Rendering& field :
+       {Field(FieldKind::Sdf, [](Rendering& r) { r.distance_range = 4; }),
+        Field(FieldKind::Msdf, [](Rendering& r) { r.distance_range = 64; })}) {
+    std::string message;
+    EXPECT_EQ(BrokenRule(FieldOutputs(), field, &message), nullptr) << message;
   }
 }
 

@@ -207,35 +207,6 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
 
 }  // namespace
 
-Status CheckField(const Rendering& rendering, const ExportOutputs& outputs) {
-  if (rendering.field == FieldKind::None) return Status();
-  const std::string option = rendering.field == FieldKind::Msdf ? "--msdf" : "--sdf";
-  const int range = rendering.distance_range;
-  if (range < kMinDistanceRange || range > kMaxDistanceRange || range % 2)
-    return Status::Error("--distance-range: " + std::to_string(range) +
-                         " is no range: use an even number of pixels from 4 to 64.");
-  if (rendering.antialias || rendering.grey)
-    return Status::Error(option + " draws the field from the outlines at the size asked: leave out "
-                         "--mode " + (rendering.grey ? "grey." : "antialiased."));
-  if (outputs.layout.kind != LayoutKind::Packed)
-    return Status::Error(option + " needs --layout packed: each field is placed by its own box.");
-  if (!outputs.Find("descriptor"))
-    return Status::Error(option +
-                         " needs --descriptor: only the descriptor tells a reader that the "
-                         "page holds a field, and its range.");
-  if (outputs.options.descriptor_format == DescriptorFormat::Binary)
-    return Status::Error(option + ": the binary descriptor has no place for the distance field; "
-                         "write the text, XML or JSON form.");
-  if (rendering.field == FieldKind::Msdf && outputs.options.indexed)
-    return Status::Error("--msdf writes its three channels as an RGB page: leave out --no-alpha.");
-  for (const OutputFile& file : outputs.files)
-    if (file.format->role == FormatRole::Side && file.format != FindFormat("descriptor"))
-      return Status::Error(std::string("--") + file.format->name +
-                           " cannot hold a distance field: write it in a run without " + option +
-                           ".");
-  return Status();
-}
-
 ExportOutputs ExportOutputs::Sheet(std::string path, const FormatInfo* format) {
   ExportOutputs outputs;
   outputs.files.push_back({format ? format : DefaultSheetFormat(), std::move(path)});
@@ -260,9 +231,9 @@ bool ExportOutputs::Needs(unsigned needs) const {
   return false;
 }
 
-Status CheckOutputs(const ExportOutputs& outputs) {
+Status CheckOutputs(const ExportOutputs& outputs, const Rendering& rendering) {
   std::string message;
-  if (BrokenRule(outputs, &message)) return Status::Error(message);
+  if (BrokenRule(outputs, rendering, &message)) return Status::Error(message);
   return Status();
 }
 
@@ -388,8 +359,7 @@ namespace {
 
 Status Export(const ExportSettings& settings, const ExportOutputs& outputs, GlyphTable* glyphs,
               CharSet* missing, std::vector<std::string>* warnings) {
-  if (Status s = CheckOutputs(outputs); !s.ok()) return s;
-  if (Status s = CheckField(settings.rendering, outputs); !s.ok()) return s;
+  if (Status s = CheckOutputs(outputs, settings.rendering); !s.ok()) return s;
   // A place that cannot be written is refused before anything is rendered.
   if (outputs.check_places_first) {
     std::vector<std::string> paths;

@@ -100,17 +100,14 @@ struct ExportOutputs {
   bool Needs(unsigned needs) const;
 };
 
-// The one check of what an export writes, before any work: the rulebook's rows (rules.h) in
-// order, the first broken one's refusal. The messages are the exporter's, naming its options.
-Status CheckOutputs(const ExportOutputs& outputs);
+// The one check of what an export writes and how it is drawn, before any work: the
+// rulebook's rows (rules.h) in order, the first broken one's refusal. The messages are the
+// exporter's, naming its options.
+Status CheckOutputs(const ExportOutputs& outputs, const Rendering& rendering = Rendering());
 
 // The distance ranges a field may have: twice the spreads FreeType's renderers take.
 inline constexpr int kMinDistanceRange = 4;
 inline constexpr int kMaxDistanceRange = 64;
-
-// What a distance field asks of an export, before any work: its range, no Antialiased mode,
-// the packed layout and a descriptor that can say so, and no other side file.
-Status CheckField(const Rendering& rendering, const ExportOutputs& outputs);
 
 // The name of page i of n of the sheet named path: path itself for one page, else with "_i"
 // before its ending (sheet.png: sheet_0.png, sheet_1.png, ...).

@@ -1,6 +1,7 @@
 #include "rules.h"
 
 #include <cstring>
+#include <utility>
 
 #include "sheetfile.h"
 
@@ -32,11 +33,21 @@ bool WritesModifier(const ExportOutputs& o, const char* modifier) {
 
 bool Packed(const ExportOutputs& o) { return o.layout.kind == LayoutKind::Packed; }
 
+bool Field(const Rendering& r) { return r.field != FieldKind::None; }
+std::string FieldOption(const Rendering& r) {
+  return r.field == FieldKind::Msdf ? "--msdf" : "--sdf";
+}
+// True, with the one part named: for rows whose message names one option.
+bool Named(std::string part, Parts* parts) {
+  *parts = {std::move(part)};
+  return true;
+}
+
 // A side file on "-", which is the sheet's, or one that would meet the sheet or an earlier
 // side file in one file or stream, however either is spelt: standard output by any name ("-",
 // /dev/stdout, /proc/self/fd/1, the file it goes to) is one stream, which two outputs would
 // interleave, and one file by any name ("./", "sub/..", a link, a hard link) one file.
-bool SharedFile(const ExportOutputs& o, Parts* parts) {
+bool SharedFile(const ExportOutputs& o, const Rendering&, Parts* parts) {
   for (const OutputFile& file : o.files) {
     if (file.format->role != FormatRole::Side) continue;
     bool shared = file.path == "-";
@@ -53,7 +64,7 @@ bool SharedFile(const ExportOutputs& o, Parts* parts) {
 }
 
 // --bits for a format that takes depths, but not this one.
-bool DepthNotTaken(const ExportOutputs& o, Parts* parts) {
+bool DepthNotTaken(const ExportOutputs& o, const Rendering&, Parts* parts) {
   const int bits = o.options.bits;
   if (!bits) return false;
   for (const OutputFile& file : o.files) {
@@ -68,7 +79,7 @@ bool DepthNotTaken(const ExportOutputs& o, Parts* parts) {
   return false;
 }
 
-bool DepthWithoutTaker(const ExportOutputs& o, Parts* parts) {
+bool DepthWithoutTaker(const ExportOutputs& o, const Rendering&, Parts* parts) {
   if (!o.options.bits) return false;
   for (const OutputFile& file : o.files)
     if (file.format->depths) return false;
@@ -81,16 +92,16 @@ bool DepthWithoutTaker(const ExportOutputs& o, Parts* parts) {
 
 // Padding, spacing and the page size are the packed layout's alone: any side or axis set
 // with the grid is refused.
-bool GridPadded(const ExportOutputs& o, Parts*) {
+bool GridPadded(const ExportOutputs& o, const Rendering&, Parts*) {
   const PackPadding& p = o.layout.padding;
   return !Packed(o) && (p.top || p.right || p.bottom || p.left);
 }
 
-bool GridSpaced(const ExportOutputs& o, Parts*) {
+bool GridSpaced(const ExportOutputs& o, const Rendering&, Parts*) {
   return !Packed(o) && (o.layout.spacing.horizontal || o.layout.spacing.vertical);
 }
 
-bool GridPaged(const ExportOutputs& o, Parts*) {
+bool GridPaged(const ExportOutputs& o, const Rendering&, Parts*) {
   const PackSize page = LayoutOptions().largest_page;
   return !Packed(o) &&
          (o.layout.largest_page.width != page.width || o.layout.largest_page.height != page.height);
@@ -98,25 +109,25 @@ bool GridPaged(const ExportOutputs& o, Parts*) {
 
 const OutputRule kRules[] = {
     {"--alpha without a PNG sheet", "--alpha needs a PNG sheet: name it .png or add --format png.",
-     [](const ExportOutputs& o, Parts*) { return o.options.alpha && !PngSheet(o); }},
+     [](const ExportOutputs& o, const Rendering&, Parts*) { return o.options.alpha && !PngSheet(o); }},
     {"--no-alpha without a PNG sheet",
      "--no-alpha needs a PNG sheet: name it .png or add --format png.",
-     [](const ExportOutputs& o, Parts*) { return o.options.indexed && !PngSheet(o); }},
+     [](const ExportOutputs& o, const Rendering&, Parts*) { return o.options.indexed && !PngSheet(o); }},
     {"--descriptor-format without a descriptor", "--descriptor-format needs --descriptor.",
-     [](const ExportOutputs& o, Parts*) {
+     [](const ExportOutputs& o, const Rendering&, Parts*) {
        return o.options.descriptor_format.has_value() && !WritesModifier(o, "descriptor-format");
      }},
     {"--symbol without a file whose names it sets", "--symbol needs --c-header, --gfx or --lvgl.",
-     [](const ExportOutputs& o, Parts*) {
+     [](const ExportOutputs& o, const Rendering&, Parts*) {
        return !o.options.symbol.empty() && !WritesModifier(o, "symbol");
      }},
     {"--proof-text without a proof", "--proof-text needs --proof.",
-     [](const ExportOutputs& o, Parts*) {
+     [](const ExportOutputs& o, const Rendering&, Parts*) {
        return !o.options.proof_text.empty() && !WritesModifier(o, "proof-text");
      }},
     {"a file that names the sheet, without one",
      "{} names the sheet's file: give the sheet's file too.",
-     [](const ExportOutputs& o, Parts* parts) {
+     [](const ExportOutputs& o, const Rendering&, Parts* parts) {
        const OutputFile* file = SideNeeding(o, kNamesSheet);
        if (!file || o.sheet()) return false;
        *parts = {OptionOf(*file->format)};
@@ -124,7 +135,7 @@ const OutputRule kRules[] = {
      }},
     {"a file that names the sheet, with the sheet on standard output",
      "{} names the sheet's file: write the sheet to a file, not to standard output.",
-     [](const ExportOutputs& o, Parts* parts) {
+     [](const ExportOutputs& o, const Rendering&, Parts* parts) {
        const OutputFile* file = SideNeeding(o, kNamesSheet);
        if (!file || !o.sheet() || o.sheet()->path != "-") return false;
        *parts = {OptionOf(*file->format)};
@@ -133,7 +144,7 @@ const OutputRule kRules[] = {
     {"a side file on \"-\" or in another output's file or stream", "{} needs a file of its own.",
      SharedFile},
     {"--no-compress without an LVGL font", "--no-compress needs --lvgl or --lvgl-bin.",
-     [](const ExportOutputs& o, Parts*) {
+     [](const ExportOutputs& o, const Rendering&, Parts*) {
        return o.options.no_compress && !o.Find("lvgl") && !o.Find("lvgl-bin");
      }},
     {"--bits at a depth a format does not take",
@@ -141,24 +152,70 @@ const OutputRule kRules[] = {
     {"--bits without a format that takes a depth", "--bits needs {}.", DepthWithoutTaker},
     {"a descriptor beside a sheet that is not PNG",
      "--descriptor: engines read BMFont pages as PNG; name the sheet .png or add --format png.",
-     [](const ExportOutputs& o, Parts*) {
+     [](const ExportOutputs& o, const Rendering&, Parts*) {
        return o.Find("descriptor") && o.sheet() && !PngSheet(o);
      }},
     {"--alpha and --no-alpha", "use either --alpha or --no-alpha, not both.",
-     [](const ExportOutputs& o, Parts*) { return o.options.alpha && o.options.indexed; }},
+     [](const ExportOutputs& o, const Rendering&, Parts*) { return o.options.alpha && o.options.indexed; }},
     {"the packed layout without a descriptor",
      "--layout packed needs --descriptor: only the descriptor tells where each glyph is.",
-     [](const ExportOutputs& o, Parts*) { return Packed(o) && !o.Find("descriptor"); }},
+     [](const ExportOutputs& o, const Rendering&, Parts*) { return Packed(o) && !o.Find("descriptor"); }},
     // The sheet's form holds one sheet; the glyphs' form is the same in either layout.
     {"the packed layout with a C header of the sheet",
      "--c-header with --layout packed needs --bits: the header then holds the glyphs, not the "
      "pages.",
-     [](const ExportOutputs& o, Parts*) {
+     [](const ExportOutputs& o, const Rendering&, Parts*) {
        return Packed(o) && o.Find("c-header") && !o.options.bits;
      }},
     {"padding on any side with the grid", "--padding needs --layout packed.", GridPadded},
     {"spacing on either axis with the grid", "--spacing needs --layout packed.", GridSpaced},
     {"a page size on either axis with the grid", "--texture needs --layout packed.", GridPaged},
+    // A distance field: its range, the mode that draws it, and the outputs that can hold it
+    // (its descriptor is the packed layout's, asked for above).
+    {"a distance range that is no range",
+     "--distance-range: {} is no range: use an even number of pixels from 4 to 64.",
+     [](const ExportOutputs&, const Rendering& r, Parts* parts) {
+       const int range = r.distance_range;
+       if (!Field(r) || (range >= kMinDistanceRange && range <= kMaxDistanceRange && range % 2 == 0))
+         return false;
+       *parts = {std::to_string(range)};
+       return true;
+     }},
+    {"a distance field in a smooth mode",
+     "{} draws the field from the outlines at the size asked: leave out --mode {}.",
+     [](const ExportOutputs&, const Rendering& r, Parts* parts) {
+       if (!Field(r) || !r.smooth()) return false;
+       *parts = {FieldOption(r), r.grey ? "grey" : "antialiased"};
+       return true;
+     }},
+    {"a distance field with the grid",
+     "{} needs --layout packed: each field is placed by its own box.",
+     [](const ExportOutputs& o, const Rendering& r, Parts* parts) {
+       return Field(r) && !Packed(o) && Named(FieldOption(r), parts);
+     }},
+    {"a distance field in the binary descriptor",
+     "{}: the binary descriptor has no place for the distance field; write the text, XML or JSON "
+     "form.",
+     [](const ExportOutputs& o, const Rendering& r, Parts* parts) {
+       return Field(r) && o.options.descriptor_format == DescriptorFormat::Binary &&
+              Named(FieldOption(r), parts);
+     }},
+    {"a multi-channel field on an indexed page",
+     "--msdf writes its three channels as an RGB page: leave out --no-alpha.",
+     [](const ExportOutputs& o, const Rendering& r, Parts*) {
+       return r.field == FieldKind::Msdf && o.options.indexed;
+     }},
+    {"a distance field in a side file other than the descriptor",
+     "{} cannot hold a distance field: write it in a run without {}.",
+     [](const ExportOutputs& o, const Rendering& r, Parts* parts) {
+       if (!Field(r)) return false;
+       for (const OutputFile& file : o.files)
+         if (file.format->role == FormatRole::Side && file.format != FindFormat("descriptor")) {
+           *parts = {OptionOf(*file.format), FieldOption(r)};
+           return true;
+         }
+       return false;
+     }},
 };
 
 // message with each {} replaced by the next of parts.
@@ -177,10 +234,11 @@ std::string Filled(const char* message, const Parts& parts) {
 
 std::span<const OutputRule> OutputRules() { return kRules; }
 
-const OutputRule* BrokenRule(const ExportOutputs& outputs, std::string* message) {
+const OutputRule* BrokenRule(const ExportOutputs& outputs, const Rendering& rendering,
+                             std::string* message) {
   for (const OutputRule& rule : kRules) {
     Parts parts;
-    if (!rule.broken(outputs, &parts)) continue;
+    if (!rule.broken(outputs, rendering, &parts)) continue;
     *message = Filled(rule.message, parts);
     return &rule;
   }

@@ -1,5 +1,5 @@
-// The rulebook: every rule between an export's options and its outputs, one row each, beside
-// the table of formats. CheckOutputs walks it for both programs, so a new rule is a new row.
+// The rulebook: every rule between an export's options, its rendering and its outputs, one row
+// each, beside the table of formats. CheckOutputs walks it for both programs, so a new rule is a new row.
 #pragma once
 
 #include <span>
@@ -11,12 +11,15 @@
 struct OutputRule {
   const char* name;     // what it tests, in a few words
   const char* message;  // its refusal, the exporter's words; each {} is a part broken filled in
-  // Whether outputs break the rule, with the parts its message names.
-  bool (*broken)(const ExportOutputs& outputs, std::vector<std::string>* parts);
+  // Whether outputs drawn with rendering break the rule, with the parts its message names.
+  bool (*broken)(const ExportOutputs& outputs, const Rendering& rendering,
+                 std::vector<std::string>* parts);
 };
 
 // Every rule, in the order they are checked: of several faults the first row's is told.
 std::span<const OutputRule> OutputRules();
 
-// The first rule outputs break, with its message filled in; null when they keep all.
-const OutputRule* BrokenRule(const ExportOutputs& outputs, std::string* message);
+// The first rule outputs drawn with rendering break, with its message filled in; null when
+// they keep all.
+const OutputRule* BrokenRule(const ExportOutputs& outputs, const Rendering& rendering,
+                             std::string* message);
