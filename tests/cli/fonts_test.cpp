@@ -220,10 +220,6 @@ TEST(FontFile, AFileThatCannotBeUsedIsOneLineAndExitOne) {
       {"--font-file " + Quote(dir / "zero.bdf"), 1,
        "The font file " + (dir / "zero.bdf") +
            " cannot be drawn: it has no size of at least one pixel."},
-      // Colour bitmaps alone: refused, not drawn blank at the strike's size.
-      {"--font-file " + Quote(kNotoEmoji) + " --px 32 --chars 0x1F600-0x1F60F", 1,
-       "The font file " + kNotoEmoji +
-           " cannot be drawn: its glyphs are colour bitmaps, which no mode draws."},
       {"-f '~/'", 1, "Cannot open the font file " + (dir / "home") + "/: Is a directory."},
       {"-f 'DejaVu Sans' --font-file " + Quote(dejavu), 2,
        "use either --face or --font-file, not both."},

@@ -142,7 +142,7 @@ bool Font::RenderField(char32_t c, int spread, CharField* field) {
   }
   const bool has_glyph = HasGlyph(c);
   const bool outline = slot->format == FT_GLYPH_FORMAT_OUTLINE;
-  if (!outline && (BitmapScale() != 1 || Synthesised())) {
+  if (!outline && (BitmapScale() != 1 || Synthesised() || ColorScale() > 0)) {
     field->failure =
         "a bitmap face's distance field is drawn at its strike's own size only, "
         "without a synthesised style";

@@ -122,6 +122,8 @@ struct Font::Impl {
   FT_Face face = nullptr;
   int scale = 1;             // whole factor for bitmap-only faces
   bool bitmap_only = false;
+  ColorGlyphs colors = ColorGlyphs::None;
+  double color_scale = 0;    // a face of colour bitmaps: its strike's glyphs scaled by it
   bool synth_bold = false;
   bool synth_italic = false;
   FT_Pos bold_strength = 0;  // 26.6 pixels, a whole number of pixels
@@ -164,6 +166,14 @@ struct Font::Impl {
   // Loads with flags other than load_flags (a grey rendering's), leaving no glyph cached.
   bool Load(char32_t c, FT_Int32 flags);
   bool RenderLoaded();
+  // The loaded colour strike's glyph, scaled, as one bit a pixel: its alpha at half or more.
+  bool RenderColorBits();
+  // A glyph's advance in whole pixels from the slot's, as drawn.
+  int AdvanceOf(FT_Pos advance) const {
+    if (color_scale > 0) return static_cast<int>(std::lround(double(advance) * color_scale / 64));
+    return static_cast<int>((advance + 32) >> 6) * scale +
+           static_cast<int>(synth_bold ? bold_strength >> 6 : 0);
+  }
   // The loaded outline drawn one-bit, as FreeType's own renderer would draw it into the glyph
   // slot, into memory from Target; false on failure.
   bool RenderOutline();
@@ -252,6 +262,41 @@ bool SizeBitmap(FT_Face face, int height, int* ascent, int* descent, int* scale)
   return true;
 }
 
+// Sizes a face of colour bitmaps: the strike whose glyphs are scaled to the size asked, the
+// nearest at or above it (else the largest), and the factor. A positive height is the cell,
+// the strike's line (ascender and descender) scaled to it; a negative one the em, its ppem.
+bool SizeColorStrike(FT_Face face, int height, int* ascent, int* descent, double* scale) {
+  struct Line {
+    double ascender = 0, descender = 0, ppem = 0;
+  };
+  auto line_of = [face](int i, Line* line) {
+    if (FT_Select_Size(face, i) != 0) return false;
+    const FT_Size_Metrics& m = face->size->metrics;
+    *line = Line{double(m.ascender) / 64, double(-m.descender) / 64, double(m.y_ppem)};
+    if (line->ascender + line->descender <= 0)
+      *line = Line{double(face->available_sizes[i].height), 0, line->ppem};
+    return line->ppem > 0 && line->ascender + line->descender > 0;
+  };
+  auto factor = [height](const Line& line) {
+    return height > 0 ? height / (line.ascender + line.descender) : -height / line.ppem;
+  };
+  int best = -1, largest = -1;
+  double best_ppem = 0, largest_ppem = 0;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    Line line;
+    if (!line_of(i, &line)) continue;
+    if (factor(line) <= 1 && (best < 0 || line.ppem < best_ppem)) best = i, best_ppem = line.ppem;
+    if (largest < 0 || line.ppem > largest_ppem) largest = i, largest_ppem = line.ppem;
+  }
+  if (best < 0) best = largest;
+  Line line;
+  if (best < 0 || !line_of(best, &line)) return false;
+  *scale = factor(line);
+  *ascent = static_cast<int>(std::lround(line.ascender * *scale));
+  *descent = height > 0 ? height - *ascent : static_cast<int>(std::lround(line.descender * *scale));
+  return *ascent + *descent > 0;
+}
+
 // Opens the face of a matched pattern and sizes it; null when the file does not load, and
 // why says why (static text).
 std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int height,
@@ -286,17 +331,15 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
     *why = "its glyph data is missing";
     return nullptr;
   }
-  // A face of colour bitmaps alone (CBDT, sbix: Noto Color Emoji's) has no strike near most
-  // sizes and nothing one bit or one level a pixel would show; it is refused rather than drawn
-  // blank or at its strike's size.
-  if (!FT_IS_SCALABLE(face) && FT_HAS_COLOR(face)) {
-    *why = "its glyphs are colour bitmaps, which no mode draws";
-    return nullptr;
-  }
   impl->bitmap_only = !FT_IS_SCALABLE(face);
-  const bool sized = impl->bitmap_only
-                         ? SizeBitmap(face, height, ascent, descent, &impl->scale)
-                         : SizeOutline(face, height, hinting, ascent, descent);
+  // A face of colour bitmaps alone (CBDT, sbix: Noto Color Emoji's) has a strike or two, far
+  // from most sizes: its glyphs are scaled from one to the size asked.
+  if (FT_HAS_COLOR(face))
+    impl->colors = impl->bitmap_only ? ColorGlyphs::Bitmaps : ColorGlyphs::Layers;
+  const bool sized = impl->colors == ColorGlyphs::Bitmaps
+                         ? SizeColorStrike(face, height, ascent, descent, &impl->color_scale)
+                     : impl->bitmap_only ? SizeBitmap(face, height, ascent, descent, &impl->scale)
+                                         : SizeOutline(face, height, hinting, ascent, descent);
   if (!sized) {
     *why = impl->bitmap_only ? "it has no size of at least one pixel"
                              : "its outlines cannot be scaled";
@@ -306,6 +349,8 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
   impl->load_flags = FT_LOAD_TARGET_MONO | (hinting == Hinting::Auto   ? FT_LOAD_FORCE_AUTOHINT
                                             : hinting == Hinting::None ? FT_LOAD_NO_HINTING
                                                                        : 0);
+  // Colour strikes are read in their colours, whatever is made of them.
+  if (impl->colors == ColorGlyphs::Bitmaps) impl->load_flags |= FT_LOAD_COLOR;
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0)
     FT_Set_Charmap(face, face->charmaps[0]);
 
@@ -321,8 +366,10 @@ std::unique_ptr<Font::Impl> OpenMatched(FcPattern* match, const LOGFONT& lf, int
       FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix->xy != 0;
   const bool own_bold = weight >= FC_WEIGHT_DEMIBOLD && !embolden;
   const bool own_italic = slant != FC_SLANT_ROMAN && !slanted;
-  impl->synth_bold = lf.lfWeight > 550 && !own_bold;
-  impl->synth_italic = lf.lfItalic != 0 && !own_italic;
+  // Colour bitmaps are drawn as the face has them, no style synthesised.
+  const bool synthesis = impl->colors != ColorGlyphs::Bitmaps;
+  impl->synth_bold = synthesis && lf.lfWeight > 550 && !own_bold;
+  impl->synth_italic = synthesis && lf.lfItalic != 0 && !own_italic;
   // Where the marks replaced fontconfig's weight the face is emboldened, drawn as asked.
   impl->weight = impl->synth_bold ? lf.lfWeight : FcWeightToOpenType(weight);
   impl->italic = own_italic || impl->synth_italic;
@@ -496,8 +543,7 @@ bool Font::Impl::Load(char32_t c, FT_Int32 flags) {
     }
   }
   view = GlyphView{};
-  view.advance = static_cast<int>((slot->advance.x + 32) >> 6) * scale +
-                 static_cast<int>(synth_bold ? bold_strength >> 6 : 0);
+  view.advance = AdvanceOf(slot->advance.x);
   // The cache and the slot's glyph are the one-bit rendering's; a grey load leaves neither.
   if (flags != load_flags) return true;
   if (advances) advances->Put(glyph_index, view.advance);
@@ -568,9 +614,36 @@ bool Font::Impl::RenderOutline() {
   return true;
 }
 
+bool Font::Impl::RenderColorBits() {
+  ScaledColor scaled;
+  if (!ScaleColorGlyph(face->glyph, color_scale, &scaled)) {
+    no_memory = face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    return false;
+  }
+  const int pitch = (scaled.width + 7) / 8;
+  const size_t size = static_cast<size_t>(pitch) * scaled.rows;
+  if (size > scratch_size) {
+    scratch.reset(new (std::nothrow) uint8_t[size]);
+    scratch_size = scratch ? size : 0;
+    if (!scratch) {
+      no_memory = true;
+      return false;
+    }
+  }
+  if (size) std::memset(scratch.get(), 0, size);
+  for (int y = 0; y < scaled.rows; ++y)
+    for (int x = 0; x < scaled.width; ++x)
+      if (scaled.bgra[(static_cast<size_t>(y) * scaled.width + x) * 4 + 3] >= 128)
+        scratch[static_cast<size_t>(y) * pitch + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  view = GlyphView{scratch.get(), pitch, scaled.width, scaled.rows, scaled.left, scaled.top,
+                   view.advance};
+  return true;
+}
+
 bool Font::Impl::RenderLoaded() {
   FT_GlyphSlot slot = face->glyph;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) return RenderOutline();
+  if (color_scale > 0) return RenderColorBits();
   if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
     if (const FT_Error error = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO); error != 0)
       return Fail(error);
@@ -675,8 +748,7 @@ int Font::SmoothAdvance(char32_t c, bool grey) {
   const FT_Int32 flags = (f.load_flags & ~FT_LOAD_TARGET_(15)) | (grey ? GreyTarget(f.hinting)
                                                                         : FT_LOAD_TARGET_NORMAL);
   if (FT_Load_Glyph(f.face, FT_Get_Char_Index(f.face, c), flags) != 0) return 0;
-  return static_cast<int>((f.face->glyph->advance.x + 32) >> 6) * f.scale +
-         static_cast<int>(f.synth_bold ? f.bold_strength >> 6 : 0);
+  return f.AdvanceOf(f.face->glyph->advance.x);
 }
 
 FT_GlyphSlotRec_* Font::LoadForRenderer(char32_t c) {
@@ -691,6 +763,17 @@ FT_GlyphSlotRec_* Font::LoadForGrey(char32_t c) {
   if (!f.Load(c, (f.load_flags & ~FT_LOAD_TARGET_(15)) | GreyTarget(f.hinting))) return nullptr;
   return f.face->glyph;
 }
+
+FT_GlyphSlotRec_* Font::LoadForColor(char32_t c) {
+  Impl& f = *impl_;
+  if (!f.Load(c, (f.load_flags & ~FT_LOAD_TARGET_(15)) | GreyTarget(f.hinting) | FT_LOAD_COLOR))
+    return nullptr;
+  return f.face->glyph;
+}
+
+double Font::ColorScale() const { return impl_->color_scale; }
+
+ColorGlyphs Font::Colors() const { return impl_->colors; }
 
 int Font::GreyRenderMode() const {
   return impl_->hinting == Hinting::Auto ? FT_RENDER_MODE_LIGHT : FT_RENDER_MODE_NORMAL;

@@ -90,9 +90,18 @@ class Font {
   // goes with that target (an FT_Render_Mode).
   FT_GlyphSlotRec_* LoadForGrey(char32_t c);
   int GreyRenderMode() const;
+  // Loads character code c in its colours (FT_LOAD_COLOR) at the grey rendering's target, and
+  // leaves it in the slot as LoadForGrey does.
+  FT_GlyphSlotRec_* LoadForColor(char32_t c);
+  // The factor a face of colour bitmaps scales its strike's glyphs by to the size asked; 0 for
+  // any other face.
+  double ColorScale() const;
   // Renders character code c's coverage by FreeType's antialiasing into coverage; false as
   // RenderField. In greyrender.cpp.
   bool RenderGrey(char32_t c, CharCoverage* coverage);
+  // As CFont::ColorKind and CDC::GetCharColor; in colorrender.cpp.
+  ColorGlyphs Colors() const;
+  bool RenderColor(char32_t c, CharColor* color);
   // The whole factor a bitmap-only face's strikes are scaled by, 1 for outlines, and whether a
   // style is synthesised.
   int BitmapScale() const;
@@ -136,6 +145,20 @@ struct FamilyInfo {
   bool outline = false;
 };
 std::vector<FamilyInfo> ListFamilies();
+
+// A colour strike's glyph drawn at another size: premultiplied BGRA, 4 x width bytes a row, its
+// top-left pixel at left right of the pen and top up from the baseline.
+struct ScaledColor {
+  std::vector<uint8_t> bgra;
+  int width = 0;
+  int rows = 0;
+  int left = 0;
+  int top = 0;
+};
+// The slot's BGRA bitmap scaled by scale about the pen on the baseline (its box rounded out to
+// whole pixels, the bitmap at its fractional place inside); false without memory, or for a
+// slot holding no BGRA bitmap. In colorrender.cpp.
+bool ScaleColorGlyph(const FT_GlyphSlotRec_* slot, double scale, ScaledColor* out);
 
 // ORs (or clears, when set is false) a one-bit source into dst at (dx, dy), clipped to dst.
 void BlitMono(const uint8_t* src, int src_pitch, int src_width, int src_rows, MonoImage& dst,

@@ -41,6 +41,13 @@ bool Font::RenderGrey(char32_t c, CharCoverage* coverage) {
   // Anything else is made a byte a pixel here: a colour glyph by its alpha, a one-bit strike
   // as the one-bit rendering draws it, scaled and with its styles.
   try {
+    if (bm.pixel_mode == FT_PIXEL_MODE_BGRA && ColorScale() > 0) {
+      ScaledColor scaled;
+      if (!ScaleColorGlyph(slot, ColorScale(), &scaled)) return false;
+      grey_.resize(static_cast<size_t>(scaled.width) * scaled.rows);
+      for (size_t k = 0; k < grey_.size(); ++k) grey_[k] = scaled.bgra[4 * k + 3];
+      return keep(grey_.data(), scaled.width, scaled.rows, scaled.width, scaled.left, scaled.top);
+    }
     if (bm.pixel_mode == FT_PIXEL_MODE_BGRA && bm.pitch >= 0) {
       grey_.resize(static_cast<size_t>(bm.width) * bm.rows);
       for (unsigned y = 0; y < bm.rows; ++y)

@@ -143,6 +143,22 @@ using CharField = CharPlane;
 // The coverage of one character by FreeType's antialiasing, 0 (none) to 255 (whole) a pixel,
 // in the rasteriser's own box.
 using CharCoverage = CharPlane;
+
+// What colour glyphs a face has: none, bitmaps (CBDT/CBLC, sbix strikes, a face of no outlines)
+// or layers of outlines each in a colour of its palette (COLR v0).
+enum class ColorGlyphs { None, Bitmaps, Layers };
+
+// One colour glyph at the font's size: straight (not premultiplied) RGBA, 4 bytes a pixel in
+// rows of 4 x width, its top-left pixel at (x, y) from the character cell's top-left.
+struct CharColor {
+  bool is_color = false;  // false: the glyph is no colour glyph, to be drawn as any other
+  std::unique_ptr<uint8_t[]> rgba;  // null when the glyph has no ink
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  const char* failure = nullptr;  // as CharBits
+};
 }  // namespace gdi
 
 namespace gdi {
@@ -225,6 +241,10 @@ class CFont : public CGdiObject {
   // The face's underline: its top's height above the base line (negative below it) and its
   // thickness, in 1/64 pixels; false, both left alone, for a face without one (bitmap fonts).
   bool Underline(int32_t* position, int32_t* thickness) const;
+  // The colour glyphs the face has. A face of colour bitmaps is drawn at the size asked from
+  // its nearest strike at or above it (else its largest), scaled; where a mode draws no colour
+  // its glyphs are their alpha: thresholded at half for one bit, as coverage for grey.
+  gdi::ColorGlyphs ColorKind() const;
   // Draws on another font's line from now on: ascent and descent (whole pixels) in place of
   // the face's own, which the cell's height, the text metrics and every glyph's place from the
   // cell's top follow; copies (CreateCopy) keep it.
@@ -310,6 +330,11 @@ class CDC : public CObject {
   // (the light autohinter for Hinting::Auto), the styles synthesised; a bitmap face's strike
   // as 0 and 255. Valid as GetCharBits' bits, FALSE as GetCharBits.
   BOOL GetCharCoverage(char32_t c, gdi::CharCoverage* coverage);
+  // Code point c in its colours, when it is a colour glyph of the selected font (a scaled
+  // strike's bitmap, or COLR layers drawn by FreeType at the font's size with the grey
+  // rendering's hinting); color->is_color false for any other glyph. FALSE when it could not
+  // be drawn: color->failure says why, null for lack of memory.
+  BOOL GetCharColor(char32_t c, gdi::CharColor* color);
   // Whether the selected font has a glyph of its own for code point c; FALSE when it would
   // draw its missing glyph, or has no face.
   BOOL HasGlyph(char32_t c);
