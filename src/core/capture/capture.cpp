@@ -85,7 +85,9 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
     if (progress && progress->Cancelled()) return false;
     // ASCII through the 8-bit form, which trims exactly as the code point form does there.
     const char32_t c = set[static_cast<size_t>(i)];
-    if (rendering.field != FieldKind::None)
+    if (rendering.color && chars[i].GetColor(fonts[thread], c)) {
+      // kept in its colours
+    } else if (rendering.field != FieldKind::None)
       chars[i].GetField(fonts[thread], c, rendering.distance_range / 2,
                         rendering.field == FieldKind::Msdf);
     else if (rendering.grey)

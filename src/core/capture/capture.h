@@ -8,7 +8,8 @@
 #include "rendering.h"
 #include "status.h"
 
-// Captures every character of the table's set with font, entry i with CCharacter::Get, and
+// Captures every character of the table's set with font, entry i with CCharacter::Get (in its
+// colours, CCharacter::GetColor, when the rendering keeps colour and it is a colour glyph), and
 // records rendering in the table. An error when a glyph could not be captured (too wide for a
 // bitmap, damaged in the font, or no memory), naming the lowest such character, the entries
 // after it left empty; or when font has no face. threads (1 to kMaxWorkerThreads) draw the

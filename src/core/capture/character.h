@@ -61,6 +61,10 @@ class CCharacter : public CObject {
   // and a record failed for memory, when the coverage cannot be had.
   bool SetColor(int32_t width, int32_t height, int32_t left, int32_t top,
                 std::unique_ptr<uint8_t[]> rgba);
+  // Replaces the record by code point c in its colours (CDC::GetCharColor, kept as SetColor
+  // keeps them) and true, when c is a colour glyph of font; false, the record left for another
+  // capture, when it is none. A colour glyph that could not be drawn is a failed record.
+  bool GetColor(CFont* font, char32_t c);
   // Whether the record holds RGBA pixels (SetColor), and their row y (GetW() pixels of red,
   // green, blue and alpha).
   bool HasColor() const { return colors != nullptr; }

@@ -73,3 +73,24 @@ bool CCharacter::SetColor(int32_t width, int32_t height, int32_t left, int32_t t
   origin_y = top;
   return true;
 }
+
+bool CCharacter::GetColor(CFont* font, char32_t c) {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CFont* old = dc.SelectObject(font);
+  gdi::CharColor g;
+  const BOOL drawn = dc.GetCharColor(c, &g);
+  dc.SelectObject(old);
+  if (!drawn) {
+    if (!font || !font->IsValid()) return false;
+    Fail(g.failure ? Failure::NotDrawn : Failure::NoMemory, g.failure);
+    return true;
+  }
+  if (!g.is_color) return false;
+  if (g.width > 0x7FFF || g.height > 0x7FFF) {
+    Fail(Failure::TooWide);
+    return true;
+  }
+  SetColor(g.width, g.height, g.x, g.y, std::move(g.rgba));
+  return true;
+}

@@ -41,7 +41,11 @@ Status TrimGlyphs(const GlyphTable& glyphs, const SheetLayout& layout, int min_i
       g.code = box.code;
       g.advance = box.advance;
       const int32_t width = box.ink_width, height = box.ink_height;
-      ReadGlyphInk(glyphs.Ink(static_cast<int>(order[k])), layout.antialias, width, height, &ink);
+      const CCharacter& c = glyphs.Ink(static_cast<int>(order[k]));
+      ReadGlyphInk(c, layout.antialias, width, height, &ink);
+      // A colour glyph's alpha in a table of one-bit ink is ink from half on.
+      if (c.HasCoverage() && !layout.grey)
+        for (uint8_t& v : ink) v = v >= HalfInk(kFullCoverage) ? kFullInk : 0;
       int32_t x0 = width, y0 = height, x1 = 0, y1 = 0;
       for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)

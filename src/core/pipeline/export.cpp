@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <new>
 #include <optional>
@@ -23,6 +24,40 @@ namespace {
 // the C header's glyphs (--bits).
 bool HoldsInk(const ExportOutputs& outputs) {
   return outputs.Needs(kHoldsInk) || (outputs.Find("c-header") && outputs.options.bits);
+}
+
+// Whether the sheet is written as RGBA pages when the glyphs are in colour: a PNG sheet of the
+// packed layout with its descriptor, not indexed.
+bool RgbaPages(const ExportOutputs& outputs) {
+  const OutputFile* sheet = outputs.sheet();
+  return sheet && sheet->format == FindFormat("png") && outputs.layout.kind == LayoutKind::Packed &&
+         outputs.Find("descriptor") && !outputs.options.indexed;
+}
+
+// The warning of an export whose colour glyphs some of its files hold by their alpha alone
+// (every file of pixels but the RGBA page); empty when none does.
+std::string AlphaOnlyWarning(const ExportOutputs& outputs, const Rendering& rendering,
+                             int count) {
+  std::vector<std::string> names;
+  for (const OutputFile& file : outputs.files) {
+    if (file.format == FindFormat("descriptor")) continue;
+    if (file.format->role == FormatRole::Sheet) {
+      if (rendering.color) continue;
+      std::string name = file.format->name;
+      for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      names.push_back("the " + name + " sheet");
+    } else {
+      names.push_back(std::string("--") + file.format->name);
+    }
+  }
+  if (names.empty()) return std::string();
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return (count == 1 ? std::string("the colour glyph is") :
+          "the " + GroupedCount(count) + " colour glyphs are") +
+         " kept by their alpha alone in " + list +
+         ": only a PNG sheet of --layout packed with --descriptor holds their colours.";
 }
 
 // The characters of an export's fonts merged into the sheet's: for each the font it is drawn
@@ -76,10 +111,14 @@ void FontShare(const MergedSet& m, size_t k, std::vector<int>* entries, CharSet*
 // whole ink beside the grid's cells when ink asks for it. With further fonts or remapped
 // codes, each font draws its share of the merged set into a table of its own, on the first
 // font's line, and the entries are moved into glyphs.
+// Colour glyphs are kept in colour where rgba_pages says the pages can hold them and a font
+// has them; color_glyphs, when given, receives how many entries are colour glyphs (kept in
+// colour, or as their alpha alone).
 Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool measure,
                bool kerning, bool ink, GlyphTable* glyphs, CharSet* missing,
-               FontMetrics* metrics) {
+               FontMetrics* metrics, bool rgba_pages = false, int* color_glyphs = nullptr) {
   Rendering rendering = settings.rendering;
+  rendering.color = rgba_pages;
   rendering.antialias = rendering.antialias > 0 ? 1 : 0;
   rendering.whole_ink = layout.kind == LayoutKind::Packed;
   rendering.ink_too = ink && !rendering.whole_ink;
@@ -115,6 +154,13 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
       dc.GetTextMetrics(&tm);
       for (size_t k = 1; k < fonts.size(); ++k) fonts[k].SetLine(tm.tmAscent, tm.tmDescent);
     }
+    bool color_face = false;
+    for (const CFont& f : fonts) color_face = color_face || f.ColorKind() != gdi::ColorGlyphs::None;
+    rendering.color = rendering.color && color_face && rendering.field == FieldKind::None;
+    if (rendering.color && rendering.antialias)
+      return Status::Error("Colour glyphs go onto the RGBA page at the size asked, which --mode "
+                           "antialiased draws eight times larger: use --mode grey, or leave out "
+                           "--mode.");
     MergedSet m;
     if (merged) m = MergeCharacters(settings, fonts);
     if (m.set.size() > kMaxCharSetSize)
@@ -153,6 +199,23 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
                               count);
         for (size_t j = 0; j < entries.size(); ++j)
           glyphs->Take(entries[j], share, static_cast<int>(j));
+      }
+    }
+    if (captured.ok() && color_glyphs) {
+      // Kept in colour, or drawn by their alpha from a face of colour bitmaps.
+      *color_glyphs = 0;
+      CDC dc;
+      for (int i = 0; i < count; ++i) {
+        CFont& from = fonts[merged ? m.font[static_cast<size_t>(i)] : 0];
+        const char32_t code = merged ? m.drawn[static_cast<size_t>(i)]
+                              : settings.drawn.empty() ? set[static_cast<size_t>(i)]
+                                                       : settings.drawn[static_cast<size_t>(i)];
+        if (rendering.color) {
+          *color_glyphs += (*glyphs)[i].HasColor() ? 1 : 0;
+        } else if (from.ColorKind() == gdi::ColorGlyphs::Bitmaps) {
+          dc.SelectObject(&from);
+          *color_glyphs += dc.HasGlyph(code) ? 1 : 0;
+        }
       }
     }
     if (captured.ok() && measure) {
@@ -367,11 +430,15 @@ Status Export(const ExportSettings& settings, const ExportOutputs& outputs, Glyp
     if (Status s = CheckPlaces(paths.data(), paths.size()); !s.ok()) return s;
   }
   FontMetrics metrics;
+  int color_glyphs = 0;
   if (Status s = Capture(settings, outputs.layout, outputs.Needs(kNeedsMetrics),
                          outputs.Needs(kNeedsKerning), HoldsInk(outputs), glyphs, missing,
-                         &metrics);
+                         &metrics, RgbaPages(outputs), &color_glyphs);
       !s.ok())
     return s;
+  if (warnings && color_glyphs > 0)
+    if (std::string w = AlphaOnlyWarning(outputs, glyphs->rendering(), color_glyphs); !w.empty())
+      warnings->push_back(std::move(w));
   return WriteOutputs(outputs, *glyphs, metrics, settings.progress, warnings);
 }
 
@@ -379,7 +446,7 @@ Status Export(const ExportSettings& settings, const ExportOutputs& outputs, Glyp
 Status Prepare(const ExportSettings& settings, const LayoutOptions& options, SheetPreview* preview) {
   // As the sheet holds them: the grid's cells without the ink beside them.
   if (Status s = Capture(settings, options, true, true, false, &preview->glyphs,
-                         &preview->missing, &preview->metrics);
+                         &preview->missing, &preview->metrics, settings.rendering.color);
       !s.ok())
     return s;
   if (settings.progress) settings.progress->stage = ProgressStage::Placing;

@@ -37,6 +37,9 @@ std::array<uint8_t, 256> SheetColors(const Rendering& rendering) {
   std::array<uint8_t, 256> colors{};
   if (rendering.grey) {
     for (int v = 1; v < 256; ++v) colors[v] = GreyColor(v, rendering.mincolor, rendering.maxcolor);
+  } else if (!rendering.antialias) {
+    // The only coverage a Monochrome table holds is a colour glyph's alpha: ink from half on.
+    for (int v = 128; v < 256; ++v) colors[v] = kSheetInk;
   } else {
     const std::array<uint8_t, 65> ramp = SheetRamp(rendering.mincolor, rendering.maxcolor);
     std::copy(ramp.begin(), ramp.end(), colors.begin());

@@ -26,7 +26,8 @@ std::array<uint8_t, 65> SheetRamp(int16_t mincolor, int16_t maxcolor);
 uint8_t GreyColor(int v, int16_t mincolor, int16_t maxcolor);
 
 // What the composer maps each capture's value through, for the rendering's glyphs: the ink
-// counts' ramp (values 0 to 64), or for coverage (Rendering::grey) each level's colour.
+// counts' ramp (values 0 to 64), or for coverage (Rendering::grey) each level's colour; in
+// Monochrome, a colour glyph's alpha as ink from 128 on.
 std::array<uint8_t, 256> SheetColors(const Rendering& rendering);
 
 // A distance field's value v is composed as 255 - v, so that the blank around the glyphs (255)
