@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bdf_reference.h"
 #include "exporter_run.h"
 #include "field_reference.h"
 #include "png_reference.h"
@@ -102,38 +103,6 @@ std::string Export(const std::string& font, const HintingCase& h, const std::str
   return r.err;
 }
 
-// Each set pixel of a BDF font's glyphs, right of the pen and up from the baseline.
-std::map<char32_t, std::set<std::pair<int, int>>> ReadBdfInk(const std::string& text) {
-  std::map<char32_t, std::set<std::pair<int, int>>> ink;
-  std::istringstream lines(text);
-  char32_t code = 0;
-  int w = 0, h = 0, xo = 0, yo = 0, row = -1;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string key;
-    words >> key;
-    if (key == "ENCODING") {
-      unsigned long c = 0;
-      words >> c;
-      code = static_cast<char32_t>(c);
-      ink[code];
-    } else if (key == "BBX") {
-      words >> w >> h >> xo >> yo;
-    } else if (key == "BITMAP") {
-      row = 0;
-    } else if (key == "ENDCHAR") {
-      row = -1;
-    } else if (row >= 0) {
-      const unsigned long bits = std::stoul(key, nullptr, 16);
-      const int width = static_cast<int>(key.size()) * 4;
-      for (int x = 0; x < w; ++x)
-        if ((bits >> (width - 1 - x)) & 1) ink[code].insert({xo + x, yo + h - 1 - row});
-      ++row;
-    }
-  }
-  return ink;
-}
-
 class GreyExport : public testing::TestWithParam<std::pair<std::string, HintingCase>> {};
 
 // The packed pages hold FreeType's coverage exactly, in its own boxes at its own offsets with
@@ -155,7 +124,7 @@ TEST_P(GreyExport, PagesAreTheRasterisersCoverage) {
             "");
   ASSERT_EQ(page.channels, 4);
   const int base = d.common.at("base");
-  const auto bdf = ReadBdfInk(ReadFile(dir / "font.bdf"));
+  const auto bdf = bdf_reference::ReadBdfInk(ReadFile(dir / "font.bdf"));
   int differing = 0, thresholded = 0;
   for (char32_t c = kFirst; c <= kLast; ++c) {
     const Reference ref = rasteriser.Render(c);

@@ -436,10 +436,11 @@ Status Export(const ExportSettings& settings, const ExportOutputs& outputs, Glyp
                          &metrics, RgbaPages(outputs), &color_glyphs);
       !s.ok())
     return s;
-  if (warnings && color_glyphs > 0)
+  const Status written = WriteOutputs(outputs, *glyphs, metrics, settings.progress, warnings);
+  if (written.ok() && warnings && color_glyphs > 0)
     if (std::string w = AlphaOnlyWarning(outputs, glyphs->rendering(), color_glyphs); !w.empty())
       warnings->push_back(std::move(w));
-  return WriteOutputs(outputs, *glyphs, metrics, settings.progress, warnings);
+  return written;
 }
 
 // The preview's capture, metrics and layout.
