@@ -69,3 +69,70 @@ def check_pages(options, font, pages, text):
     if pages[last].size == pages[0].size or all(chars[ord(ch)]["page"] != last for ch in text):
         return "the text draws nothing from a last page smaller than the first"
     return None
+
+
+def rasterised_colour_line(text, text_font, colour_font, em, width, height, top=MARGIN):
+    """A line of text, printable ASCII in text_font and every other character from colour_font's
+    colour strike (as the exporter is given them),
+    both at an em of em pixels, from FreeType's own renderings alone: the text glyphs' grey
+    coverage in white, the strike's colour glyphs scaled by em / its ppem with Pillow's box
+    filter in premultiplied space, placed by the strike's metrics scaled alike; laid out by
+    FreeType's advances on text_font's line (its win ascent, rounded), its top at top.
+    Premultiplied RGBA floats of 0 to 1, rows top first, as a GPU blends onto a clear canvas."""
+    import math
+
+    import freetype
+    import numpy
+    from fontTools.ttLib import TTFont
+
+    face = freetype.Face(text_font)
+    face.set_pixel_sizes(0, em)
+    os2 = TTFont(text_font)["OS/2"]
+    base = top + math.floor(os2.usWinAscent * em / face.units_per_EM + 0.5)
+    colour = freetype.Face(colour_font)
+    colour.select_size(0)
+    scale = em / colour.size.y_ppem
+    canvas = numpy.zeros((height, width, 4))
+    pen = MARGIN
+
+    def put(pixels, x, y):
+        h, w = pixels.shape[:2]
+        dst = canvas[y:y + h, x:x + w]
+        dst[:] = pixels + dst * (1 - pixels[:, :, 3:4])
+
+    for ch in text:
+        if 32 <= ord(ch) <= 126:
+            face.load_char(ch, freetype.FT_LOAD_RENDER | freetype.FT_LOAD_TARGET_NORMAL)
+            g = face.glyph
+            bm = g.bitmap
+            if bm.width and bm.rows:
+                cover = numpy.array(bm.buffer, dtype=float).reshape(bm.rows, bm.pitch)[:, :bm.width]
+                put(numpy.repeat(cover[:, :, None] / 255, 4, axis=2), pen + g.bitmap_left,
+                    base - g.bitmap_top)
+            pen += (g.advance.x + 32) >> 6
+            continue
+        colour.load_char(ch, freetype.FT_LOAD_COLOR)
+        g = colour.glyph
+        bm = g.bitmap
+        bgra = numpy.array(bm.buffer, dtype=numpy.uint8).reshape(bm.rows, bm.pitch)
+        rgba = bgra[:, :bm.width * 4].reshape(bm.rows, bm.width, 4)[:, :, [2, 1, 0, 3]]
+        # The strike's box scaled about the pen on the baseline, rounded out to whole pixels;
+        # the source padded with clear pixels so that the box Pillow reads lies inside it.
+        x0, x1 = g.bitmap_left * scale, (g.bitmap_left + bm.width) * scale
+        y0, y1 = -g.bitmap_top * scale, (bm.rows - g.bitmap_top) * scale
+        left, right = math.floor(x0), math.ceil(x1)
+        up, down = math.floor(y0), math.ceil(y1)
+        pad = math.ceil(1 / scale) + 1
+        padded = numpy.zeros((bm.rows + 2 * pad, bm.width + 2 * pad, 4), dtype=numpy.uint8)
+        padded[pad:pad + bm.rows, pad:pad + bm.width] = rgba
+        box = (pad + (left - x0) / scale, pad + (up - y0) / scale,
+               pad + (right - x0) / scale, pad + (down - y0) / scale)
+        # As premultiplied ("RGBa"), which Pillow filters channel by channel.
+        source = Image.frombuffer("RGBa", (padded.shape[1], padded.shape[0]), padded.tobytes(),
+                                  "raw", "RGBa", 0, 1)
+        size = (right - left, down - up)
+        scaled = source.resize(size, Image.BOX, box).tobytes()
+        put(numpy.frombuffer(scaled, dtype=numpy.uint8).reshape(size[1], size[0], 4) / 255,
+            pen + left, base + up)
+        pen += round(g.advance.x * scale / 64)
+    return canvas

@@ -8,10 +8,13 @@ import subprocess
 import sys
 import tempfile
 
-from drawn import MARGIN, bmfont, check_pages, compare, expected_alpha, line_size, read_pages
+from drawn import (MARGIN, bmfont, check_pages, compare, expected_alpha, line_size,
+                   rasterised_colour_line, read_pages)
 
 exporter, program = sys.argv[1], os.path.abspath(sys.argv[2])
 LIBERATION = "/usr/share/fonts/truetype/liberation"
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+NOTO_EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 
 # (what the exporter is given besides the descriptor and the sheet, the text drawn)
 CASES = [
@@ -33,7 +36,9 @@ CASES = [
 ]
 
 
-def run_case(options, text, work):
+def draw(options, text, work):
+    """The font exported with options into a copy of the LÖVE program, read back, and the line
+    LÖVE drew in it: (font, its pages, width, height, the canvas's RGBA bytes) or a problem."""
     game = os.path.join(work, "game")
     shutil.rmtree(game, ignore_errors=True)
     shutil.copytree(program, game)
@@ -49,8 +54,60 @@ def run_case(options, text, work):
         drawn = f.read()
     if len(drawn) != width * height * 4:
         return f"LÖVE saved {len(drawn)} bytes, not {width} x {height} pixels"
+    return font, pages, width, height, drawn
+
+
+def run_case(options, text, work):
+    result = draw(options, text, work)
+    if isinstance(result, str):
+        return result
+    font, pages, width, height, drawn = result
     return check_pages(options, font, pages, text) or compare(
         drawn[3::4], expected_alpha(font, pages, text, width, height), width, height, "LÖVE")
+
+
+# Colour emoji from Noto Color Emoji merged with DejaVu Sans at an em of 32 pixels, against
+# FreeType's own renderings of both (drawn.rasterised_colour_line), never the pages. The text
+# glyphs are FreeType's coverage itself; the emoji are scaled from their strike by our area
+# filter there and by Pillow's box filter, which weighs a source pixel by its centre alone, in
+# the reference: they differ at the emoji's edges (1.7 levels of 255 on average, 38 at most,
+# where an exact area filter in the reference leaves no difference at all); colours left
+# premultiplied would differ by 3.9 and 97.
+COLOUR_EM = 32
+COLOUR_TEXT = "Hi \U0001F600 gym \U0001F602\U0001F60D!"
+COLOUR_MEAN = 2.5  # the largest mean difference of a channel over the inked pixels, of 255
+COLOUR_MOST = 48   # the largest of any one channel
+
+
+def run_colour_case(work):
+    import numpy
+
+    options = ["--font-file", DEJAVU, "--px", f"-{COLOUR_EM}", "-m", "grey", "--font-file",
+               NOTO_EMOJI, "--chars", "0x1F600-0x1F64F", "--layout", "packed"]
+    result = draw(options, COLOUR_TEXT, work)
+    if isinstance(result, str):
+        return result
+    font, _, width, height, drawn = result
+    pairs = {(k["first"], k["second"]) for k in font["kernings"]}
+    codes = [ord(ch) for ch in COLOUR_TEXT]
+    if any(pair in pairs for pair in zip(codes, codes[1:])):
+        return "the text has a kerning pair, which the reference does not lay out"
+    got = numpy.frombuffer(drawn, dtype=numpy.uint8).reshape(height, width, 4).astype(float)
+    want = rasterised_colour_line(COLOUR_TEXT, DEJAVU, NOTO_EMOJI, COLOUR_EM, width,
+                                  height) * 255
+    inked = (got[:, :, 3] > 0) | (want[:, :, 3] > 0)
+    if not inked.any() or not (numpy.abs(got[:, :, 0] - got[:, :, 2]) > 64).any():
+        return "LÖVE drew no colour"
+    diff = numpy.abs(got - want)[inked]
+    mean, most = diff.mean(axis=0), diff.max(axis=0)
+    print(f"colour line, {int(inked.sum())} inked pixels: mean difference (R, G, B, A) "
+          f"{', '.join(f'{m:.2f}' for m in mean)}, largest {', '.join(f'{m:.0f}' for m in most)}")
+    if mean.max() > COLOUR_MEAN or most.max() > COLOUR_MOST:
+        y, x = numpy.unravel_index(numpy.abs(got - want).max(axis=2).argmax(), (height, width))
+        return (f"LÖVE and FreeType's renderings differ by {mean.max():.2f} on average and "
+                f"{most.max():.0f} at most, worst at ({x}, {y}): LÖVE {got[y, x]}, "
+                f"FreeType {want[y, x]}")
+    return None
 
 
 def main():
@@ -61,6 +118,10 @@ def main():
             if problem:
                 print(f"{' '.join(options)} {text!r}: {problem}")
                 failures += 1
+        problem = run_colour_case(work)
+        if problem:
+            print(f"colour emoji with DejaVu Sans: {problem}")
+            failures += 1
     sys.exit(1 if failures else 0)
 
 
