@@ -452,6 +452,68 @@ void BM_GreyCapture(benchmark::State& state, int px) {
   state.counters["target"] = kGreyRatioTarget;
 }
 
+// Colour glyphs kept in colour, Noto Color Emoji's strike scaled to two sizes, for two counts
+// of emoji, beside FreeType alone loading the same colour glyphs (decoding the strike's PNG);
+// one thread, paired in each iteration. The cost a pixel drawn tells whether the capture is
+// linear in the pixels it draws.
+const char kColorFont[] = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+struct ColorCase {
+  int px;
+  char32_t first, last;
+};
+const ColorCase kColorCases[] = {
+    {32, 0x1F600, 0x1F64F}, {32, 0x1F300, 0x1F5FF}, {96, 0x1F600, 0x1F64F}, {96, 0x1F300, 0x1F5FF}};
+
+std::string ColorCaseName(const ColorCase& c) {
+  return "color-capture/" + std::to_string(c.px) + "px/" + std::to_string(c.last - c.first + 1);
+}
+
+void BM_ColorCapture(benchmark::State& state, ColorCase c) {
+  gdi::FontSource source;
+  source.file = kColorFont;
+  CFont font;
+  if (Status s = CreateFontFromTexts("", "", "", 0, source, &font, -c.px); !s.ok())
+    return state.SkipWithError(s.message().c_str());
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kColorFont, 0, &face) != 0 ||
+      FT_Select_Size(face, 0) != 0)
+    return state.SkipWithError("FreeType could not open the face");
+  CharSet set;
+  for (char32_t code = c.first; code <= c.last; ++code)
+    if (FT_Get_Char_Index(face, code)) set.push_back(code);
+  Rendering rendering;
+  rendering.color = true;
+  rendering.whole_ink = true;
+  GlyphTable chars(set);
+  double floor_ms = 0, capture_ms = 0;
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const char32_t code : set)
+      if (FT_Load_Char(face, code, FT_LOAD_COLOR) == 0)
+        benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    const auto t1 = Clock::now();
+    if (Status s = CaptureCharacters(&font, rendering, &chars, 1); !s.ok())
+      return state.SkipWithError(s.message().c_str());
+    const auto t2 = Clock::now();
+    floor_ms += ms(t0, t1);
+    capture_ms += ms(t1, t2);
+  }
+  double pixels = 0;
+  for (const CCharacter& ch : chars) pixels += double(ch.GetW()) * ch.GetH();
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = floor_ms / n;
+  state.counters["capture_ms"] = capture_ms / n;
+  state.counters["glyphs"] = static_cast<double>(set.size());
+  state.counters["pixels"] = pixels;
+}
+
 // A window context: the preview's drawing reaches it as one image of the whole text.
 class PreviewDC : public CDC {
  public:
@@ -684,6 +746,16 @@ void PrintSummary(const CollectingReporter& r, const std::map<std::string, Proce
                 c.at("capture_ms"), c.at("floor_ms"), c.at("ratio"),
                 slow ? " (target <= 1.3)" : "");
   }
+  for (const ColorCase& cc : kColorCases) {
+    const std::string name = ColorCaseName(cc);
+    if (!r.counters.count(name)) continue;
+    const std::map<std::string, double>& c = r.counters.at(name);
+    std::printf("Colour capture at %2d px, %3.0f emoji, %8.0f pixels: %7.3f ms (%5.1f ns a "
+                "pixel, %6.1f us a glyph), FreeType loading them alone %7.3f ms\n",
+                cc.px, c.at("glyphs"), c.at("pixels"), c.at("capture_ms"),
+                c.at("capture_ms") * 1e6 / c.at("pixels"), c.at("capture_ms") * 1e3 / c.at("glyphs"),
+                c.at("floor_ms"));
+  }
   for (const auto& [name, message] : r.errors)
     std::printf("%s: skipped: %s\n", name.c_str(), message.c_str());
   std::printf("%s\n", over ? "Some cases miss their targets (marked)." : "Every case within target.");
@@ -739,6 +811,10 @@ int main(int argc, char** argv) {
   for (const int px : kGreySizes)
     benchmark::RegisterBenchmark(("grey-capture/" + std::to_string(px) + "px").c_str(),
                                  BM_GreyCapture, px)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+  for (const ColorCase& c : kColorCases)
+    benchmark::RegisterBenchmark(ColorCaseName(c).c_str(), BM_ColorCapture, c)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
   for (const Face& f : kFaces)
