@@ -348,6 +348,12 @@ void BM_WritePng(benchmark::State& state, Case c) {
   });
 }
 
+// Milliseconds from a to b, for the benchmarks that pair two timings in each iteration.
+using Clock = std::chrono::steady_clock;
+double ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
 // The whole export, each time right after the floor, so that the ratio of their sums is
 // measured under the same conditions even on a busy machine.
 void BM_Export(benchmark::State& state, Case c) {
@@ -367,10 +373,6 @@ void BM_Export(benchmark::State& state, Case c) {
   if (Status s = RunExport(settings, outputs, &chars); !s.ok())
     return state.SkipWithError(s.message().c_str());
   double floor_ms = 0, warm_ms = 0, threaded_cpu_ms = 0, export_ms = 0, export_cpu_ms = 0;
-  using Clock = std::chrono::steady_clock;
-  auto ms = [](Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-  };
   for (auto _ : state) {
     threaded_cpu_ms += ThreadedFloorCpuMs(threaded);
     const auto t0 = Clock::now();
@@ -420,10 +422,6 @@ void BM_GreyCapture(benchmark::State& state, int px) {
   rendering.whole_ink = true;
   GlyphTable chars(DefaultCharSet());
   double floor_ms = 0, capture_ms = 0;
-  using Clock = std::chrono::steady_clock;
-  auto ms = [](Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-  };
   for (auto _ : state) {
     const auto t0 = Clock::now();
     FT_Glyph glyphs[kCharCount] = {};
@@ -487,10 +485,6 @@ void BM_ColorCapture(benchmark::State& state, ColorCase c) {
   rendering.whole_ink = true;
   GlyphTable chars(set);
   double floor_ms = 0, capture_ms = 0;
-  using Clock = std::chrono::steady_clock;
-  auto ms = [](Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-  };
   for (auto _ : state) {
     const auto t0 = Clock::now();
     for (const char32_t code : set)

@@ -166,6 +166,8 @@ struct Font::Impl {
   // Loads with flags other than load_flags (a grey rendering's), leaving no glyph cached.
   bool Load(char32_t c, FT_Int32 flags);
   bool RenderLoaded();
+  // size bytes of scratch, all 0; false, noted, without memory.
+  bool ClearScratch(size_t size);
   // The loaded colour strike's glyph, scaled, as one bit a pixel: its alpha at half or more.
   bool RenderColorBits();
   // A glyph's advance in whole pixels from the slot's, as drawn.
@@ -614,15 +616,9 @@ bool Font::Impl::RenderOutline() {
   return true;
 }
 
-bool Font::Impl::RenderColorBits() {
-  ScaledColor scaled;
-  if (!ScaleColorGlyph(face->glyph, color_scale, &scaled)) {
-    no_memory = face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
-    return false;
-  }
-  const int pitch = (scaled.width + 7) / 8;
-  const size_t size = static_cast<size_t>(pitch) * scaled.rows;
+bool Font::Impl::ClearScratch(size_t size) {
   if (size > scratch_size) {
+    // Never throws: a glyph without memory is not drawn, and the font remembers why.
     scratch.reset(new (std::nothrow) uint8_t[size]);
     scratch_size = scratch ? size : 0;
     if (!scratch) {
@@ -631,6 +627,17 @@ bool Font::Impl::RenderColorBits() {
     }
   }
   if (size) std::memset(scratch.get(), 0, size);
+  return true;
+}
+
+bool Font::Impl::RenderColorBits() {
+  ScaledColor scaled;
+  if (!ScaleColorGlyph(face->glyph, color_scale, &scaled)) {
+    no_memory = face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    return false;
+  }
+  const int pitch = (scaled.width + 7) / 8;
+  if (!ClearScratch(static_cast<size_t>(pitch) * scaled.rows)) return false;
   for (int y = 0; y < scaled.rows; ++y)
     for (int x = 0; x < scaled.width; ++x)
       if (scaled.bgra[(static_cast<size_t>(y) * scaled.width + x) * 4 + 3] >= 128)
@@ -665,17 +672,7 @@ bool Font::Impl::RenderLoaded() {
       synth_italic ? std::max(0, static_cast<int>(view.top * scale * kItalicShear / 0x10000)) + 1 : 0;
   const int width = view.width * scale + extra_bold + shear_max;
   const int pitch = (width + 7) / 8;
-  const size_t size = static_cast<size_t>(pitch) * rows;
-  if (size > scratch_size) {
-    // Never throws: a glyph without memory is not drawn, and the font remembers why.
-    scratch.reset(new (std::nothrow) uint8_t[size]);
-    scratch_size = scratch ? size : 0;
-    if (!scratch) {
-      no_memory = true;
-      return false;
-    }
-  }
-  if (size) std::memset(scratch.get(), 0, size);
+  if (!ClearScratch(static_cast<size_t>(pitch) * rows)) return false;
   const uint8_t* src_end = bm.buffer + static_cast<size_t>(bm.pitch) * bm.rows;
   for (int y = 0; y < rows; ++y) {
     const uint8_t* src = bm.buffer + (y / scale) * bm.pitch;
