@@ -4,7 +4,9 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,7 +84,7 @@ TEST(ColorExport, AStrikeFontBecomesAColourFontAtTheSizeAsked) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string text = ReadFile(dir / "e.fnt");
-  EXPECT_TRUE(std::regex_search(text, std::regex("info face=\"Noto Color Emoji\" size=32 ")));
+  EXPECT_NE(text.find("info face=\"Noto Color Emoji\" size=32 "), std::string::npos);
   const field_reference::Descriptor d = field_reference::ReadDescriptor(text);
   EXPECT_EQ(d.common.at("lineHeight"), 32);
   EXPECT_EQ(d.common.at("base"), 25);
