@@ -156,7 +156,9 @@ Status Capture(const ExportSettings& settings, const LayoutOptions& layout, bool
     }
     bool color_face = false;
     for (const CFont& f : fonts) color_face = color_face || f.ColorKind() != gdi::ColorGlyphs::None;
-    rendering.color = rendering.color && color_face && rendering.field == FieldKind::None;
+    // Each colour glyph is placed by its own box: the packed layout's captures, not cells.
+    rendering.color = rendering.color && color_face && rendering.whole_ink &&
+                      rendering.field == FieldKind::None;
     if (rendering.color && rendering.antialias)
       return Status::Error("Colour glyphs go onto the RGBA page at the size asked, which --mode "
                            "antialiased draws eight times larger: use --mode grey, or leave out "
