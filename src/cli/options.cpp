@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,39 @@ std::optional<long> WholeNumber(const char* text, long low, long high) {
   const long n = std::strtol(text, &end, 10);
   if (!*text || *end || errno || n < low || n > high) return std::nullopt;
   return n;
+}
+
+// A decimal number of pixels from low to high, fractions allowed, in 1/64 pixels rounded to
+// the nearest; nothing for another text.
+std::optional<int32_t> Pixels64(const char* text, double low, double high) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (!*text || *end || errno || !(v >= low && v <= high) || std::strpbrk(text, "xXpPnNiI"))
+    return std::nullopt;
+  return static_cast<int32_t>(std::lround(v * 64));
+}
+
+// RRGGBB or RRGGBBAA in hexadecimal, # before it or not; opaque without its alpha.
+std::optional<Rgba> ColorValue(const char* text) {
+  if (*text == '#') ++text;
+  const size_t n = std::strlen(text);
+  if ((n != 6 && n != 8) || std::strspn(text, "0123456789abcdefABCDEF") != n) return std::nullopt;
+  const auto v = static_cast<Rgba>(std::strtoul(text, nullptr, 16));
+  return n == 6 ? v << 8 | 0xFFu : v;
+}
+
+// One of the effects' colours into its field, noting that it was given.
+template <Rgba Effects::*Field, bool Request::*Given>
+Status ApplyEffectColor(const OptionRow& row, const char* value, Request* r) {
+  const std::optional<Rgba> color = ColorValue(value);
+  if (!color)
+    return Status::Error(std::string("--") + row.name + ": " + Quoted(value) +
+                         " is no colour: use RRGGBB or RRGGBBAA in hexadecimal, such as "
+                         "FFD700 or #00000080.");
+  r->settings.rendering.effects.*Field = *color;
+  r->*Given = true;
+  return Status();
 }
 
 using Apply = Status (*)(const OptionRow& row, const char* value, Request* request);
@@ -208,6 +242,7 @@ const OptionRow kLeadingRows[] = {
                               ": use monochrome, antialiased or grey.");
        r->settings.rendering.antialias = *mode == 1 ? 1 : 0;
        r->settings.rendering.grey = *mode == 2;
+       r->mode_given = true;
        return Status();
      }},
     {"min-color", 0, true,
@@ -328,6 +363,63 @@ const OptionRow kLeadingRows[] = {
        r->range_given = true;
        return Status();
      }},
+    {"outline", 0, true,
+     "      --outline W        packed: an outline W pixels wide (fractions allowed, 0.25 to\n"
+     "                         64) round each glyph, stroked by FreeType, baked into RGBA\n"
+     "                         pages under the fill; grey edges unless -m monochrome\n",
+     [](const OptionRow&, const char* value, Request* r) {
+       const std::optional<int32_t> width = Pixels64(value, 0.25, 64);
+       if (!width)
+         return Status::Error(std::string("--outline: ") + Quoted(value) +
+                              " is no width: use pixels from 0.25 to 64, such as 2 or 1.5.");
+       r->settings.rendering.effects.outline = *width;
+       return Status();
+     }},
+    {"fill-color", 0, true,
+     "      --fill-color C     with --outline or --shadow, the glyphs' colour, RRGGBB or\n"
+     "                         RRGGBBAA (# optional; default FFFFFF)\n",
+     ApplyEffectColor<&Effects::fill, &Request::fill_color_given>},
+    {"outline-color", 0, true,
+     "      --outline-color C  the outline's colour (default 000000)\n",
+     ApplyEffectColor<&Effects::outline_color, &Request::outline_color_given>},
+    {"shadow", 0, true,
+     "      --shadow DX,DY[,BLUR]  packed: a shadow of glyph and outline under them, moved\n"
+     "                         DX right and DY down and blurred by a Gaussian of radius\n"
+     "                         BLUR (sigma BLUR / 2), in pixels, fractions allowed\n",
+     [](const OptionRow&, const char* value, Request* r) {
+       std::vector<std::string> parts(1);
+       for (const char* at = value; *at; ++at)
+         if (*at == ',')
+           parts.emplace_back();
+         else
+           parts.back() += *at;
+       std::optional<int32_t> dx, dy, blur = 0;
+       if (parts.size() == 2 || parts.size() == 3) {
+         dx = Pixels64(parts[0].c_str(), -256, 256);
+         dy = Pixels64(parts[1].c_str(), -256, 256);
+         if (parts.size() == 3) blur = Pixels64(parts[2].c_str(), 0, 64);
+       }
+       if (!dx || !dy || !blur)
+         return Status::Error(std::string("--shadow: ") + Quoted(value) +
+                              " is no shadow: use DX,DY or DX,DY,BLUR in pixels, the move "
+                              "-256 to 256 and the blur 0 to 64, such as 2,2 or 1.5,1.5,2.");
+       Effects& fx = r->settings.rendering.effects;
+       fx.shadow = true;
+       fx.shadow_dx = *dx;
+       fx.shadow_dy = *dy;
+       fx.shadow_blur = *blur;
+       return Status();
+     }},
+    {"shadow-color", 0, true,
+     "      --shadow-color C   the shadow's colour (default 000000)\n",
+     ApplyEffectColor<&Effects::shadow_color, &Request::shadow_color_given>},
+    {"channels", 0, false,
+     "      --channels         with --outline, for shaders: the glyph's coverage in red,\n"
+     "                         the outlined glyph's in green and alpha, instead of colours\n",
+     [](const OptionRow&, const char*, Request* r) {
+       r->settings.rendering.effects.channels = true;
+       return Status();
+     }},
     {"format", 0, true, "",  // its line names the sheet formats: made with the rows
      [](const OptionRow&, const char* value, Request* r) {
        const FormatInfo* format = FindFormat(value);
@@ -419,7 +511,8 @@ const OptionRow kTrailingRows[] = {
 const char* const kHelpOrder[] = {
     "face", "font-file", "face-index", "style", "size", "px", "mode", "hinting", "min-color",
     "max-color", "chars", "chars-file", "layout", "padding", "spacing", "texture", "sdf",
-    "msdf", "distance-range", "format",
+    "msdf", "distance-range", "outline", "fill-color", "outline-color", "shadow",
+    "shadow-color", "channels", "format",
     nullptr, "project", "only", "list", "list-files", "output-dir", "list-faces", "help", "version",
 };
 
@@ -554,6 +647,20 @@ Status FinishRequest(const std::vector<std::string>& operands, Request* request)
       outputs.files.push_back({&Formats()[row], request->side_files[row]});
   if (request->range_given && settings.rendering.field == FieldKind::None)
     return Status::Error("--distance-range needs --sdf or --msdf.");
+  Effects& effects = settings.rendering.effects;
+  if (request->outline_color_given && effects.outline <= 0)
+    return Status::Error("--outline-color needs --outline.");
+  if (request->shadow_color_given && !effects.shadow)
+    return Status::Error("--shadow-color needs --shadow.");
+  if (request->fill_color_given && !effects.any())
+    return Status::Error("--fill-color needs --outline or --shadow: a page without them holds "
+                         "the glyphs' coverage, which an engine colours.");
+  if (effects.channels && (request->fill_color_given || request->outline_color_given))
+    return Status::Error("--channels writes coverage, not colours, which a shader gives: leave "
+                         "out --fill-color and --outline-color.");
+  // Effects are drawn from FreeType's coverage unless a mode is asked for.
+  if (effects.any() && !request->mode_given && settings.rendering.field == FieldKind::None)
+    settings.rendering.grey = true;
   if (Status s = CheckOutputs(outputs, settings.rendering); !s.ok()) return s;
 
   // The maximum is checked before the minimum, as the dialog does.

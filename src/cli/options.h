@@ -34,6 +34,11 @@ struct Request {
   bool face_index_given = false;
   bool size_given = false;
   bool range_given = false;
+  bool mode_given = false;
+  // The effects' colours given, which need the effect they colour.
+  bool fill_color_given = false;
+  bool outline_color_given = false;
+  bool shadow_color_given = false;
 };
 
 struct OptionRow {

@@ -39,6 +39,24 @@ struct Case {
   Rendering rendering{};
 };
 
+// An outline of 2 pixels (with channels when asked), or a shadow alone, drawn grey.
+Rendering Outlined(bool channels = false, const std::function<void(Rendering&)>& change = {}) {
+  Rendering r;
+  r.grey = true;
+  r.effects.outline = 128;
+  r.effects.channels = channels;
+  if (change) change(r);
+  return r;
+}
+Rendering Shadowed(const std::function<void(Rendering&)>& change = {}) {
+  Rendering r;
+  r.grey = true;
+  r.effects.shadow = true;
+  r.effects.shadow_dx = r.effects.shadow_dy = 128;
+  if (change) change(r);
+  return r;
+}
+
 // A distance field of kind, as --sdf and --msdf ask for it.
 Rendering Field(FieldKind kind, const std::function<void(Rendering&)>& change = {}) {
   Rendering r;
@@ -145,6 +163,39 @@ const std::vector<Case>& Cases() {
        Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}, {"vlw", "x.vlw"}}, Packed),
        "--vlw cannot hold a distance field: write it in a run without --sdf.",
        Field(FieldKind::Sdf)},
+      {"channels without an outline", FieldOutputs(),
+       "--channels puts the glyph and its outline in channels of their own: give --outline too.",
+       Shadowed([](Rendering& r) { r.effects.channels = true; })},
+      {"channels with a shadow", FieldOutputs(),
+       "--channels holds the glyph and its outline, not a shadow, which a shader draws from "
+       "them: leave out --shadow.",
+       Outlined(true, [](Rendering& r) { r.effects.shadow = true; })},
+      {"an outline or a shadow in the Antialiased mode", FieldOutputs(),
+       "--outline is drawn from FreeType's coverage at the size asked: use -m grey (the default "
+       "with it), or -m monochrome for hard edges, not -m antialiased.",
+       Outlined(false, [](Rendering& r) {
+         r.grey = false;
+         r.antialias = 1;
+       })},
+      {"an outline or a shadow with a distance field", FieldOutputs(),
+       "use either --shadow or --msdf, not both: a shader draws outlines and shadows from a "
+       "field.",
+       Shadowed([](Rendering& r) {
+         r.grey = false;
+         r.field = FieldKind::Msdf;
+       })},
+      {"an outline or a shadow with the grid", Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}}),
+       "--shadow needs --layout packed: each glyph is placed by its own box, which the effects "
+       "grow.",
+       Shadowed()},
+      {"an outline or a shadow on an indexed page",
+       FieldOutputs([](ExportOutputs& o) { o.options.indexed = true; }),
+       "--outline bakes its colours into RGBA pages: leave out --no-alpha.", Outlined()},
+      {"an outline or a shadow in a side file other than the descriptor",
+       Outputs({{"png", "x.png"}, {"descriptor", "x.fnt"}, {"lvgl", "x.c"}}, Packed),
+       "--lvgl holds each glyph's coverage alone, without an outline's or a shadow's colours: "
+       "write it in a run without --outline.",
+       Outlined()},
   };
   return cases;
 }
@@ -232,6 +283,12 @@ TEST(RulebookTest, OutputsThatKeepEveryRulePass) {
         Field(FieldKind::Msdf, [](Rendering& r) { r.distance_range = 64; })}) {
     std::string message;
     EXPECT_EQ(BrokenRule(FieldOutputs(), field, &message), nullptr) << message;
+  }
+  // Effects on the packed page with its descriptor, hard-edged too, and split into channels.
+  for (const Rendering& effects :
+       {Outlined(), Outlined(true), Shadowed(), Shadowed([](Rendering& r) { r.grey = false; })}) {
+    std::string message;
+    EXPECT_EQ(BrokenRule(FieldOutputs(), effects, &message), nullptr) << message;
   }
 }
 

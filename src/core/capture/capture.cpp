@@ -87,7 +87,9 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
     const char32_t c = set[static_cast<size_t>(i)];
     if (rendering.color && chars[i].GetColor(fonts[thread], c)) {
       // kept in its colours
-    } else if (rendering.field != FieldKind::None)
+    } else if (rendering.effects.any() && rendering.whole_ink)
+      chars[i].GetEffects(fonts[thread], c, rendering.effects, !rendering.grey);
+    else if (rendering.field != FieldKind::None)
       chars[i].GetField(fonts[thread], c, rendering.distance_range / 2,
                         rendering.field == FieldKind::Msdf);
     else if (rendering.grey)

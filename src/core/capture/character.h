@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gdi.h"
+#include "rendering.h"
 
 class CCharacter : public CObject {
  public:
@@ -44,6 +45,11 @@ class CCharacter : public CObject {
   // GetInk places the ink, else as Get's cell (trimmed on the right when trim is set); from
   // the same rendering the whole ink into *ink too, when given.
   void GetCoverage(CFont* font, char32_t c, bool trim, bool whole_ink, CCharacter* ink = nullptr);
+  // Replaces the record by code point c with its effects (capture/effects.h): the fill, the
+  // outline and the shadow composited into RGBA, kept as SetColor keeps it and placed as
+  // GetInk places the ink; with mono the fill and outline hard-edged, as the one-bit
+  // rendering draws. A character without ink leaves an empty record.
+  void GetEffects(CFont* font, char32_t c, const Effects& effects, bool mono);
   // Whether the record holds a field, and its row y (GetW() values, 128 on the outline).
   bool HasField() const { return plane != nullptr && !coverage; }
   const uint8_t* GetFieldRow(int32_t y) const { return PlaneRow(y); }

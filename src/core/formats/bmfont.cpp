@@ -61,12 +61,21 @@ class Line {
   std::string text_;
 };
 
-// The channel fields of common, BMFont's values: 0 the glyph, 4 one.
+// The channel fields of common, BMFont's values: 0 the glyph, 1 the outline, 2 glyph and
+// outline, 3 zero, 4 one. Baked colours are the glyph's, their alpha holding the outline's
+// pixels as well as the glyph's; split channels hold an outline that covers the glyph (the
+// glyph grown), so the alpha, their union, is the outline.
 struct Channels {
   int alpha, red, green, blue;
 };
-Channels ChannelsOf(PageChannels channels) {
-  return channels == PageChannels::Alpha ? Channels{0, 4, 4, 4} : Channels{4, 0, 0, 0};
+Channels ChannelsOf(PageChannels channels, const SheetLayout& layout) {
+  switch (channels) {
+    case PageChannels::Alpha: return {0, 4, 4, 4};
+    case PageChannels::Baked: return {layout.outline > 0 ? 2 : 0, 0, 0, 0};
+    case PageChannels::Split: return {1, 0, 1, 3};
+    case PageChannels::Grey: break;
+  }
+  return {4, 0, 0, 0};
 }
 
 // Little-endian fields of the binary form.
@@ -171,7 +180,7 @@ void AddInfo(Out& out, const SheetLayout& layout, const FontMetrics& metrics,
       .Add("padding", PaddingText(InfoPadding(layout), open, close))
       .Add("spacing", open + std::to_string(layout.spacing.horizontal) + "," +
                           std::to_string(layout.spacing.vertical) + close)
-      .Add("outline", 0);
+      .Add("outline", layout.outline);
 }
 
 template <typename Out>
@@ -230,7 +239,7 @@ void WriteJson(const SheetLayout& layout, const FontMetrics& metrics, const std:
   }
   Members info, common;
   AddInfo(info, layout, metrics, face, true);
-  AddCommon(common, layout, ChannelsOf(channels), files.size());
+  AddCommon(common, layout, ChannelsOf(channels, layout), files.size());
   fprintf(f, "],\n\"info\":%s,\n\"common\":%s,\n", info.Close().c_str(), common.Close().c_str());
   if (layout.field != FieldKind::None) {
     Members field;
@@ -263,11 +272,11 @@ void WriteBinary(const SheetLayout& layout, const FontMetrics& metrics,
   for (const int32_t side : {p.top, p.right, p.bottom, p.left}) info.U8(static_cast<uint32_t>(side));
   info.U8(static_cast<uint32_t>(layout.spacing.horizontal));
   info.U8(static_cast<uint32_t>(layout.spacing.vertical));
-  info.U8(0);  // outline
+  info.U8(static_cast<uint32_t>(layout.outline));
   info.Text(metrics.family);
   info.Write(1, f);
 
-  const Channels c = ChannelsOf(channels);
+  const Channels c = ChannelsOf(channels, layout);
   Block common;
   common.U16(static_cast<uint32_t>(layout.line_height));
   common.U16(static_cast<uint32_t>(layout.base));
@@ -360,7 +369,7 @@ Status WriteDescriptor(const SheetLayout& layout, const FontMetrics& metrics,
   Line info("info", format, inner), common("common", format, inner);
   AddInfo(info, layout, metrics, face, false);
   info.Write(f);
-  AddCommon(common, layout, ChannelsOf(channels), files.size());
+  AddCommon(common, layout, ChannelsOf(channels, layout), files.size());
   common.Write(f);
   if (xml) fputs("  <pages>\n", f);
   for (size_t i = 0; i < files.size(); ++i)

@@ -14,8 +14,10 @@ enum class DescriptorFormat { Text, Xml, Binary, Json };
 
 // What the page's channels hold, as common's channel fields tell engines: a grey sheet has its
 // glyphs in the colour channels and an opaque alpha; an alpha sheet its glyphs in alpha and
-// ones in the colour channels.
-enum class PageChannels { Grey, Alpha };
+// ones in the colour channels; an RGBA sheet (colour glyphs, outlines and shadows baked in) its
+// glyphs in colour, their alpha holding glyph and outline; a sheet of channels for shaders
+// (Effects::channels) the glyph in red and the outlined glyph in green and alpha.
+enum class PageChannels { Grey, Alpha, Baked, Split };
 
 // The sheet's name as the descriptor's folder sees it. Only the folders are resolved: the sheet
 // keeps the name it was given, whether or not it is a link to a file that exists yet. An error

@@ -28,8 +28,13 @@ Status WriteBmFont(const SheetData& d, FILE* f) {
                                       : DescriptorFormat::Text);
   // A multi-channel page holds the glyphs in red, green and blue, as a grey one does.
   const bool alpha = d.options.alpha && d.layout.field != FieldKind::Msdf;
-  return WriteDescriptor(d.layout, d.metrics, d.page_files, format,
-                         alpha ? PageChannels::Alpha : PageChannels::Grey, f);
+  const Rendering& rendering = d.glyphs.rendering();
+  const PageChannels channels = rendering.effects.any() && rendering.effects.channels
+                                    ? PageChannels::Split
+                                : rendering.rgba() ? PageChannels::Baked
+                                : alpha            ? PageChannels::Alpha
+                                                   : PageChannels::Grey;
+  return WriteDescriptor(d.layout, d.metrics, d.page_files, format, channels, f);
 }
 
 // The prefix of a header's names: --symbol's, else made from its file's name.

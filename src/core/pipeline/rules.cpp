@@ -34,6 +34,10 @@ bool WritesModifier(const ExportOutputs& o, const char* modifier) {
 bool Packed(const ExportOutputs& o) { return o.layout.kind == LayoutKind::Packed; }
 
 bool Field(const Rendering& r) { return r.field != FieldKind::None; }
+// The option an outline or a shadow was asked for by, which the effects' refusals name.
+std::string EffectOption(const Rendering& r) {
+  return r.effects.outline > 0 ? "--outline" : "--shadow";
+}
 std::string FieldOption(const Rendering& r) {
   return r.field == FieldKind::Msdf ? "--msdf" : "--sdf";
 }
@@ -212,6 +216,54 @@ const OutputRule kRules[] = {
        for (const OutputFile& file : o.files)
          if (file.format->role == FormatRole::Side && file.format != FindFormat("descriptor")) {
            *parts = {OptionOf(*file.format), FieldOption(r)};
+           return true;
+         }
+       return false;
+     }},
+    // Outlines and shadows: their colours baked into RGBA pages, placed by the packed layout
+    // (whose descriptor is asked for above) from the coverage FreeType draws.
+    {"channels without an outline",
+     "--channels puts the glyph and its outline in channels of their own: give --outline too.",
+     [](const ExportOutputs&, const Rendering& r, Parts*) {
+       return r.effects.channels && r.effects.outline <= 0;
+     }},
+    {"channels with a shadow",
+     "--channels holds the glyph and its outline, not a shadow, which a shader draws from "
+     "them: leave out --shadow.",
+     [](const ExportOutputs&, const Rendering& r, Parts*) {
+       return r.effects.channels && r.effects.shadow;
+     }},
+    {"an outline or a shadow in the Antialiased mode",
+     "{} is drawn from FreeType's coverage at the size asked: use -m grey (the default with "
+     "it), or -m monochrome for hard edges, not -m antialiased.",
+     [](const ExportOutputs&, const Rendering& r, Parts* parts) {
+       return r.effects.any() && r.antialias && Named(EffectOption(r), parts);
+     }},
+    {"an outline or a shadow with a distance field",
+     "use either {} or {}, not both: a shader draws outlines and shadows from a field.",
+     [](const ExportOutputs&, const Rendering& r, Parts* parts) {
+       if (!r.effects.any() || !Field(r)) return false;
+       *parts = {EffectOption(r), FieldOption(r)};
+       return true;
+     }},
+    {"an outline or a shadow with the grid",
+     "{} needs --layout packed: each glyph is placed by its own box, which the effects grow.",
+     [](const ExportOutputs& o, const Rendering& r, Parts* parts) {
+       return r.effects.any() && !Packed(o) && Named(EffectOption(r), parts);
+     }},
+    {"an outline or a shadow on an indexed page",
+     "{} bakes its colours into RGBA pages: leave out --no-alpha.",
+     [](const ExportOutputs& o, const Rendering& r, Parts* parts) {
+       return r.effects.any() && o.options.indexed && Named(EffectOption(r), parts);
+     }},
+    {"an outline or a shadow in a side file other than the descriptor",
+     "{} holds each glyph's coverage alone, without an outline's or a shadow's colours: write "
+     "it in a run without {}.",
+     [](const ExportOutputs& o, const Rendering& r, Parts* parts) {
+       if (!r.effects.any()) return false;
+       for (const OutputFile& file : o.files)
+         if (file.format->role == FormatRole::Side && file.format != FindFormat("descriptor")) {
+           *parts = {OptionOf(*file.format), EffectOption(r)};
            return true;
          }
        return false;

@@ -86,6 +86,7 @@ void PlaceMetrics(const GlyphTable& chars, const FontMetrics& metrics, SheetLayo
     l->field = chars.rendering().field;
     l->distance_range = chars.rendering().distance_range;
   }
+  l->outline = (chars.rendering().effects.outline + 63) / 64;
   l->base = AtSheetScale(metrics.ascent, antialias);
   l->size = AtSheetScale(metrics.em, antialias);
   l->glyphs.resize(static_cast<size_t>(chars.size()));

@@ -91,6 +91,9 @@ struct SheetLayout {
   // border of half the range around the ink is inside each rectangle and its offsets.
   FieldKind field = FieldKind::None;
   int distance_range = 0;
+  // The outline's width baked into the glyphs (Rendering::effects), whole pixels rounded up,
+  // as BMFont's info gives it; 0 for none.
+  int32_t outline = 0;
   std::vector<GlyphBox> glyphs;  // one per character, in the table's order
   std::vector<KerningAmount> kerning;  // pairs of 0 at the sheet's scale left out
 };

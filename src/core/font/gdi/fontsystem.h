@@ -102,6 +102,9 @@ class Font {
   // As CFont::ColorKind and CDC::GetCharColor; in colorrender.cpp.
   ColorGlyphs Colors() const;
   bool RenderColor(char32_t c, CharColor* color);
+  // Renders character code c's fill and, for outline > 0, the fill grown by that stroke, as
+  // CDC::GetCharLayers; false as RenderField. In effectrender.cpp.
+  bool RenderLayers(char32_t c, int32_t outline, bool mono, CharPlane* fill, CharPlane* grown);
   // The whole factor a bitmap-only face's strikes are scaled by, 1 for outlines, and whether a
   // style is synthesised.
   int BitmapScale() const;
@@ -129,6 +132,7 @@ class Font {
                                     std::string path);
   std::unique_ptr<Impl> impl_;
   std::vector<uint8_t> grey_;  // a bitmap face's strike, or a colour glyph's alpha, as coverage
+  std::vector<uint8_t> fill_, grown_;  // RenderLayers' planes
   int ascent_ = 0;
   int descent_ = 0;
   std::string path_;

@@ -335,6 +335,15 @@ class CDC : public CObject {
   // rendering's hinting); color->is_color false for any other glyph. FALSE when it could not
   // be drawn: color->failure says why, null for lack of memory.
   BOOL GetCharColor(char32_t c, gdi::CharColor* color);
+  // The layers an outline and a shadow are drawn from: c's fill, and the fill grown by
+  // outline (1/64 pixels, 0 for none) all round, the outline stroked by FreeType's stroker with
+  // round joins and caps and united with the fill; both 0 to 255 a pixel at the font's size, by
+  // FreeType's 256-level antialiasing as GetCharCoverage draws it, or with mono hard-edged (0
+  // and 255) as the one-bit rendering. grown is left empty without an outline. Valid as
+  // GetCharBits' bits. FALSE as GetCharBits, and for an outline of a bitmap face's glyph, which
+  // has none to stroke (fill->failure says so).
+  BOOL GetCharLayers(char32_t c, int32_t outline, bool mono, gdi::CharPlane* fill,
+                     gdi::CharPlane* grown);
   // Whether the selected font has a glyph of its own for code point c; FALSE when it would
   // draw its missing glyph, or has no face.
   BOOL HasGlyph(char32_t c);

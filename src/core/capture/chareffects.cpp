@@ -1,0 +1,203 @@
+// The effects step: outline and shadow under the fill, in their colours, as one RGBA capture.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "character.h"
+#include "effects.h"
+
+namespace {
+
+constexpr int32_t kOne = 1 << 14;  // a kernel's weights add up to this
+
+// a / b rounded down, for negative a too.
+int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+EffectPlane FromCharPlane(const gdi::CharPlane& p) {
+  EffectPlane e;
+  if (!p.values || p.width <= 0 || p.height <= 0) return e;
+  e.left = p.x, e.top = p.y, e.width = p.width, e.height = p.height;
+  e.values.resize(static_cast<size_t>(p.width) * p.height);
+  for (int y = 0; y < p.height; ++y)
+    std::memcpy(e.values.data() + static_cast<size_t>(y) * p.width,
+                p.values + static_cast<size_t>(y) * p.stride, static_cast<size_t>(p.width));
+  return e;
+}
+
+}  // namespace
+
+BlurKernel MakeBlurKernel(int32_t shift, int32_t blur) {
+  BlurKernel k;
+  const double f = shift / 64.0, sigma = BlurSigma(blur);
+  if (sigma <= 0) {
+    // A move by a fraction of a pixel shares each pixel between two, as a linear filter does.
+    k.first = 0;
+    k.weights = shift == 0 ? std::vector<int32_t>{kOne}
+                           : std::vector<int32_t>{kOne - (shift * kOne + 32) / 64,
+                                                  (shift * kOne + 32) / 64};
+    return k;
+  }
+  const auto reach = static_cast<int32_t>(std::ceil(3 * sigma));
+  std::vector<double> g;
+  double sum = 0;
+  for (int32_t j = -reach; j <= reach + (shift ? 1 : 0); ++j) {
+    const double t = j - f;
+    g.push_back(std::abs(t) <= 3 * sigma ? std::exp(-t * t / (2 * sigma * sigma)) : 0.0);
+    sum += g.back();
+  }
+  k.first = -reach;
+  int32_t total = 0;
+  size_t largest = 0;
+  for (size_t i = 0; i < g.size(); ++i) {
+    k.weights.push_back(static_cast<int32_t>(std::lround(g[i] / sum * kOne)));
+    total += k.weights.back();
+    if (g[i] > g[largest]) largest = i;
+  }
+  k.weights[largest] += kOne - total;  // the rounding's remainder, where it matters least
+  // Taps that round to nothing are left off both ends.
+  while (k.weights.size() > 1 && k.weights.back() == 0) k.weights.pop_back();
+  while (k.weights.size() > 1 && k.weights.front() == 0) {
+    k.weights.erase(k.weights.begin());
+    ++k.first;
+  }
+  return k;
+}
+
+EffectPlane ShadowPlane(const EffectPlane& in, int32_t dx, int32_t dy, int32_t blur) {
+  EffectPlane out;
+  if (in.empty()) return out;
+  const int32_t nx = FloorDiv(dx, 64), ny = FloorDiv(dy, 64);
+  const BlurKernel kx = MakeBlurKernel(dx - 64 * nx, blur);
+  const BlurKernel ky = MakeBlurKernel(dy - 64 * ny, blur);
+  const auto tx = static_cast<int32_t>(kx.weights.size());
+  const auto ty = static_cast<int32_t>(ky.weights.size());
+  const int32_t w = in.width + tx - 1, h = in.height + ty - 1;
+  // Across: 8-bit values into 16 bits (a value x 256), so that the pass down rounds once.
+  std::vector<uint16_t> across(static_cast<size_t>(w) * in.height);
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* row = in.values.data() + static_cast<size_t>(y) * in.width;
+    uint16_t* to = across.data() + static_cast<size_t>(y) * w;
+    for (int32_t u = 0; u < w; ++u) {
+      uint32_t sum = 0;
+      const int32_t k0 = std::max(0, u - in.width + 1), k1 = std::min(tx - 1, u);
+      for (int32_t k = k0; k <= k1; ++k)
+        sum += static_cast<uint32_t>(kx.weights[static_cast<size_t>(k)]) * row[u - k];
+      to[u] = static_cast<uint16_t>((sum + 32) >> 6);
+    }
+  }
+  out.left = in.left + nx + kx.first;
+  out.top = in.top + ny + ky.first;
+  out.width = w;
+  out.height = h;
+  out.values.assign(static_cast<size_t>(w) * h, 0);
+  std::vector<uint32_t> sums(static_cast<size_t>(w));
+  for (int32_t v = 0; v < h; ++v) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const int32_t k0 = std::max(0, v - in.height + 1), k1 = std::min(ty - 1, v);
+    for (int32_t k = k0; k <= k1; ++k) {
+      const auto weight = static_cast<uint32_t>(ky.weights[static_cast<size_t>(k)]);
+      const uint16_t* row = across.data() + static_cast<size_t>(v - k) * w;
+      for (int32_t u = 0; u < w; ++u) sums[static_cast<size_t>(u)] += weight * row[u];
+    }
+    uint8_t* to = out.values.data() + static_cast<size_t>(v) * w;
+    for (int32_t u = 0; u < w; ++u)
+      to[u] = static_cast<uint8_t>((sums[static_cast<size_t>(u)] + (1u << 21)) >> 22);
+  }
+  return out;
+}
+
+EffectImage ComposeEffects(const EffectPlane& fill, const EffectPlane& grown,
+                           const Effects& effects, bool mono) {
+  EffectImage image;
+  EffectPlane shadow;
+  if (effects.shadow && !effects.channels) {
+    // A hard-edged rendering keeps its shadow on whole pixels.
+    auto whole = [mono](int32_t d) { return mono ? 64 * FloorDiv(d + 32, 64) : d; };
+    shadow = ShadowPlane(grown.empty() ? fill : grown, whole(effects.shadow_dx),
+                         whole(effects.shadow_dy), effects.shadow_blur);
+  }
+  const EffectPlane* layers[] = {&shadow, &grown, &fill};
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  for (const EffectPlane* p : layers)
+    if (!p->empty()) {
+      x0 = std::min(x0, p->left), y0 = std::min(y0, p->top);
+      x1 = std::max(x1, p->left + p->width), y1 = std::max(y1, p->top + p->height);
+    }
+  if (x0 >= x1) return image;
+  const int32_t w = x1 - x0, h = y1 - y0;
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0);
+  // Each layer's colour as fractions, bottom first: shadow, outline, fill.
+  struct Paint {
+    const EffectPlane* plane;
+    float r, g, b, a;
+  };
+  auto paint = [](const EffectPlane* plane, Rgba c) {
+    auto part = [c](int shift) { return static_cast<float>(c >> shift & 0xFF) / 255.0f; };
+    return Paint{plane, part(24), part(16), part(8), part(0)};
+  };
+  const Paint paints[] = {paint(&shadow, effects.shadow_color),
+                          paint(&grown, effects.outline_color), paint(&fill, effects.fill)};
+  int32_t tx0 = w, ty0 = h, tx1 = -1, ty1 = -1;  // the box of any alpha
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* px = rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
+      if (effects.channels) {
+        const uint8_t f = fill.At(x0 + x, y0 + y), o = grown.At(x0 + x, y0 + y);
+        px[0] = f, px[1] = o, px[2] = 0, px[3] = std::max(f, o);
+      } else {
+        float r = 0, g = 0, b = 0, a = 0;  // premultiplied
+        for (const Paint& p : paints) {
+          const uint8_t cover = p.plane->At(x0 + x, y0 + y);
+          if (!cover) continue;
+          const float alpha = cover / 255.0f * p.a, rest = 1 - alpha;
+          r = p.r * alpha + r * rest, g = p.g * alpha + g * rest, b = p.b * alpha + b * rest;
+          a = alpha + a * rest;
+        }
+        const long alpha = std::lround(a * 255);
+        if (alpha > 0) {
+          auto channel = [a](float v) {
+            return static_cast<uint8_t>(std::min(255L, std::lround(v / a * 255)));
+          };
+          px[0] = channel(r), px[1] = channel(g), px[2] = channel(b);
+          px[3] = static_cast<uint8_t>(alpha);
+        }
+      }
+      if (px[3]) {
+        tx0 = std::min(tx0, x), ty0 = std::min(ty0, y);
+        tx1 = std::max(tx1, x), ty1 = std::max(ty1, y);
+      }
+    }
+  if (tx1 < 0) return image;
+  image.left = x0 + tx0, image.top = y0 + ty0;
+  image.width = tx1 - tx0 + 1, image.height = ty1 - ty0 + 1;
+  image.rgba.reset(new uint8_t[static_cast<size_t>(image.width) * image.height * 4]);
+  for (int32_t y = 0; y < image.height; ++y)
+    std::memcpy(image.rgba.get() + static_cast<size_t>(y) * image.width * 4,
+                rgba.data() + (static_cast<size_t>(ty0 + y) * w + tx0) * 4,
+                static_cast<size_t>(image.width) * 4);
+  return image;
+}
+
+void CCharacter::GetEffects(CFont* font, char32_t c, const Effects& effects, bool mono) {
+  Restart();
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CFont* old = dc.SelectObject(font);
+  gdi::CharPlane fill, grown;
+  const BOOL drawn = dc.GetCharLayers(c, effects.outline, mono, &fill, &grown);
+  dc.SelectObject(old);
+  if (!drawn) {
+    if (font && font->IsValid()) Fail(fill.failure ? Failure::NotDrawn : Failure::NoMemory, fill.failure);
+    return;
+  }
+  try {
+    EffectImage image = ComposeEffects(FromCharPlane(fill), FromCharPlane(grown), effects, mono);
+    if (image.width > 0x7FFF || image.height > 0x7FFF) return Fail(Failure::TooWide);
+    if (image.rgba)
+      SetColor(image.width, image.height, image.left, image.top, std::move(image.rgba));
+  } catch (const std::bad_alloc&) {
+    Fail(Failure::NoMemory);
+  }
+}

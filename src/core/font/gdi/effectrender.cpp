@@ -1,0 +1,172 @@
+// The layers of a glyph's effects: its fill and the fill grown by an outline, stroked by
+// FreeType's stroker and drawn by FreeType's rasterisers.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_OUTLINE_H
+#include FT_STROKER_H
+#include FT_BITMAP_H
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "fontsystem.h"
+
+namespace gdi {
+namespace {
+
+// A plane drawn from an outline: its box rounded out to whole pixels, top-left at (left, top)
+// up from the baseline.
+struct Drawn {
+  int left = 0, top = 0, width = 0, rows = 0;
+};
+
+// Draws outline into values over its control box rounded out, 0 to 255 a pixel: FreeType's
+// grey rasteriser, or with mono its one-bit one (what FT_RENDER_MODE_MONO draws) as 0 and 255.
+// False on FreeType's failure; throws std::bad_alloc.
+bool Rasterize(FT_Outline* outline, bool mono, std::vector<uint8_t>* values, Drawn* d) {
+  FT_BBox box;
+  FT_Outline_Get_CBox(outline, &box);
+  d->left = static_cast<int>(box.xMin >> 6);
+  d->top = static_cast<int>((box.yMax + 63) >> 6);
+  d->width = static_cast<int>(((box.xMax + 63) >> 6) - d->left);
+  d->rows = static_cast<int>(d->top - (box.yMin >> 6));
+  if (d->width <= 0 || d->rows <= 0) {
+    *d = Drawn{};
+    values->clear();
+    return true;
+  }
+  const int pitch = mono ? (d->width + 7) / 8 : d->width;
+  std::vector<uint8_t> bits;
+  std::vector<uint8_t>& target_buffer = mono ? bits : *values;
+  target_buffer.assign(static_cast<size_t>(pitch) * d->rows, 0);
+  FT_Bitmap target;
+  FT_Bitmap_Init(&target);
+  target.width = static_cast<unsigned>(d->width);
+  target.rows = static_cast<unsigned>(d->rows);
+  target.pitch = pitch;
+  target.pixel_mode = mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY;
+  target.num_grays = mono ? 2 : 256;
+  target.buffer = target_buffer.data();
+  const FT_Pos dx = -FT_Pos{d->left} * 64, dy = FT_Pos{d->rows - d->top} * 64;
+  FT_Outline_Translate(outline, dx, dy);
+  const FT_Error error = FT_Outline_Get_Bitmap(FreeTypeLibrary(), outline, &target);
+  FT_Outline_Translate(outline, -dx, -dy);
+  if (error != 0) return false;
+  if (mono) {
+    values->assign(static_cast<size_t>(d->width) * d->rows, 0);
+    for (int y = 0; y < d->rows; ++y)
+      for (int x = 0; x < d->width; ++x)
+        if ((bits[static_cast<size_t>(y) * pitch + x / 8] >> (7 - x % 8)) & 1)
+          (*values)[static_cast<size_t>(y) * d->width + x] = 255;
+  }
+  return true;
+}
+
+// The outline stroked all round by radius (1/64 pixels), round joins and caps: both borders,
+// the band the width of two radii on the glyph's outline. False on FreeType's failure.
+bool Stroke(const FT_GlyphSlot slot, FT_Fixed radius, std::vector<uint8_t>* values, bool mono,
+            Drawn* d) {
+  FT_Stroker stroker = nullptr;
+  if (FT_Stroker_New(FreeTypeLibrary(), &stroker) != 0) return false;
+  FT_Stroker_Set(stroker, radius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+  FT_Glyph glyph = nullptr;
+  bool drawn = FT_Get_Glyph(slot, &glyph) == 0 && FT_Glyph_Stroke(&glyph, stroker, 1) == 0 &&
+               glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+  FT_Stroker_Done(stroker);
+  try {
+    if (drawn)
+      drawn = Rasterize(&reinterpret_cast<FT_OutlineGlyph>(glyph)->outline, mono, values, d);
+  } catch (...) {
+    FT_Done_Glyph(glyph);
+    throw;
+  }
+  if (glyph) FT_Done_Glyph(glyph);
+  return drawn;
+}
+
+}  // namespace
+
+bool Font::RenderLayers(char32_t c, int32_t outline, bool mono, CharPlane* fill,
+                        CharPlane* grown) {
+  *fill = CharPlane{};
+  *grown = CharPlane{};
+  FT_GlyphSlot slot = mono ? LoadForRenderer(c) : LoadForGrey(c);
+  if (!slot) {
+    fill->failure = Failure();
+    return false;
+  }
+  const bool has_glyph = HasGlyph(c);
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
+    // A bitmap face's glyph is drawn as the other renderings draw it; it has no outline.
+    if (outline > 0) {
+      fill->failure = "the font's glyphs are bitmaps, which have no outline to stroke";
+      return false;
+    }
+    if (!mono) return RenderGrey(c, fill);
+    const GlyphView& g = Render(c);
+    if (!g.bits) {
+      fill->failure = Failure();
+      return !(OutOfMemory() || Failure());
+    }
+    try {
+      fill_.assign(static_cast<size_t>(g.width) * g.rows, 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (int y = 0; y < g.rows; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if ((g.bits[y * g.pitch + x / 8] >> (7 - x % 8)) & 1)
+          fill_[static_cast<size_t>(y) * g.width + x] = 255;
+    *fill = CharPlane{fill_.data(), g.width, g.rows, g.width, g.left, ascent() - g.top};
+    return true;
+  }
+  if (slot->outline.n_points == 0) return true;
+  auto failed = [&]() {
+    if (has_glyph) fill->failure = "FreeType could not stroke or draw the glyph's outline";
+    return false;
+  };
+  try {
+    Drawn f, s;
+    if (!Rasterize(&slot->outline, mono, &fill_, &f)) return failed();
+    if (f.width > 0) *fill = CharPlane{fill_.data(), f.width, f.rows, f.width, f.left, ascent() - f.top};
+    if (outline <= 0) return true;
+    std::vector<uint8_t> stroke;
+    if (!Stroke(slot, outline, &stroke, mono, &s)) return failed();
+    if (s.width <= 0) return true;
+    // The stroke united with the fill: the band's inner half lies on the fill, which covers
+    // what the band leaves of the glyph's inside.
+    const int left = f.width > 0 ? std::min(f.left, s.left) : s.left;
+    const int top = f.width > 0 ? std::max(f.top, s.top) : s.top;
+    const int right = f.width > 0 ? std::max(f.left + f.width, s.left + s.width) : s.left + s.width;
+    const int bottom = f.width > 0 ? std::min(f.top - f.rows, s.top - s.rows) : s.top - s.rows;
+    const int width = right - left, rows = top - bottom;
+    grown_.assign(static_cast<size_t>(width) * rows, 0);
+    auto unite = [&](const std::vector<uint8_t>& values, const Drawn& d) {
+      for (int y = 0; y < d.rows; ++y) {
+        uint8_t* out = grown_.data() + static_cast<size_t>(top - d.top + y) * width + (d.left - left);
+        const uint8_t* in = values.data() + static_cast<size_t>(y) * d.width;
+        for (int x = 0; x < d.width; ++x) out[x] = std::max(out[x], in[x]);
+      }
+    };
+    unite(stroke, s);
+    if (f.width > 0) unite(fill_, f);
+    *grown = CharPlane{grown_.data(), width, rows, width, left, ascent() - top};
+    return true;
+  } catch (const std::bad_alloc&) {
+    *fill = CharPlane{};
+    return false;
+  }
+}
+
+}  // namespace gdi
+
+BOOL CDC::GetCharLayers(char32_t c, int32_t outline, bool mono, gdi::CharPlane* fill,
+                        gdi::CharPlane* grown) {
+  if (!fill || !grown) return FALSE;
+  *fill = gdi::CharPlane{};
+  *grown = gdi::CharPlane{};
+  if (!font_ || !font_->IsValid()) return FALSE;
+  return font_->impl()->RenderLayers(c, outline, mono, fill, grown) ? TRUE : FALSE;
+}
