@@ -13,7 +13,7 @@ packages=(
   libpng-dev zlib1g-dev libdeflate-dev libharfbuzz-dev libspng-dev libstb-dev libtomlplusplus-dev
   python3-pil netpbm pngcheck xfonts-utils love chromium
   fonts-wqy-microhei optipng python3-fonttools unicode-data fonts-font-awesome
-  fonts-noto-color-emoji python3-freetype
+  fonts-noto-color-emoji python3-freetype python3-numpy
   clang libclang-rt-14-dev
   mandoc groff-base desktop-file-utils appstream bash-completion
   dpkg-dev fakeroot lintian file

@@ -36,9 +36,10 @@ CASES = [
 ]
 
 
-def draw(options, text, work):
+def draw(options, text, work, below=0):
     """The font exported with options into a copy of the LÖVE program, read back, and the line
-    LÖVE drew in it: (font, its pages, width, height, the canvas's RGBA bytes) or a problem."""
+    LÖVE drew in it, on a canvas below pixels taller than the line: (font, its pages, width,
+    height, the canvas's RGBA bytes) or a problem."""
     game = os.path.join(work, "game")
     shutil.rmtree(game, ignore_errors=True)
     shutil.copytree(program, game)
@@ -47,6 +48,7 @@ def draw(options, text, work):
     font = bmfont.read(os.path.join(game, "font.fnt"))
     pages = read_pages(font, game)
     width, height = line_size(font, text)
+    height += below
     out = os.path.join(work, "drawn.rgba")
     subprocess.run(["xvfb-run", "-a", "love", game, "font.fnt", text, out, str(width),
                     str(height), str(MARGIN), str(MARGIN)], check=True, timeout=120)
@@ -110,6 +112,50 @@ def run_colour_case(work):
     return None
 
 
+# Outline and shadow baked into RGBA pages: (the options, the text, its colours as fill,
+# outline and shadow RRGGBBAA), drawn against FreeType's own renderings (effects_reference.py).
+DEJAVU_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+EFFECTS = [
+    (["--font-file", DEJAVU_BOLD, "--px", "-32", "--layout", "packed", "--spacing", "1",
+      "--outline", "2", "--shadow", "2,2,1"], "Outline, shadow: 32 px!",
+     ("FFD700FF", "203040FF", "000000FF")),
+]
+# LÖVE blends in 8 bits, the reference in floats: a pixel is off by more than this only when
+# something is drawn wrong.
+EFFECTS_TOLERANCE = 2
+
+
+def run_effects(options, text, colors, work):
+    import effects_reference  # numpy and python3-freetype: only this case needs them
+
+    fill, outline, shadow = colors
+    colored = [*options, "--fill-color", fill, "--outline-color", outline, "--shadow-color", shadow]
+    # The canvas holds the shadow's reach below the line too.
+    result = draw(colored, text, work, 2 * MARGIN)
+    if isinstance(result, str):
+        return result
+    font, _, width, height, drawn = result
+    size = -int(options[options.index("--px") + 1])
+    glyphs = effects_reference.Glyphs(
+        options[options.index("--font-file") + 1], size,
+        float(options[options.index("--outline") + 1]),
+        tuple(float(v) for v in options[options.index("--shadow") + 1].split(",")), colors)
+    want = effects_reference.line(glyphs, text, width, height, MARGIN,
+                                  MARGIN + font["common"]["base"])
+    got = effects_reference.np.frombuffer(drawn, dtype="uint8").reshape(height, width, 4)
+    diff = abs(got.astype("int32") - want)
+    off = int((diff.max(axis=2) > EFFECTS_TOLERANCE).sum())
+    inked = int((want[..., 3] > 0).sum())
+    print(f"{' '.join(options)} {text!r}: {inked} pixels inked, {off} off by more than "
+          f"{EFFECTS_TOLERANCE}, {int((diff.max(axis=2) > 0).sum())} off at all, the most "
+          f"{int(diff.max())}")
+    if off or inked == 0:
+        y, x = divmod(int(diff.max(axis=2).argmax()), width)
+        return (f"{off} pixels differ, the most at ({x}, {y}): LÖVE {list(got[y, x])}, "
+                f"FreeType {list(want[y, x])}")
+    return None
+
+
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as work:
@@ -122,6 +168,11 @@ def main():
         if problem:
             print(f"colour emoji with DejaVu Sans: {problem}")
             failures += 1
+        for options, text, colors in EFFECTS:
+            problem = run_effects(options, text, colors, work)
+            if problem:
+                print(f"{' '.join(options)} {text!r}: {problem}")
+                failures += 1
     sys.exit(1 if failures else 0)
 
 
