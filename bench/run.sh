@@ -41,6 +41,9 @@ done < <("$bench" --list-cases)
 # Then the distance-field exports beside FreeType's sdf renderer alone.
 "$build/bench/glyphgrid_field_bench" "$@"
 
+# Then outlines and shadows beside the plain packed export.
+"$build/bench/glyphgrid_effects_bench" "$@"
+
 # Then the same beside msdf-bmfont-xml, the nearest peer.
 bash "$(dirname "$0")/peer.sh" "$build"
 

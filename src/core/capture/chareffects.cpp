@@ -118,6 +118,7 @@ EffectImage ComposeEffects(const EffectPlane& fill, const EffectPlane& grown,
     shadow = ShadowPlane(grown.empty() ? fill : grown, whole(effects.shadow_dx),
                          whole(effects.shadow_dy), effects.shadow_blur);
   }
+  // Bottom first: shadow, outline, fill.
   const EffectPlane* layers[] = {&shadow, &grown, &fill};
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
   for (const EffectPlane* p : layers)
@@ -127,48 +128,73 @@ EffectImage ComposeEffects(const EffectPlane& fill, const EffectPlane& grown,
     }
   if (x0 >= x1) return image;
   const int32_t w = x1 - x0, h = y1 - y0;
-  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0);
-  // Each layer's colour as fractions, bottom first: shadow, outline, fill.
+  const size_t area = static_cast<size_t>(w) * h;
+  // Each layer over the whole box, so that a pixel reads all three at one index.
+  std::vector<uint8_t> planes(3 * area, 0);
+  for (size_t k = 0; k < 3; ++k) {
+    const EffectPlane& p = *layers[k];
+    for (int32_t y = 0; y < p.height; ++y)
+      std::memcpy(planes.data() + k * area + static_cast<size_t>(p.top - y0 + y) * w +
+                      (p.left - x0),
+                  p.values.data() + static_cast<size_t>(y) * p.width,
+                  static_cast<size_t>(p.width));
+  }
+  const uint8_t* covers[] = {planes.data(), planes.data() + area, planes.data() + 2 * area};
+  std::vector<uint8_t> rgba(area * 4, 0);
+  // Each layer's colour as fractions, and its alpha for each coverage.
   struct Paint {
-    const EffectPlane* plane;
-    float r, g, b, a;
+    float r, g, b;
+    float alpha[256];
   };
-  auto paint = [](const EffectPlane* plane, Rgba c) {
-    auto part = [c](int shift) { return static_cast<float>(c >> shift & 0xFF) / 255.0f; };
-    return Paint{plane, part(24), part(16), part(8), part(0)};
-  };
-  const Paint paints[] = {paint(&shadow, effects.shadow_color),
-                          paint(&grown, effects.outline_color), paint(&fill, effects.fill)};
+  const Rgba colors[] = {effects.shadow_color, effects.outline_color, effects.fill};
+  Paint paints[3];
+  for (size_t k = 0; k < 3; ++k) {
+    auto part = [c = colors[k]](int shift) {
+      return static_cast<float>(c >> shift & 0xFF) / 255.0f;
+    };
+    paints[k].r = part(24), paints[k].g = part(16), paints[k].b = part(8);
+    for (int v = 0; v < 256; ++v) paints[k].alpha[v] = static_cast<float>(v) / 255.0f * part(0);
+  }
+  const bool opaque_fill = (effects.fill & 0xFF) == 0xFF;
+  const uint8_t fill_rgba[4] = {static_cast<uint8_t>(effects.fill >> 24),
+                                static_cast<uint8_t>(effects.fill >> 16),
+                                static_cast<uint8_t>(effects.fill >> 8), 255};
+  auto byte = [](float v) { return static_cast<uint8_t>(std::min(255.0f, v * 255.0f + 0.5f)); };
   int32_t tx0 = w, ty0 = h, tx1 = -1, ty1 = -1;  // the box of any alpha
-  for (int32_t y = 0; y < h; ++y)
+  for (int32_t y = 0; y < h; ++y) {
+    int32_t first = w, last = -1;
     for (int32_t x = 0; x < w; ++x) {
-      uint8_t* px = rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const uint8_t s = covers[0][i], o = covers[1][i], f = covers[2][i];
+      if (!(s | o | f)) continue;
+      uint8_t* px = rgba.data() + 4 * i;
       if (effects.channels) {
-        const uint8_t f = fill.At(x0 + x, y0 + y), o = grown.At(x0 + x, y0 + y);
         px[0] = f, px[1] = o, px[2] = 0, px[3] = std::max(f, o);
+      } else if (f == 255 && opaque_fill) {
+        std::memcpy(px, fill_rgba, 4);  // the fill covers what is under it
       } else {
         float r = 0, g = 0, b = 0, a = 0;  // premultiplied
-        for (const Paint& p : paints) {
-          const uint8_t cover = p.plane->At(x0 + x, y0 + y);
-          if (!cover) continue;
-          const float alpha = cover / 255.0f * p.a, rest = 1 - alpha;
+        const uint8_t cover[] = {s, o, f};
+        for (size_t k = 0; k < 3; ++k) {
+          if (!cover[k]) continue;
+          const Paint& p = paints[k];
+          const float alpha = p.alpha[cover[k]], rest = 1 - alpha;
           r = p.r * alpha + r * rest, g = p.g * alpha + g * rest, b = p.b * alpha + b * rest;
           a = alpha + a * rest;
         }
-        const long alpha = std::lround(a * 255);
-        if (alpha > 0) {
-          auto channel = [a](float v) {
-            return static_cast<uint8_t>(std::min(255L, std::lround(v / a * 255)));
-          };
-          px[0] = channel(r), px[1] = channel(g), px[2] = channel(b);
-          px[3] = static_cast<uint8_t>(alpha);
+        px[3] = byte(a);
+        if (px[3]) {
+          const float unit = 1 / a;
+          px[0] = byte(r * unit), px[1] = byte(g * unit), px[2] = byte(b * unit);
         }
       }
-      if (px[3]) {
-        tx0 = std::min(tx0, x), ty0 = std::min(ty0, y);
-        tx1 = std::max(tx1, x), ty1 = std::max(ty1, y);
-      }
+      if (px[3]) first = std::min(first, x), last = x;
     }
+    if (last >= 0) {
+      tx0 = std::min(tx0, first), tx1 = std::max(tx1, last);
+      ty0 = std::min(ty0, y), ty1 = y;
+    }
+  }
   if (tx1 < 0) return image;
   image.left = x0 + tx0, image.top = y0 + ty0;
   image.width = tx1 - tx0 + 1, image.height = ty1 - ty0 + 1;
