@@ -14,18 +14,8 @@
 #include "fontsystem.h"
 
 namespace gdi {
-namespace {
 
-// A plane drawn from an outline: its box rounded out to whole pixels, top-left at (left, top)
-// up from the baseline.
-struct Drawn {
-  int left = 0, top = 0, width = 0, rows = 0;
-};
-
-// Draws outline into values over its control box rounded out, 0 to 255 a pixel: FreeType's
-// grey rasteriser, or with mono its one-bit one (what FT_RENDER_MODE_MONO draws) as 0 and 255.
-// False on FreeType's failure; throws std::bad_alloc.
-bool Rasterize(FT_Outline* outline, bool mono, std::vector<uint8_t>* values, Drawn* d) {
+bool RasterizeOutline(FT_Outline* outline, bool mono, std::vector<uint8_t>* values, OutlineBox* d) {
   FT_BBox box;
   FT_Outline_Get_CBox(outline, &box);
   d->left = static_cast<int>(box.xMin >> 6);
@@ -33,7 +23,7 @@ bool Rasterize(FT_Outline* outline, bool mono, std::vector<uint8_t>* values, Dra
   d->width = static_cast<int>(((box.xMax + 63) >> 6) - d->left);
   d->rows = static_cast<int>(d->top - (box.yMin >> 6));
   if (d->width <= 0 || d->rows <= 0) {
-    *d = Drawn{};
+    *d = OutlineBox{};
     values->clear();
     return true;
   }
@@ -64,10 +54,12 @@ bool Rasterize(FT_Outline* outline, bool mono, std::vector<uint8_t>* values, Dra
   return true;
 }
 
+namespace {
+
 // The outline stroked all round by radius (1/64 pixels), round joins and caps: both borders,
 // the band the width of two radii on the glyph's outline. False on FreeType's failure.
 bool Stroke(const FT_GlyphSlot slot, FT_Fixed radius, std::vector<uint8_t>* values, bool mono,
-            Drawn* d) {
+            OutlineBox* d) {
   FT_Stroker stroker = nullptr;
   if (FT_Stroker_New(FreeTypeLibrary(), &stroker) != 0) return false;
   FT_Stroker_Set(stroker, radius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
@@ -77,7 +69,7 @@ bool Stroke(const FT_GlyphSlot slot, FT_Fixed radius, std::vector<uint8_t>* valu
   FT_Stroker_Done(stroker);
   try {
     if (drawn)
-      drawn = Rasterize(&reinterpret_cast<FT_OutlineGlyph>(glyph)->outline, mono, values, d);
+      drawn = RasterizeOutline(&reinterpret_cast<FT_OutlineGlyph>(glyph)->outline, mono, values, d);
   } catch (...) {
     FT_Done_Glyph(glyph);
     throw;
@@ -128,8 +120,8 @@ bool Font::RenderLayers(char32_t c, int32_t outline, bool mono, CharPlane* fill,
     return false;
   };
   try {
-    Drawn f, s;
-    if (!Rasterize(&slot->outline, mono, &fill_, &f)) return failed();
+    OutlineBox f, s;
+    if (!RasterizeOutline(&slot->outline, mono, &fill_, &f)) return failed();
     if (f.width > 0) *fill = CharPlane{fill_.data(), f.width, f.rows, f.width, f.left, ascent() - f.top};
     if (outline <= 0) return true;
     std::vector<uint8_t> stroke;
@@ -143,7 +135,7 @@ bool Font::RenderLayers(char32_t c, int32_t outline, bool mono, CharPlane* fill,
     const int bottom = f.width > 0 ? std::min(f.top - f.rows, s.top - s.rows) : s.top - s.rows;
     const int width = right - left, rows = top - bottom;
     grown_.assign(static_cast<size_t>(width) * rows, 0);
-    auto unite = [&](const std::vector<uint8_t>& values, const Drawn& d) {
+    auto unite = [&](const std::vector<uint8_t>& values, const OutlineBox& d) {
       for (int y = 0; y < d.rows; ++y) {
         uint8_t* out = grown_.data() + static_cast<size_t>(top - d.top + y) * width + (d.left - left);
         const uint8_t* in = values.data() + static_cast<size_t>(y) * d.width;

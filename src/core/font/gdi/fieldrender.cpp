@@ -77,31 +77,14 @@ struct Coverage {
 };
 
 bool Cover(FT_Outline* outline, Coverage* c) {
-  FT_BBox box;
-  FT_Outline_Get_CBox(outline, &box);
-  c->left = static_cast<int>(box.xMin >> 6);
-  c->top = static_cast<int>((box.yMax + 63) >> 6);
-  c->width = static_cast<int>(((box.xMax + 63) >> 6) - c->left);
-  c->rows = static_cast<int>(c->top - (box.yMin >> 6));
-  if (c->width <= 0 || c->rows <= 0) return true;
+  OutlineBox box;
   try {
-    c->values.assign(static_cast<size_t>(c->width) * c->rows, 0);
+    if (!RasterizeOutline(outline, false, &c->values, &box)) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  FT_Bitmap target;
-  FT_Bitmap_Init(&target);
-  target.width = static_cast<unsigned>(c->width);
-  target.rows = static_cast<unsigned>(c->rows);
-  target.pitch = c->width;
-  target.pixel_mode = FT_PIXEL_MODE_GRAY;
-  target.num_grays = 256;
-  target.buffer = c->values.data();
-  const FT_Pos dx = -FT_Pos{c->left} * 64, dy = FT_Pos{c->rows - c->top} * 64;
-  FT_Outline_Translate(outline, dx, dy);
-  const FT_Error error = FT_Outline_Get_Bitmap(FreeTypeLibrary(), outline, &target);
-  FT_Outline_Translate(outline, -dx, -dy);
-  return error == 0;
+  c->left = box.left, c->top = box.top, c->width = box.width, c->rows = box.rows;
+  return true;
 }
 
 // A field's value with inside and outside exchanged: the edge (128) stays.

@@ -10,6 +10,7 @@
 #include "gdi.h"
 
 struct FT_GlyphSlotRec_;
+struct FT_Outline_;
 struct FT_LibraryRec_;
 
 namespace gdi {
@@ -163,6 +164,18 @@ struct ScaledColor {
 // whole pixels, the bitmap at its fractional place inside); false without memory, or for a
 // slot holding no BGRA bitmap. In colorrender.cpp.
 bool ScaleColorGlyph(const FT_GlyphSlotRec_* slot, double scale, ScaledColor* out);
+
+// An outline's box rounded out to whole pixels, its top-left at (left, top) up from the
+// baseline.
+struct OutlineBox {
+  int left = 0, top = 0, width = 0, rows = 0;
+};
+// Draws outline into values over its control box rounded out, 0 to 255 a pixel: FreeType's
+// grey rasteriser, whose non-zero winding no overlap of contours misleads, or with mono its
+// one-bit one (what FT_RENDER_MODE_MONO draws) as 0 and 255. An empty box draws nothing. False
+// on FreeType's failure; throws std::bad_alloc. In effectrender.cpp.
+bool RasterizeOutline(FT_Outline_* outline, bool mono, std::vector<uint8_t>* values,
+                      OutlineBox* box);
 
 // ORs (or clears, when set is false) a one-bit source into dst at (dx, dy), clipped to dst.
 void BlitMono(const uint8_t* src, int src_pitch, int src_width, int src_rows, MonoImage& dst,
