@@ -167,6 +167,15 @@ void CGlyphgridDlg::OnSaveProject() {
   if (o.field != FieldKind::None)
     keys.emplace_back(o.field == FieldKind::Msdf ? "msdf" : "sdf", "true");
   if (!o.distance_range.empty()) keys.emplace_back("distance-range", o.distance_range);
+  // The effects as typed, the shadow's colour only with the shadow.
+  for (const auto& [key, text] : {std::pair{"outline", &o.outline}, {"fill-color", &o.fill_color},
+                                  {"outline-color", &o.outline_color}})
+    if (!text->empty()) keys.emplace_back(key, *text);
+  if (o.shadow) {
+    keys.emplace_back("shadow", o.shadow_offset);
+    if (!o.shadow_color.empty()) keys.emplace_back("shadow-color", o.shadow_color);
+  }
+  if (o.channels) keys.emplace_back("channels", "true");
 
   CFileDialog dlg(FALSE, "toml", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProjectFilter,
                   this);
@@ -243,6 +252,13 @@ void CGlyphgridDlg::OnOpenProject() {
   o.field = r.settings.rendering.field;
   o.grey = r.settings.rendering.grey;
   o.distance_range = word("distance-range");
+  o.outline = word("outline");
+  o.fill_color = word("fill-color");
+  o.outline_color = word("outline-color");
+  o.shadow = r.settings.rendering.effects.shadow;
+  o.shadow_offset = word("shadow");
+  o.shadow_color = word("shadow-color");
+  o.channels = r.settings.rendering.effects.channels;
   m_options = o;
   m_options.Save();
 

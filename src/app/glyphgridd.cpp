@@ -190,7 +190,17 @@ Status CGlyphgridDlg::Request(const Rendering& rendering, ExportSettings* settin
   settings->rendering = rendering;
   settings->source = Source(face);
   if (Status s = m_options.Characters(&settings->charset); !s.ok()) return s;
+  if (Status s = m_options.Effects(&settings->rendering); !s.ok()) return s;
   return m_options.MoreFonts(&settings->fonts);
+}
+
+COLORREF OverGrey(Rgba color, int grey) {
+  const int alpha = static_cast<int>(color & 0xFF);
+  const auto over = [&](int shift) {
+    const int c = static_cast<int>((color >> shift) & 0xFF);
+    return (c * alpha + grey * (255 - alpha) + 127) / 255;
+  };
+  return RGB(over(24), over(16), over(8));
 }
 
 void ShowError(const Status& status) {

@@ -196,8 +196,8 @@ class CGlyphgridDlg : public CDialog {
   // when big; never null, and the caller deletes it. A size whose height does not fit 16
   // bits gives a font without a face, and the reason in *status when status is given.
   CFont* GetFont(int big, Status* status = nullptr);
-  // The export's request from the boxes' texts, rendering and the options; an error when the
-  // options' characters cannot be had.
+  // The export's request from the boxes' texts, rendering and the options, their effects
+  // included; an error when the options' characters or effects cannot be had.
   Status Request(const Rendering& rendering, ExportSettings* settings);
 
   GlyphTable chars{DefaultCharSet()};  // entry i holds the set's character i
@@ -264,6 +264,13 @@ class CGlyphgridDlg : public CDialog {
 // Where a window goes beside its owner: right of it, else left of it, as high as the owner
 // where the work area allows; none when neither side has room.
 std::optional<CRect> PlaceBeside(const CRect& owner, const CRect& window, const CRect& area);
+
+// What shows through colours that are not opaque: a chequer of two greys, in squares.
+inline constexpr int kChequerGreys[2] = {255, 204};
+// Whether square x, y of the chequer (counted from the top-left) is the second grey.
+inline bool ChequerSquare(int x, int y) { return ((x ^ y) & 1) != 0; }
+// A colour (straight alpha) over an opaque grey, as the screen shows it.
+COLORREF OverGrey(Rgba color, int grey);
 
 // The message box of an error: its sentence, then on a line of its own the system's reason
 // where there is one.

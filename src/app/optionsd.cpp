@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 #include <utility>
 
+#include "effecttexts.h"
 #include "export.h"
 #include "glyphgridd.h"
 #include "intfield.h"
@@ -132,6 +134,13 @@ DialogOptions DialogOptions::Load() {
   ReadWord("distanceField", kFieldWords, &o.field);
   ReadWord("antialiasedLevels", kLevelWords, &o.grey);
   o.distance_range = AfxGetApp()->GetProfileString(kSection, "distanceRange");
+  o.outline = AfxGetApp()->GetProfileString(kSection, "outline");
+  o.fill_color = AfxGetApp()->GetProfileString(kSection, "fillColor");
+  o.outline_color = AfxGetApp()->GetProfileString(kSection, "outlineColor");
+  o.shadow = AfxGetApp()->GetProfileInt(kSection, "shadow", 0) != 0;
+  o.shadow_offset = AfxGetApp()->GetProfileString(kSection, "shadowOffset");
+  o.shadow_color = AfxGetApp()->GetProfileString(kSection, "shadowColor");
+  o.channels = AfxGetApp()->GetProfileInt(kSection, "channels", 0) != 0;
   // Up to the count kept, which no set could need more of: a font with no file is none.
   const UINT count = AfxGetApp()->GetProfileInt(kSection, "furtherFonts", 0);
   for (size_t i = 1; i <= count && i <= kMaxCharSetSize; ++i) {
@@ -163,6 +172,13 @@ void DialogOptions::Save() const {
   WriteWord("distanceField", kFieldWords, field);
   WriteWord("antialiasedLevels", kLevelWords, grey);
   AfxGetApp()->WriteProfileString(kSection, "distanceRange", distance_range.c_str());
+  AfxGetApp()->WriteProfileString(kSection, "outline", outline.c_str());
+  AfxGetApp()->WriteProfileString(kSection, "fillColor", fill_color.c_str());
+  AfxGetApp()->WriteProfileString(kSection, "outlineColor", outline_color.c_str());
+  AfxGetApp()->WriteProfileInt(kSection, "shadow", shadow ? 1 : 0);
+  AfxGetApp()->WriteProfileString(kSection, "shadowOffset", shadow_offset.c_str());
+  AfxGetApp()->WriteProfileString(kSection, "shadowColor", shadow_color.c_str());
+  AfxGetApp()->WriteProfileInt(kSection, "channels", channels ? 1 : 0);
   // The entries of fonts removed since go too, so that the file holds only what it means.
   const size_t kept = AfxGetApp()->GetProfileInt(kSection, "furtherFonts", 0);
   for (size_t i = fonts.size() + 1; i <= kept && i <= kMaxCharSetSize; ++i)
@@ -218,6 +234,27 @@ Status DialogOptions::Field(Rendering* rendering) const {
   return Status();
 }
 
+Status DialogOptions::Effects(Rendering* rendering) const {
+  ::Effects e;
+  if (!outline.empty())
+    if (Status s = ReadOutlineWidth(outline, &e.outline); !s.ok())
+      return Status::Error("Outline stroke: " + s.message());
+  const std::tuple<const std::string*, const char*, Rgba*> colors[] = {
+      {&fill_color, "Fill colour", &e.fill},
+      {&outline_color, "Outline colour", &e.outline_color},
+      {&shadow_color, "Shadow colour", &e.shadow_color}};
+  for (const auto& [text, label, color] : colors)
+    if (!text->empty())
+      if (Status s = ReadRgba(*text, color); !s.ok())
+        return Status::Error(std::string(label) + ": " + s.message());
+  if (shadow)
+    if (Status s = ReadShadow(shadow_offset, &e); !s.ok())
+      return Status::Error("Shadow: " + s.message());
+  e.channels = channels;
+  rendering->effects = e;
+  return Status();
+}
+
 Status DialogOptions::Layout(LayoutOptions* out) const {
   LayoutOptions o;
   o.kind = layout;
@@ -252,6 +289,10 @@ Status DialogOptions::Characters(CharSet* set) const {
 BEGIN_MESSAGE_MAP(COptionsDlg, CDialog)
 ON_CBN_SELCHANGE(IDC_CHARSET, OnCharsetChange)
 ON_CBN_SELCHANGE(IDC_LAYOUT, OnLayoutChange)
+ON_BN_CLICKED(IDC_SHADOW, OnShadowChange)
+ON_EN_CHANGE(IDC_FILLCOLOR, OnColorChange)
+ON_EN_CHANGE(IDC_OUTLINECOLOR, OnColorChange)
+ON_EN_CHANGE(IDC_SHADOWCOLOR, OnColorChange)
 ON_BN_CLICKED(IDC_ADDFONT, OnAddFont)
 ON_BN_CLICKED(IDC_EDITFONT, OnEditFont)
 ON_BN_CLICKED(IDC_REMOVEFONT, OnRemoveFont)
@@ -293,6 +334,13 @@ COptionsDlg::COptionsDlg(DialogOptions* options, std::function<std::unique_ptr<C
   m_field = IndexOf(kFieldWords, options->field);
   m_levels = IndexOf(kLevelWords, options->grey);
   m_distancerange = options->distance_range;
+  m_outline = options->outline;
+  m_fillcolor = options->fill_color;
+  m_outlinecolor = options->outline_color;
+  m_shadow = options->shadow ? 1 : 0;
+  m_shadowoffset = options->shadow_offset;
+  m_shadowcolor = options->shadow_color;
+  m_channels = options->channels ? 1 : 0;
 }
 
 void COptionsDlg::DoDataExchange(CDataExchange* pDX) {
@@ -310,6 +358,13 @@ void COptionsDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_CBIndex(pDX, IDC_FIELD, m_field);
   DDX_CBIndex(pDX, IDC_LEVELS, m_levels);
   DDX_Text(pDX, IDC_DISTANCERANGE, m_distancerange);
+  DDX_Text(pDX, IDC_OUTLINE, m_outline);
+  DDX_Text(pDX, IDC_FILLCOLOR, m_fillcolor);
+  DDX_Text(pDX, IDC_OUTLINECOLOR, m_outlinecolor);
+  DDX_Check(pDX, IDC_SHADOW, m_shadow);
+  DDX_Text(pDX, IDC_SHADOWOFFSET, m_shadowoffset);
+  DDX_Text(pDX, IDC_SHADOWCOLOR, m_shadowcolor);
+  DDX_Check(pDX, IDC_CHANNELS, m_channels);
 }
 
 BOOL COptionsDlg::OnInitDialog() {
@@ -326,6 +381,8 @@ BOOL COptionsDlg::OnInitDialog() {
   list.Detach();
   UpdateData(FALSE);
   OnLayoutChange();
+  OnShadowChange();
+  OnColorChange();
   ShowCount();
   ShowFonts(0);
   return TRUE;
@@ -338,6 +395,36 @@ void COptionsDlg::OnLayoutChange() {
   layout.Detach();
   for (const int id : {IDC_PADDING, IDC_SPACING, IDC_PAGESIZE})
     if (CWnd* field = GetDlgItem(id)) field->EnableWindow(packed);
+}
+
+void COptionsDlg::OnShadowChange() {
+  const bool on = IsDlgButtonChecked(IDC_SHADOW) != 0;
+  for (const int id : {IDC_SHADOWOFFSET, IDC_SHADOWCOLOR})
+    if (CWnd* field = GetDlgItem(id)) field->EnableWindow(on);
+}
+
+void COptionsDlg::OnColorChange() {
+  const ::Effects defaults;
+  const std::tuple<int, int, Rgba> fields[] = {{IDC_FILLCOLOR, IDC_FILLSWATCH, defaults.fill},
+                                               {IDC_OUTLINECOLOR, IDC_OUTLINESWATCH, defaults.outline_color},
+                                               {IDC_SHADOWCOLOR, IDC_SHADOWSWATCH, defaults.shadow_color}};
+  for (const auto& [field, swatch, fallback] : fields) {
+    CString text;
+    if (CWnd* edit = GetDlgItem(field)) edit->GetWindowText(text);
+    Rgba color = fallback;
+    const bool shown = text.empty() || ReadRgba(text, &color).ok();
+    CStatic picture;
+    picture.SubclassDlgItem(static_cast<UINT>(swatch), this);
+    AFX_BITMAP8 bitmap;
+    // Two squares of the chequer each way, the colour over each.
+    bitmap.width = bitmap.height = 4;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) bitmap.pixels.push_back(ChequerSquare(x / 2, y / 2) ? 1 : 0);
+    bitmap.palette[0] = OverGrey(color, kChequerGreys[0]);
+    bitmap.palette[1] = OverGrey(color, kChequerGreys[1]);
+    picture.SetBitmap(shown ? &bitmap : nullptr, 0);
+    picture.Detach();
+  }
 }
 
 void COptionsDlg::OnCharsetChange() {
@@ -460,10 +547,18 @@ void COptionsDlg::OnOK() {
   laid.field = AtIndex(kFieldWords, m_field);
   laid.distance_range = m_distancerange;
   laid.png_sheet = AtIndex(kPngWords, m_pngsheet);
+  laid.outline = m_outline;
+  laid.fill_color = m_fillcolor;
+  laid.outline_color = m_outlinecolor;
+  laid.shadow = m_shadow != 0;
+  laid.shadow_offset = m_shadowoffset;
+  laid.shadow_color = m_shadowcolor;
+  laid.channels = m_channels != 0;
   LayoutOptions checked;
   Rendering field;
   Status s = laid.Layout(&checked);
   if (s.ok()) s = laid.Field(&field);
+  if (s.ok()) s = laid.Effects(&field);
   if (!s.ok()) {
     AfxMessageBox(s.message());
     return;

@@ -73,6 +73,17 @@ struct DialogOptions {
   // How the Antialiased mode draws: 8 x 8 blocks counted (65 levels), or FreeType's own
   // antialiasing at the size (256 levels, -m grey).
   bool grey = false;
+  // What is drawn around and under the glyphs, as the exporter's --outline, --fill-color,
+  // --outline-color, --shadow and --shadow-color take them: their texts as typed, empty for
+  // the defaults (no outline, white, black, black); the shadow's DX,DY[,BLUR] taken while it
+  // is on. channels: --channels, the glyph and its outline each in a channel of its own.
+  std::string outline;
+  std::string fill_color;
+  std::string outline_color;
+  bool shadow = false;
+  std::string shadow_offset;
+  std::string shadow_color;
+  bool channels = false;
 
   // From the user's settings; an entry absent or not understood keeps its default.
   static DialogOptions Load();
@@ -89,6 +100,9 @@ struct DialogOptions {
   // none), else an Antialiased rendering drawn by FreeType's levels where they are chosen; an
   // error saying what to change for a range that is wrong or a field on the grid.
   Status Field(Rendering* rendering) const;
+  // The effects the options ask for, into rendering; an error naming the field whose text
+  // is wrong and saying what to write.
+  Status Effects(Rendering* rendering) const;
   // Whether an alpha sheet is written for a PNG, a BMFont descriptor beside it or not.
   bool AlphaSheet(bool with_descriptor) const {
     return png_sheet == PngSheet::Alpha || (png_sheet == PngSheet::Auto && with_descriptor);
@@ -119,6 +133,13 @@ class COptionsDlg : public CDialog {
   int m_field;
   int m_levels;
   CString m_distancerange;
+  CString m_outline;
+  CString m_fillcolor;
+  CString m_outlinecolor;
+  int m_shadow;
+  CString m_shadowoffset;
+  CString m_shadowcolor;
+  int m_channels;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
@@ -128,6 +149,11 @@ class COptionsDlg : public CDialog {
   afx_msg void OnCharsetChange();
   // The packed layout's fields take input only while it is chosen.
   afx_msg void OnLayoutChange();
+  // The shadow's fields take input only while it is on.
+  afx_msg void OnShadowChange();
+  // Each colour field's swatch shows its colour over a chequer, which its alpha lets through;
+  // none while the text is no colour.
+  afx_msg void OnColorChange();
   afx_msg void OnAddFont();
   afx_msg void OnEditFont();
   afx_msg void OnRemoveFont();

@@ -59,6 +59,17 @@
 #define IDC_ADDFONT 1054
 #define IDC_EDITFONT 1055
 #define IDC_REMOVEFONT 1056
+// Its effects: outline, shadow, their colours with a swatch each, the channels.
+#define IDC_OUTLINE 1064
+#define IDC_FILLCOLOR 1065
+#define IDC_FILLSWATCH 1066
+#define IDC_OUTLINECOLOR 1067
+#define IDC_OUTLINESWATCH 1068
+#define IDC_SHADOW 1069
+#define IDC_SHADOWOFFSET 1070
+#define IDC_SHADOWCOLOR 1071
+#define IDC_SHADOWSWATCH 1072
+#define IDC_CHANNELS 1073
 
 // A further font: its file, face and characters.
 #define IDC_MOREFILE 1060

@@ -572,5 +572,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
 // "Please enter an integer between min and max." when the value saved is outside.
 void DDV_MinMaxInt(CDataExchange* pDX, int16_t value, int minVal, int maxVal);
+// A check box: 1 checked, 0 not.
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 // The index of the checked button in the group that starts at nIDC; -1 when none.
 void DDX_Radio(CDataExchange* pDX, int nIDC, int16_t& value);

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScreen>
@@ -29,6 +30,26 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_COMMAND(IDOK, OnOK)
 ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
+
+namespace {
+
+// A window of size centred on area, moved as little as keeps it within the work area of its
+// screen, as a centred dialog stays on its monitor: a tall one over a small owner near the
+// screen's top is otherwise cut off there, its title bar out of reach.
+QRect Centred(const QWidget* window, const QRect& area) {
+  QRect placed(QPoint(), window->size());
+  placed.moveCenter(area.center());
+  if (const QScreen* screen = window->screen()) {
+    const QRect work = screen->availableGeometry();
+    placed.moveLeft(std::clamp(placed.left(), work.left(),
+                               std::max(work.left(), work.right() + 1 - placed.width())));
+    placed.moveTop(std::clamp(placed.top(), work.top(),
+                              std::max(work.top(), work.bottom() + 1 - placed.height())));
+  }
+  return placed;
+}
+
+}  // namespace
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : template_id_(nIDTemplate), parent_(pParentWnd) {}
@@ -57,9 +78,7 @@ int CDialog::DoModal() {
     // Centred on the owner's window, else on the screen's work area.
     QRect area = owner ? owner->geometry()
                        : (window->screen() ? window->screen()->availableGeometry() : QRect());
-    QRect placed(QPoint(), window->size());
-    placed.moveCenter(area.center());
-    window->setGeometry(placed);
+    window->setGeometry(Centred(window.get(), area));
   } else {
     QPoint position = window->MapDialogRect(tmpl->x, tmpl->y, 0, 0).topLeft();
     if (owner) position = owner->mapToGlobal(position);
@@ -95,10 +114,8 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
   Attach(window);
   ended_ = false;
   if (owner) {
-    QRect placed(QPoint(), window->size());
-    placed.moveCenter(owner->geometry().center());
     if (tmpl->style & DS_CENTER)
-      window->setGeometry(placed);
+      window->setGeometry(Centred(window, owner->geometry()));
     else
       window->move(owner->mapToGlobal(window->MapDialogRect(tmpl->x, tmpl->y, 0, 0).topLeft()));
   }
@@ -316,6 +333,10 @@ QRadioButton* BuildRadioButton(QWidget* parent, const DLGITEMTEMPLATE& item, con
   return ReportClicks(radio, notify);
 }
 
+QCheckBox* BuildCheckBox(QWidget* parent, const DLGITEMTEMPLATE& item, const Notify& notify) {
+  return ReportClicks(new QCheckBox(QString::fromUtf8(item.text), parent), notify);
+}
+
 OwnerDrawButton* BuildOwnerDrawButton(QWidget* parent, const DLGITEMTEMPLATE& item,
                                       const Notify& notify) {
   auto* button = new OwnerDrawButton(parent, item.id);
@@ -413,6 +434,7 @@ QWidget* DialogWindow::Build(const DLGITEMTEMPLATE& item) {
       switch (item.style & BS_TYPEMASK) {
         case BS_GROUPBOX: widget = BuildGroupBox(this, item); break;
         case BS_AUTORADIOBUTTON: widget = BuildRadioButton(this, item, notify); break;
+        case BS_AUTOCHECKBOX: widget = BuildCheckBox(this, item, notify); break;
         case BS_OWNERDRAW: widget = BuildOwnerDrawButton(this, item, notify); break;
         default: widget = BuildPushButton(this, item, notify); break;
       }

@@ -114,6 +114,16 @@ void DDV_MinMaxInt(CDataExchange* pDX, int16_t value, int minVal, int maxVal) {
   pDX->Fail();
 }
 
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
+  if (pDX->Failed()) return;
+  auto* box = dynamic_cast<QAbstractButton*>(pDX->PrepareCtrl(nIDC));
+  if (!box) return;
+  if (pDX->m_bSaveAndValidate)
+    value = box->isChecked() ? 1 : 0;
+  else
+    box->setChecked(value != 0);
+}
+
 void DDX_Radio(CDataExchange* pDX, int nIDC, int16_t& value) {
   if (pDX->Failed()) return;
   pDX->PrepareCtrl(nIDC);
