@@ -1,0 +1,157 @@
+// The effects in the dialog: the Options' outline, shadow and colours fill the request the
+// exporter makes of the same values, are kept between runs and go into a project; the sheet
+// view and its sample line show the RGBA pages they make.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTest>
+#include <tuple>
+
+#include "support.h"
+
+namespace {
+
+void Click(CWnd& dlg, int id) { QTest::mouseClick(ButtonOf(dlg, id), Qt::LeftButton); }
+
+// Runs act in the Options dialog of dlg, opened with its button.
+void InOptions(CGlyphgridDlg& dlg, const std::function<void(CDialog&)>& act) {
+  bool done = false;
+  OnNextDialog(dlg, [&](CDialog& options) {
+    act(options);
+    done = true;
+  });
+  Click(dlg, IDC_OPTIONS);
+  EXPECT_TRUE(done);
+}
+
+// The request of the dialog's boxes as Export makes it.
+::Effects RequestedEffects(CGlyphgridDlg& dlg) {
+  ExportSettings settings;
+  const Status s = dlg.Request(Rendering{}, &settings);
+  EXPECT_TRUE(s.ok()) << s.message();
+  return settings.rendering.effects;
+}
+
+auto Fields(const ::Effects& e) {
+  return std::tie(e.outline, e.fill, e.outline_color, e.shadow, e.shadow_dx, e.shadow_dy,
+                  e.shadow_blur, e.shadow_color, e.channels);
+}
+
+// The colour the swatch shows at pixel x, y of its picture.
+QRgb SwatchAt(CWnd& options, int id, int x, int y) {
+  auto* label = dynamic_cast<QLabel*>(Widget(options, id));
+  const QImage image = label->pixmap().toImage();
+  return image.isNull() ? 0 : image.pixel(x, y) & 0xFFFFFF;
+}
+
+TEST(OptionsEffects, TheFieldsFillTheRequestAndAreKeptForTheNextRun) {
+  DialogOptions().Save();
+  {
+    Seams seams;
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      // None at first: the request is the one it always was.
+      EXPECT_FALSE(RequestedEffects(dlg).any());
+      EXPECT_EQ(Fields(RequestedEffects(dlg)), Fields(::Effects{}));
+      InOptions(dlg, [&](CDialog& options) {
+        EXPECT_FALSE(Widget(options, IDC_SHADOWOFFSET)->isEnabled());
+        EXPECT_FALSE(Widget(options, IDC_SHADOWCOLOR)->isEnabled());
+        // The empty fields' swatches show the defaults: white fill, black outline.
+        EXPECT_EQ(SwatchAt(options, IDC_FILLSWATCH, 0, 0), 0xFFFFFFu);
+        EXPECT_EQ(SwatchAt(options, IDC_OUTLINESWATCH, 0, 0), 0x000000u);
+        EditOf(options, IDC_OUTLINE)->setText("1.5");
+        EditOf(options, IDC_FILLCOLOR)->setText("ff0000");
+        EditOf(options, IDC_OUTLINECOLOR)->setText("00FF0080");
+        Click(options, IDC_SHADOW);
+        EXPECT_TRUE(Widget(options, IDC_SHADOWOFFSET)->isEnabled());
+        EditOf(options, IDC_SHADOWOFFSET)->setText("2,-1,0.5");
+        EditOf(options, IDC_SHADOWCOLOR)->setText("0000FF");
+        Click(options, IDC_CHANNELS);
+        // Half-transparent green over each grey of the chequer; a text that is no colour
+        // shows none.
+        const QSize size = dynamic_cast<QLabel*>(Widget(options, IDC_OUTLINESWATCH))->pixmap().size();
+        const int square = size.width() / 2;
+        const int ground = kChequerGreys[0];
+        const int grey = (ground * 127 + 127) / 255, green = (255 * 128 + ground * 127 + 127) / 255;
+        EXPECT_EQ(SwatchAt(options, IDC_OUTLINESWATCH, 0, 0), qRgb(grey, green, grey) & 0xFFFFFFu);
+        EXPECT_NE(SwatchAt(options, IDC_OUTLINESWATCH, square, 0),
+                  SwatchAt(options, IDC_OUTLINESWATCH, 0, 0));
+        EXPECT_EQ(SwatchAt(options, IDC_FILLSWATCH, 0, 0), 0xFF0000u);
+        EditOf(options, IDC_SHADOWCOLOR)->setText("0000F");
+        EXPECT_EQ(SwatchAt(options, IDC_SHADOWSWATCH, 0, 0), 0u);
+        EditOf(options, IDC_SHADOWCOLOR)->setText("0000FF");
+        Press(options, Qt::Key_Return);
+        EXPECT_FALSE(IsOpen(options));
+      });
+      const ::Effects want{96, 0xFF0000FF, 0x00FF0080, true, 128, -64, 32, 0x0000FFFF, true};
+      EXPECT_EQ(Fields(RequestedEffects(dlg)), Fields(want));
+    });
+    EXPECT_TRUE(seams.Messages().empty());
+  }
+  // The next run starts from them, as typed.
+  Seams seams;
+  CGlyphgridDlg again;
+  EXPECT_EQ(again.m_options.outline, "1.5");
+  EXPECT_EQ(again.m_options.fill_color, "ff0000");
+  EXPECT_TRUE(again.m_options.shadow);
+  EXPECT_TRUE(again.m_options.channels);
+  RunModal(again, [&] {
+    InOptions(again, [&](CDialog& options) {
+      EXPECT_EQ(EditOf(options, IDC_SHADOWOFFSET)->text().toStdString(), "2,-1,0.5");
+      EXPECT_TRUE(ButtonOf(options, IDC_SHADOW)->isChecked());
+      EXPECT_TRUE(Widget(options, IDC_SHADOWOFFSET)->isEnabled());
+      // The shadow turned off keeps its texts but asks for none.
+      Click(options, IDC_SHADOW);
+      EXPECT_FALSE(Widget(options, IDC_SHADOWOFFSET)->isEnabled());
+      Press(options, Qt::Key_Return);
+    });
+    const ::Effects e = RequestedEffects(again);
+    EXPECT_FALSE(e.shadow);
+    EXPECT_EQ(e.outline, 96);
+  });
+  EXPECT_EQ(again.m_options.shadow_offset, "2,-1,0.5");
+  DialogOptions().Save();
+}
+
+TEST(OptionsEffects, ATextThatIsWrongIsRefusedNamingItsFieldAndNothingIsKept) {
+  struct Case {
+    int field;
+    const char* text;
+    const char* message;  // how the refusal begins
+  };
+  const Case cases[] = {
+      {IDC_OUTLINE, "-1", "Outline stroke: "},      {IDC_OUTLINE, "64.5", "Outline stroke: "},
+      {IDC_OUTLINE, "1,5", "Outline stroke: "},     {IDC_OUTLINE, "2px", "Outline stroke: "},
+      {IDC_FILLCOLOR, "FF00", "Fill colour: "},     {IDC_FILLCOLOR, "#FF0000", "Fill colour: "},
+      {IDC_OUTLINECOLOR, "GG0000", "Outline colour: "},
+      {IDC_SHADOWCOLOR, "0000FF0", "Shadow colour: "},
+      {IDC_SHADOWOFFSET, "", "Shadow: "},           {IDC_SHADOWOFFSET, "2", "Shadow: "},
+      {IDC_SHADOWOFFSET, "2,2,-1", "Shadow: "},     {IDC_SHADOWOFFSET, "2,2,1,1", "Shadow: "},
+      {IDC_SHADOWOFFSET, "65,0", "Shadow: "},       {IDC_SHADOWOFFSET, "2,.", "Shadow: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.message) + c.text);
+    DialogOptions().Save();
+    Seams seams;
+    CGlyphgridDlg dlg;
+    RunModal(dlg, [&] {
+      InOptions(dlg, [&](CDialog& options) {
+        Click(options, IDC_SHADOW);
+        EditOf(options, IDC_SHADOWOFFSET)->setText("1,1");
+        EditOf(options, c.field)->setText(c.text);
+        Press(options, Qt::Key_Return);
+        EXPECT_TRUE(IsOpen(options));
+        if (IsOpen(options)) Press(options, Qt::Key_Escape);
+      });
+    });
+    ASSERT_EQ(seams.Messages().size(), 1u);
+    EXPECT_EQ(seams.Messages()[0].rfind(c.message, 0), 0u) << seams.Messages()[0];
+    EXPECT_FALSE(dlg.m_options.shadow);
+    EXPECT_FALSE(DialogOptions::Load().shadow);
+  }
+}
+
+}  // namespace
