@@ -877,12 +877,42 @@ void CSheetViewDlg::ShowReason(const std::string& reason) {
   page_list_.EnableWindow(FALSE);
   ShowImage();
   sample_ = SampleLine();
-  sample_picture_.SetBitmap(nullptr);
+  sample_picture_.SetBitmap(static_cast<const AFX_BITMAP8*>(nullptr));
   if (CWnd* info = GetDlgItem(IDC_SHEETINFO)) info->SetWindowText(reason.c_str());
   if (CWnd* info = GetDlgItem(IDC_GLYPHINFO)) info->SetWindowText("");
 }
 
+namespace {
+
+// An RGBA page's chequer: squares of this many sheet pixels.
+constexpr int kChequerPixels = 8;
+
+// Straight RGBA pixels over the chequer, which their transparent parts let through.
+AFX_BITMAP32 OverChequer(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+  AFX_BITMAP32 bitmap;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+      const uint8_t* p = rgba.data() + 4 * i;
+      const Rgba color = Rgba{p[0]} << 24 | Rgba{p[1]} << 16 | Rgba{p[2]} << 8 | p[3];
+      bitmap.pixels[i] =
+          OverGrey(color, kChequerGreys[ChequerSquare(x / kChequerPixels, y / kChequerPixels)]);
+    }
+  return bitmap;
+}
+
+}  // namespace
+
 void CSheetViewDlg::ShowImage() {
+  if (!shown_.rgba.empty()) {
+    const AFX_BITMAP32 bitmap = OverChequer(shown_.rgba, shown_.width, shown_.height);
+    scale_ = picture_.SetBitmap(&bitmap, zoom_);
+    ShowStatus();
+    return;
+  }
   AFX_BITMAP8 bitmap;
   bitmap.width = shown_.width;
   bitmap.height = shown_.height;
@@ -900,6 +930,14 @@ void CSheetViewDlg::ShowSample() {
   CString text;
   if (CWnd* field = GetDlgItem(IDC_SAMPLETEXT)) field->GetWindowText(text);
   sample_ = SetSampleLine(sheet_->glyphs, sheet_->layout, *index_, DecodeUtf8(text));
+  if (!sample_.rgba.empty()) {
+    // In colour over the chequer as the pages are, the marks red over it.
+    AFX_BITMAP32 bitmap = OverChequer(sample_.rgba, sample_.width, sample_.height);
+    for (size_t i = 0; i < sample_.pixels.size(); ++i)
+      if (sample_.pixels[i] == kSampleMark) bitmap.pixels[i] = RGB(220, 0, 0);
+    sample_picture_.SetBitmap(&bitmap, 0);
+    return;
+  }
   AFX_BITMAP8 bitmap;
   bitmap.width = sample_.width;
   bitmap.height = sample_.height;

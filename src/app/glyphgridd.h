@@ -266,7 +266,7 @@ class CGlyphgridDlg : public CDialog {
 std::optional<CRect> PlaceBeside(const CRect& owner, const CRect& window, const CRect& area);
 
 // What shows through colours that are not opaque: a chequer of two greys, in squares.
-inline constexpr int kChequerGreys[2] = {255, 204};
+inline constexpr int kChequerGreys[2] = {153, 102};
 // Whether square x, y of the chequer (counted from the top-left) is the second grey.
 inline bool ChequerSquare(int x, int y) { return ((x ^ y) & 1) != 0; }
 // A colour (straight alpha) over an opaque grey, as the screen shows it.

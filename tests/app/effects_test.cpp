@@ -7,12 +7,18 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QTest>
 #include <tuple>
 
+#include "png_reference.h"
+#include "scratch_dir.h"
 #include "support.h"
 
 namespace {
+
+using testing_files::ReadFile;
+using testing_files::ScratchDir;
 
 void Click(CWnd& dlg, int id) { QTest::mouseClick(ButtonOf(dlg, id), Qt::LeftButton); }
 
@@ -152,6 +158,92 @@ TEST(OptionsEffects, ATextThatIsWrongIsRefusedNamingItsFieldAndNothingIsKept) {
     EXPECT_FALSE(dlg.m_options.shadow);
     EXPECT_FALSE(DialogOptions::Load().shadow);
   }
+}
+
+// The colour pixel i of straight RGBA pixels shows over the sheet view's chequer, at x, y.
+QRgb OnChequer(const uint8_t* rgba, int x, int y, int square) {
+  const Rgba color = Rgba{rgba[0]} << 24 | Rgba{rgba[1]} << 16 | Rgba{rgba[2]} << 8 | rgba[3];
+  const COLORREF c = OverGrey(color, kChequerGreys[ChequerSquare(x / square, y / square)]);
+  return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFFu;
+}
+
+// The pixels a picture control shows, as the screen has them.
+QImage Shown(CWnd& view, int id) {
+  QWidget* widget = Widget(view, id);
+  if (auto* area = dynamic_cast<QScrollArea*>(widget)) widget = area->widget();
+  return dynamic_cast<QLabel*>(widget)->pixmap().toImage();
+}
+
+// With effects the pages are RGBA: the view shows the very page the exporter writes, over a
+// chequer its transparent parts let through, and the sample line sets the glyphs in the same
+// colours.
+TEST(EffectsSheetView, ShowsTheRgbaPageTheExporterWritesOverTheChequer) {
+  DialogOptions().Save();
+  ScratchDir dir;
+  Seams seams;
+  CGlyphgridDlg dlg;
+  dlg.m_options.layout = LayoutKind::Packed;
+  dlg.m_options.outline = "1";
+  dlg.m_options.fill_color = "FF0000";
+  dlg.m_options.outline_color = "0000FF";
+  RunModal(dlg, [&] {
+    dlg.m_fontlist.SetWindowText("DejaVu Sans");
+    dlg.m_sizelist.SetWindowText("4");
+    ExportSettings settings;
+    ASSERT_TRUE(dlg.Request(Rendering{}, &settings).ok());
+    ASSERT_TRUE(settings.rendering.rgba());
+    ExportOutputs outputs;
+    outputs.files.push_back({FindFormat("png"), dir / "f.png"});
+    outputs.files.push_back({FindFormat("descriptor"), dir / "f.fnt"});
+    outputs.options.alpha = true;
+    ASSERT_TRUE(dlg.m_options.Layout(&outputs.layout).ok());
+    GlyphTable glyphs;
+    const Status exported = RunExport(settings, outputs, &glyphs);
+    ASSERT_TRUE(exported.ok()) << exported.message();
+    const std::string file = ReadFile(dir / "f.png");
+    sheet_reference::Image page;
+    ASSERT_EQ(sheet_reference::DecodePng(reinterpret_cast<const uint8_t*>(file.data()),
+                                         file.size(), &page),
+              "");
+    ASSERT_EQ(page.channels, 4);
+
+    Click(dlg, IDC_SHEET);
+    CSheetViewDlg& view = *dlg.m_sheetview;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Busy(); }, 20000));
+    ASSERT_EQ(view.image().width, page.width);
+    ASSERT_EQ(view.image().height, page.height);
+    EXPECT_TRUE(view.image().rgba == page.pixels);
+    ASSERT_EQ(view.zoom(), 1);
+    const QImage shown = Shown(view, IDC_SHEETIMAGE);
+    ASSERT_EQ(shown.width(), page.width);
+    int red = 0, mismatched = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x) {
+        const uint8_t* p = page.pixels.data() + 4 * (static_cast<size_t>(y) * page.width + x);
+        mismatched += (shown.pixel(x, y) & 0xFFFFFFu) != OnChequer(p, x, y, 8);
+        red += p[3] == 255 && p[0] == 255 && p[1] == 0 && p[2] == 0;
+      }
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_GT(red, 20);
+
+    // The sample line: the glyphs in the fill colour where they are opaque.
+    const SampleLine& line = view.sample();
+    ASSERT_EQ(line.rgba.size(), 4 * line.pixels.size());
+    int filled = 0;
+    for (size_t i = 0; i < line.pixels.size(); ++i) {
+      const uint8_t* p = line.rgba.data() + 4 * i;
+      if (p[3] == 255) {
+        EXPECT_EQ(std::tie(p[0], p[1], p[2]), std::make_tuple(255, 0, 0)) << i;
+        ++filled;
+      }
+      if (line.pixels[i] == 0) {
+        EXPECT_EQ(p[3], 0) << i;
+      }
+    }
+    EXPECT_GT(filled, 20);
+    EXPECT_FALSE(Shown(view, IDC_SAMPLE).isNull());
+  });
+  DialogOptions().Save();
 }
 
 }  // namespace

@@ -443,6 +443,13 @@ struct AFX_BITMAP8 {
   COLORREF palette[256] = {};
 };
 
+// An image of colours, rows top first.
+struct AFX_BITMAP32 {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;  // width * height
+};
+
 // A static control; an SS_BITMAP one shows an image, scrolled within it when it has scroll bars.
 class CStatic : public CWnd {
  public:
@@ -450,6 +457,7 @@ class CStatic : public CWnd {
   // Zoom 0 fits the image into the control's visible area: whole pixels up to kMaxFitZoom
   // when it is smaller, else scaled down smoothly. Returns the scale shown.
   double SetBitmap(const AFX_BITMAP8* image, int zoom = 1);
+  double SetBitmap(const AFX_BITMAP32* image, int zoom = 1);
   static constexpr int kMaxFitZoom = 16;
   // The visible area, in screen pixels from its top-left corner.
   CRect GetViewRect() const;

@@ -478,24 +478,24 @@ int CComboBox::SelectString(int nStartAfter, LPCSTR lpszString) {
 }
 
 namespace {
-// The image scaled down to w x h by the mean of the colours each screen pixel covers: only
-// the result is held, whatever the image's size.
-QImage ScaledDown(const AFX_BITMAP8& image, int w, int h) {
+// The image of width x height pixels, colour_at(x, y) each, scaled down to w x h by the mean of
+// the colours each screen pixel covers: only the result is held, whatever the image's size.
+template <typename ColorAt>
+QImage ScaledDown(int width, int height, const ColorAt& color_at, int w, int h) {
   QImage out(w, h, QImage::Format_RGB32);
   std::vector<uint64_t> sums(static_cast<size_t>(w) * 3);
   std::vector<int> first_column(static_cast<size_t>(w) + 1);
   for (int x = 0; x <= w; ++x)
-    first_column[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * image.width / w);
+    first_column[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * width / w);
   for (int y = 0; y < h; ++y) {
-    const int y0 = static_cast<int>(int64_t{y} * image.height / h);
-    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * image.height / h));
+    const int y0 = static_cast<int>(int64_t{y} * height / h);
+    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * height / h));
     std::fill(sums.begin(), sums.end(), 0);
     for (int sy = y0; sy < y1; ++sy) {
-      const uint8_t* row = image.pixels.data() + static_cast<size_t>(sy) * image.width;
       for (int x = 0; x < w; ++x) {
         const int x1 = std::max(first_column[x] + 1, first_column[x + 1]);
         for (int sx = first_column[x]; sx < x1; ++sx) {
-          const COLORREF c = image.palette[row[sx]];
+          const COLORREF c = color_at(sx, sy);
           sums[3 * x] += c & 0xFF;
           sums[3 * x + 1] += (c >> 8) & 0xFF;
           sums[3 * x + 2] += (c >> 16) & 0xFF;
@@ -537,18 +537,50 @@ BOOL CStatic::GetImagePoint(int* x, int* y) const {
   return TRUE;
 }
 
+namespace {
+
+// Shows image, width x height pixels, in label at zoom (0: fitted into view), the smooth
+// scaling down of scaled_down(w, h) where it is smaller than its pixels; returns the scale.
+template <typename ScaledDownTo>
+double ShowImage(QLabel* label, bool scrolled, const CRect& view, const QImage& image, int zoom,
+                 const ScaledDownTo& scaled_down) {
+  label->setProperty(afx::kImageSizeProperty, image.size());
+  double scale = std::max(1, zoom);
+  if (zoom <= 0) {
+    scale = std::min(static_cast<double>(view.Width()) / image.width(),
+                     static_cast<double>(view.Height()) / image.height());
+    if (scale >= 1) scale = std::min<double>(CStatic::kMaxFitZoom, std::floor(scale));
+    scale = std::max(scale, 1.0 / std::max(image.width(), image.height()));
+  }
+  label->setProperty(afx::kImageScaleProperty, scale);
+  // Whole screen pixels for each image pixel, with no smoothing between them; an image larger
+  // than its place is scaled down smoothly, as a picture is.
+  const int w = std::max(1, static_cast<int>(std::lround(image.width() * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(image.height() * scale)));
+  label->setPixmap(QPixmap::fromImage(
+      scale >= 1 ? image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                 : scaled_down(w, h)));
+  if (scrolled) label->adjustSize();
+  return scale;
+}
+
+// Shows nothing in label; false when there is an image to show.
+bool ShowNothing(QLabel* label, bool scrolled, int width, int height) {
+  if (width > 0 && height > 0) return false;
+  label->setPixmap(QPixmap());
+  if (scrolled) label->adjustSize();
+  label->setProperty(afx::kImageSizeProperty, QSize());
+  return true;
+}
+
+}  // namespace
+
 double CStatic::SetBitmap(const AFX_BITMAP8* image, int zoom) {
   QLabel* label = ImageLabel(m_hWnd);
   if (!label) return 0;
   // In a scrolled area the label is as large as its picture; alone it keeps the control's size.
   const bool scrolled = dynamic_cast<QScrollArea*>(m_hWnd) != nullptr;
-  if (!image || image->width <= 0 || image->height <= 0) {
-    label->setPixmap(QPixmap());
-    if (scrolled) label->adjustSize();
-    label->setProperty(afx::kImageSizeProperty, QSize());
-    return 0;
-  }
-  label->setProperty(afx::kImageSizeProperty, QSize(image->width, image->height));
+  if (ShowNothing(label, scrolled, image ? image->width : 0, image ? image->height : 0)) return 0;
   QImage indexed(image->pixels.data(), image->width, image->height, image->width,
                  QImage::Format_Indexed8);
   QList<QRgb> colors(256);
@@ -557,24 +589,32 @@ double CStatic::SetBitmap(const AFX_BITMAP8* image, int zoom) {
     colors[i] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
   }
   indexed.setColorTable(colors);
-  double scale = std::max(1, zoom);
-  if (zoom <= 0) {
-    const CRect view = GetViewRect();
-    scale = std::min(static_cast<double>(view.Width()) / image->width,
-                     static_cast<double>(view.Height()) / image->height);
-    if (scale >= 1) scale = std::min<double>(kMaxFitZoom, std::floor(scale));
-    scale = std::max(scale, 1.0 / std::max(image->width, image->height));
+  return ShowImage(label, scrolled, GetViewRect(), indexed, zoom, [image](int w, int h) {
+    const auto at = [image](int x, int y) {
+      return image->palette[image->pixels[static_cast<size_t>(y) * image->width + x]];
+    };
+    return ScaledDown(image->width, image->height, at, w, h);
+  });
+}
+
+double CStatic::SetBitmap(const AFX_BITMAP32* image, int zoom) {
+  QLabel* label = ImageLabel(m_hWnd);
+  if (!label) return 0;
+  const bool scrolled = dynamic_cast<QScrollArea*>(m_hWnd) != nullptr;
+  if (ShowNothing(label, scrolled, image ? image->width : 0, image ? image->height : 0)) return 0;
+  QImage colors(image->width, image->height, QImage::Format_RGB32);
+  for (int y = 0; y < image->height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(colors.scanLine(y));
+    const COLORREF* row = image->pixels.data() + static_cast<size_t>(y) * image->width;
+    for (int x = 0; x < image->width; ++x)
+      line[x] = qRgb(row[x] & 0xFF, (row[x] >> 8) & 0xFF, (row[x] >> 16) & 0xFF);
   }
-  label->setProperty(afx::kImageScaleProperty, scale);
-  // Whole screen pixels for each image pixel, with no smoothing between them; an image larger
-  // than its place is scaled down smoothly, as a picture is.
-  const int w = std::max(1, static_cast<int>(std::lround(image->width * scale)));
-  const int h = std::max(1, static_cast<int>(std::lround(image->height * scale)));
-  label->setPixmap(QPixmap::fromImage(
-      scale >= 1 ? indexed.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                 : ScaledDown(*image, w, h)));
-  if (scrolled) label->adjustSize();
-  return scale;
+  return ShowImage(label, scrolled, GetViewRect(), colors, zoom, [image](int w, int h) {
+    const auto at = [image](int x, int y) {
+      return image->pixels[static_cast<size_t>(y) * image->width + x];
+    };
+    return ScaledDown(image->width, image->height, at, w, h);
+  });
 }
 
 void CProgressCtrl::SetRange32(int nLower, int nUpper) {

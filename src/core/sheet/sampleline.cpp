@@ -68,6 +68,16 @@ namespace {
 // The width of the box that stands for a character the set lacks.
 int32_t AbsentWidth(const SheetLayout& layout) { return std::max(4, layout.line_height / 2); }
 
+// Straight-alpha colour src drawn over dst, both red, green, blue, alpha.
+void Over(const uint8_t* src, uint8_t* dst) {
+  const int sa = src[3];
+  if (sa == 0) return;
+  const int da = dst[3] * (255 - sa) / 255;
+  const int a = sa + da;
+  for (int k = 0; k < 3; ++k) dst[k] = static_cast<uint8_t>((src[k] * sa + dst[k] * da + a / 2) / a);
+  dst[3] = static_cast<uint8_t>(a);
+}
+
 }  // namespace
 
 SampleLine SetSampleLine(const GlyphTable& glyphs, const SheetLayout& layout,
@@ -121,6 +131,17 @@ SampleLine SetSampleLine(const GlyphTable& glyphs, const SheetLayout& layout,
   for (int n = 0; n <= 64; ++n) ramp[static_cast<size_t>(n)] = static_cast<uint8_t>(n * kSampleInk / 64);
   std::vector<uint8_t> row;
   const int32_t base = layout.base;
+  const Rendering& rendering = glyphs.rendering();
+  if (rendering.rgba()) line.rgba.assign(4 * line.pixels.size(), 0);
+  const Rgba fill = rendering.effects.fill;
+  // A glyph's pixel in colour: its own, or the fill's with its ink as alpha.
+  auto put_color = [&](int32_t x, int32_t y, const uint8_t* color) {
+    x += line.origin;
+    y -= top;
+    if (x < 0 || y < 0 || x >= line.width || y >= line.height) return;
+    Over(color, &line.rgba[4 * (static_cast<size_t>(y) * static_cast<size_t>(line.width) +
+                                static_cast<size_t>(x))]);
+  };
   for (const SampleGlyph& g : line.glyphs) {
     if (g.index < 0) {
       // A box outlined with the mark, standing on the baseline.
@@ -137,14 +158,22 @@ SampleLine SetSampleLine(const GlyphTable& glyphs, const SheetLayout& layout,
       continue;
     }
     const GlyphBox& box = layout.glyphs[static_cast<size_t>(g.index)];
-    const GlyphReader reader(glyphs[g.index], antialias, ramp.data());
+    const CCharacter& glyph = glyphs[g.index];
+    const GlyphReader reader(glyph, antialias, ramp.data());
     row.resize(static_cast<size_t>(std::max(0, reader.width())));
     for (int32_t y = 0; y < std::min(reader.height(), box.height); ++y) {
       reader.Row(y, row.data());
+      const uint8_t* colors = glyph.HasColor() ? glyph.GetColorRow(y) : nullptr;
       for (int32_t x = 0; x < std::min(reader.width(), box.width); ++x) {
         uint8_t v = row[static_cast<size_t>(x)];
         if (!antialias) v = v == kSheetInk ? kSampleInk : 0;
         if (v) put(g.pen + box.xoffset + x, box.yoffset + y, v);
+        if (line.rgba.empty()) continue;
+        uint8_t color[4] = {static_cast<uint8_t>(fill >> 24), static_cast<uint8_t>(fill >> 16),
+                            static_cast<uint8_t>(fill >> 8),
+                            static_cast<uint8_t>((v * 255 / kSampleInk) * (fill & 0xFF) / 255)};
+        if (colors) std::copy_n(colors + 4 * x, 4, color);
+        put_color(g.pen + box.xoffset + x, box.yoffset + y, color);
       }
     }
     if (g.missing)

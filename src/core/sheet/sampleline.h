@@ -30,6 +30,10 @@ struct SampleLine {
   int32_t origin = 0;  // the pen's 0 in the image, right of any ink left of the first pen
   std::vector<SampleGlyph> glyphs;
   std::vector<uint8_t> pixels;  // width * height, rows top first
+  // For RGBA pages (Rendering::rgba), the glyphs as those pages hold them, each drawn over the
+  // ones before as an engine blends them: red, green, blue and straight alpha, four bytes a
+  // pixel; else empty. The marks are in pixels only.
+  std::vector<uint8_t> rgba;
 };
 
 // The characters of UTF-8 text, bytes that are not UTF-8 each as U+FFFD.
