@@ -98,6 +98,19 @@ keys alt+c
 type_text "0x100-0x17F,0x41=>0xE000"
 window_shot "Further Font" "$docs/further-font.png"
 keys Return
+# And effects: an amber fill, a navy outline of 2 pixels, a shadow of half-transparent black.
+keys alt+k
+type_text 2
+keys Tab
+type_text FFD040
+# The check box's access key clicks it a moment later, enabling the shadow's fields then.
+keys alt+w
+keys Tab
+type_text 2,2,1
+keys Tab
+type_text 203080
+keys Tab
+type_text 00000080
 window_shot Options "$docs/options.png"
 # Cancelled: the pictures after it show the defaults.
 keys Escape
