@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
@@ -674,6 +675,31 @@ TEST(AboutBox, OpensCentredOnTheDialog) {
 // A distance field, single or multi-channel, goes with the packed layout and an even range
 // from 4 to 64 (or none typed, for 4), and the multi-channel one with a PNG sheet in colour;
 // OK refuses anything else with a message and keeps the dialog open.
+// The Options dialog is taller than the converter's: centred on it at the screen's top it would
+// reach above the screen, and is moved down into the work area, no further.
+TEST(OptionsDialog, OpensCentredOnTheDialogWithinTheScreen) {
+  CGlyphgridDlg dlg;
+  RunModal(dlg, [&] {
+    const QRect work = dlg.GetSafeHwnd()->screen()->availableGeometry();
+    for (const int top : {work.top(), work.top() + 300}) {
+      SCOPED_TRACE(top);
+      dlg.GetSafeHwnd()->move(work.left() + 40, top);
+      Settle();
+      const QRect main = dlg.GetSafeHwnd()->geometry();
+      QRect options;
+      InOptions(dlg, [&](CDialog& box) {
+        options = box.GetSafeHwnd()->geometry();
+        Press(box, Qt::Key_Escape);
+      });
+      ASSERT_GT(options.height(), main.height());
+      ASSERT_LE(options.height(), work.height());
+      EXPECT_LE(std::abs(options.center().x() - main.center().x()), 1);
+      const int centred = main.center().y() - options.height() / 2;
+      EXPECT_LE(std::abs(options.top() - std::max(centred, work.top())), 1) << options.top();
+    }
+  });
+}
+
 TEST(OptionsDialog, TakesADistanceFieldWithThePackedLayoutOnly) {
   struct Case {
     int layout;  // the layout box's item: 0 grid, 1 packed
