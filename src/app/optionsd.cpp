@@ -405,9 +405,10 @@ void COptionsDlg::OnShadowChange() {
 
 void COptionsDlg::OnColorChange() {
   const ::Effects defaults;
-  const std::tuple<int, int, Rgba> fields[] = {{IDC_FILLCOLOR, IDC_FILLSWATCH, defaults.fill},
-                                               {IDC_OUTLINECOLOR, IDC_OUTLINESWATCH, defaults.outline_color},
-                                               {IDC_SHADOWCOLOR, IDC_SHADOWSWATCH, defaults.shadow_color}};
+  const std::tuple<int, int, Rgba> fields[] = {
+      {IDC_FILLCOLOR, IDC_FILLSWATCH, defaults.fill},
+      {IDC_OUTLINECOLOR, IDC_OUTLINESWATCH, defaults.outline_color},
+      {IDC_SHADOWCOLOR, IDC_SHADOWSWATCH, defaults.shadow_color}};
   for (const auto& [field, swatch, fallback] : fields) {
     CString text;
     if (CWnd* edit = GetDlgItem(field)) edit->GetWindowText(text);

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QTest>
+#include <set>
 #include <tuple>
 
 #include "png_reference.h"
@@ -78,8 +79,8 @@ TEST(OptionsEffects, TheFieldsFillTheRequestAndAreKeptForTheNextRun) {
         Click(options, IDC_CHANNELS);
         // Half-transparent green over each grey of the chequer; a text that is no colour
         // shows none.
-        const QSize size = dynamic_cast<QLabel*>(Widget(options, IDC_OUTLINESWATCH))->pixmap().size();
-        const int square = size.width() / 2;
+        auto* swatch = dynamic_cast<QLabel*>(Widget(options, IDC_OUTLINESWATCH));
+        const int square = swatch->pixmap().width() / 2;
         const int ground = kChequerGreys[0];
         const int grey = (ground * 127 + 127) / 255, green = (255 * 128 + ground * 127 + 127) / 255;
         EXPECT_EQ(SwatchAt(options, IDC_OUTLINESWATCH, 0, 0), qRgb(grey, green, grey) & 0xFFFFFFu);
@@ -243,6 +244,61 @@ TEST(EffectsSheetView, ShowsTheRgbaPageTheExporterWritesOverTheChequer) {
     EXPECT_GT(filled, 20);
     EXPECT_FALSE(Shown(view, IDC_SAMPLE).isNull());
   });
+  DialogOptions().Save();
+}
+
+// The sample line sets a glyph in the colours its page holds, whatever draws its ink: Monochrome,
+// the 8 x 8 blocks and FreeType's levels; its grey line keeps those levels too.
+TEST(EffectsSheetView, TheSampleLineSetsAGlyphAsItsPageHoldsIt) {
+  const struct {
+    bool antialiased;
+    bool grey;  // the Levels box's FreeType
+  } modes[] = {{false, false}, {true, false}, {true, true}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(std::to_string(mode.antialiased) + std::to_string(mode.grey));
+    DialogOptions().Save();
+    Seams seams;
+    CGlyphgridDlg dlg;
+    dlg.m_options.layout = LayoutKind::Packed;
+    dlg.m_options.grey = mode.grey;
+    dlg.m_options.outline = "1";
+    dlg.m_options.fill_color = "FF000080";
+    RunModal(dlg, [&] {
+      dlg.m_fontlist.SetWindowText("DejaVu Sans");
+      dlg.m_sizelist.SetWindowText("3");
+      Click(dlg, mode.antialiased ? IDC_ANTIALIASED : IDC_MONOCHROME);
+      Click(dlg, IDC_SHEET);
+      CSheetViewDlg& view = *dlg.m_sheetview;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Busy(); }, 20000));
+      ASSERT_NE(view.sheet(), nullptr);
+      ASSERT_EQ(view.parts(), 1);
+      EditOf(view, IDC_SAMPLETEXT)->setText("A");
+      const SampleLine& line = view.sample();
+      ASSERT_EQ(line.glyphs.size(), 1u);
+      const GlyphBox& box = view.sheet()->layout.glyphs[static_cast<size_t>(line.glyphs[0].index)];
+      const SheetImage& page = view.image();
+      ASSERT_FALSE(page.rgba.empty());
+      ASSERT_EQ(line.rgba.size(), 4 * line.pixels.size());
+      const int32_t top = std::min(0, box.yoffset);
+      int inked = 0;
+      std::set<uint8_t> levels;
+      for (int32_t y = 0; y < box.height; ++y)
+        for (int32_t x = 0; x < box.width; ++x) {
+          const size_t at = static_cast<size_t>(box.yoffset - top + y) * line.width +
+                            static_cast<size_t>(line.origin + box.xoffset + x);
+          const size_t on_page = static_cast<size_t>(box.y + y) * page.width + static_cast<size_t>(box.x + x);
+          const uint8_t* want = page.rgba.data() + 4 * on_page;
+          const uint8_t* got = line.rgba.data() + 4 * at;
+          EXPECT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(want, want + 4))
+              << x << "," << y;
+          inked += want[3] != 0;
+          if (line.pixels[at]) levels.insert(line.pixels[at]);
+        }
+      EXPECT_GT(inked, 10);
+      // Monochrome is ink or none; the others have levels between.
+      EXPECT_EQ(levels.size() > 2, mode.antialiased) << levels.size();
+    });
+  }
   DialogOptions().Save();
 }
 

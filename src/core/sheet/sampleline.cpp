@@ -74,7 +74,8 @@ void Over(const uint8_t* src, uint8_t* dst) {
   if (sa == 0) return;
   const int da = dst[3] * (255 - sa) / 255;
   const int a = sa + da;
-  for (int k = 0; k < 3; ++k) dst[k] = static_cast<uint8_t>((src[k] * sa + dst[k] * da + a / 2) / a);
+  for (int k = 0; k < 3; ++k)
+    dst[k] = static_cast<uint8_t>((src[k] * sa + dst[k] * da + a / 2) / a);
   dst[3] = static_cast<uint8_t>(a);
 }
 
@@ -125,13 +126,25 @@ SampleLine SetSampleLine(const GlyphTable& glyphs, const SheetLayout& layout,
     p = std::max(p, v);
   };
 
-  // Ink as a share of kSampleInk: an 8 x 8 block's count, or a Monochrome pixel.
-  const int antialias = glyphs.rendering().antialias;
-  std::array<uint8_t, 65> ramp{};
-  for (int n = 0; n <= 64; ++n) ramp[static_cast<size_t>(n)] = static_cast<uint8_t>(n * kSampleInk / 64);
+  // Each capture's values as they are (an 8 x 8 block's ink count, a level of coverage, or
+  // Monochrome's kSheetInk), then as a share of kSampleInk, and for RGBA pages as the alpha
+  // those pages give them.
+  const Rendering& rendering = glyphs.rendering();
+  const int antialias = rendering.antialias;
+  std::array<uint8_t, 256> raw{};
+  for (int v = 0; v < 256; ++v) raw[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
+  const auto ink = [antialias](bool coverage, int v) {
+    return coverage    ? v * kSampleInk / 255
+           : antialias ? v * kSampleInk / 64
+                       : (v == kSheetInk ? kSampleInk : 0);
+  };
+  const auto alpha = [antialias](bool coverage, int v) {
+    return coverage    ? v
+           : antialias ? (std::min(v, 64) * 255 + 32) / 64
+                       : (v == kSheetInk ? 255 : 0);
+  };
   std::vector<uint8_t> row;
   const int32_t base = layout.base;
-  const Rendering& rendering = glyphs.rendering();
   if (rendering.rgba()) line.rgba.assign(4 * line.pixels.size(), 0);
   const Rgba fill = rendering.effects.fill;
   // A glyph's pixel in colour: its own, or the fill's with its ink as alpha.
@@ -159,19 +172,21 @@ SampleLine SetSampleLine(const GlyphTable& glyphs, const SheetLayout& layout,
     }
     const GlyphBox& box = layout.glyphs[static_cast<size_t>(g.index)];
     const CCharacter& glyph = glyphs[g.index];
-    const GlyphReader reader(glyph, antialias, ramp.data());
+    // Coverage (FreeType's levels, or a colour glyph's alpha) runs to 255, not to 64.
+    const bool coverage = glyph.HasCoverage();
+    const GlyphReader reader(glyph, antialias, raw.data());
     row.resize(static_cast<size_t>(std::max(0, reader.width())));
     for (int32_t y = 0; y < std::min(reader.height(), box.height); ++y) {
       reader.Row(y, row.data());
       const uint8_t* colors = glyph.HasColor() ? glyph.GetColorRow(y) : nullptr;
       for (int32_t x = 0; x < std::min(reader.width(), box.width); ++x) {
-        uint8_t v = row[static_cast<size_t>(x)];
-        if (!antialias) v = v == kSheetInk ? kSampleInk : 0;
-        if (v) put(g.pen + box.xoffset + x, box.yoffset + y, v);
+        const int value = row[static_cast<size_t>(x)];
+        if (const int v = ink(coverage, value))
+          put(g.pen + box.xoffset + x, box.yoffset + y, static_cast<uint8_t>(v));
         if (line.rgba.empty()) continue;
+        const int a = (alpha(coverage, value) * static_cast<int>(fill & 0xFF) + 127) / 255;
         uint8_t color[4] = {static_cast<uint8_t>(fill >> 24), static_cast<uint8_t>(fill >> 16),
-                            static_cast<uint8_t>(fill >> 8),
-                            static_cast<uint8_t>((v * 255 / kSampleInk) * (fill & 0xFF) / 255)};
+                            static_cast<uint8_t>(fill >> 8), static_cast<uint8_t>(a)};
         if (colors) std::copy_n(colors + 4 * x, 4, color);
         put_color(g.pen + box.xoffset + x, box.yoffset + y, color);
       }
