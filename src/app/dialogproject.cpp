@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -139,11 +140,16 @@ void CGlyphgridDlg::OnSaveProject() {
   else
     keys.emplace_back("size", size);
   // A distance field has no mode: the dialog sets the mode aside for it, the exporter refuses one.
-  // The Antialiased mode drawn by FreeType's own levels is the exporter's grey.
+  // The Antialiased mode drawn by FreeType's own levels is the exporter's grey, as it is with
+  // effects.
+  const bool antialiased = IsDlgButtonChecked(IDC_ANTIALIASED) != 0;
+  Rendering drawn{antialiased ? 1 : 0};
+  if (Status s = m_options.Effects(&drawn); !s.ok()) return ShowError(s);
+  const Effects& effects = drawn.effects;
   if (m_options.field == FieldKind::None)
-    keys.emplace_back("mode", !IsDlgButtonChecked(IDC_ANTIALIASED) ? "monochrome"
-                              : m_options.grey                     ? "grey"
-                                                                   : "antialiased");
+    keys.emplace_back("mode", !antialiased                   ? "monochrome"
+                              : m_options.grey || drawn.grey ? "grey"
+                                                             : "antialiased");
   keys.emplace_back("min-color", min);
   keys.emplace_back("max-color", max);
   const DialogOptions& o = m_options;
@@ -167,15 +173,17 @@ void CGlyphgridDlg::OnSaveProject() {
   if (o.field != FieldKind::None)
     keys.emplace_back(o.field == FieldKind::Msdf ? "msdf" : "sdf", "true");
   if (!o.distance_range.empty()) keys.emplace_back("distance-range", o.distance_range);
-  // The effects as typed, the shadow's colour only with the shadow.
-  for (const auto& [key, text] : {std::pair{"outline", &o.outline}, {"fill-color", &o.fill_color},
-                                  {"outline-color", &o.outline_color}})
-    if (!text->empty()) keys.emplace_back(key, *text);
-  if (o.shadow) {
-    keys.emplace_back("shadow", o.shadow_offset);
-    if (!o.shadow_color.empty()) keys.emplace_back("shadow-color", o.shadow_color);
-  }
-  if (o.channels) keys.emplace_back("channels", "true");
+  // The effects as typed, each colour only with what it colours, as the exporter takes them:
+  // channels hold coverage, not colours.
+  const bool colored = !o.channels;
+  for (const auto& [key, text, given] :
+       {std::tuple{"outline", &o.outline, effects.outline > 0},
+        {"fill-color", &o.fill_color, effects.any() && colored},
+        {"outline-color", &o.outline_color, effects.outline > 0 && colored},
+        {"shadow", &o.shadow_offset, effects.shadow},
+        {"shadow-color", &o.shadow_color, effects.shadow}})
+    if (given && !text->empty()) keys.emplace_back(key, *text);
+  if (effects.channels) keys.emplace_back("channels", "true");
 
   CFileDialog dlg(FALSE, "toml", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kProjectFilter,
                   this);

@@ -251,7 +251,31 @@ Status DialogOptions::Effects(Rendering* rendering) const {
     if (Status s = ReadShadow(shadow_offset, &e); !s.ok())
       return Status::Error("Shadow: " + s.message());
   e.channels = channels;
-  rendering->effects = e;
+  // What the export takes them with, as its rulebook has it.
+  if (channels && e.outline <= 0)
+    return Status::Error("Channels of their own hold the glyph and its outline: give an outline "
+                         "stroke too.");
+  if (channels && e.shadow)
+    return Status::Error("Channels of their own hold the glyph and its outline, not a shadow, "
+                         "which a shader draws from them: turn the shadow off.");
+  if (e.any() && layout != LayoutKind::Packed)
+    return Status::Error("An outline or a shadow grows each glyph's box: choose the layout "
+                         "Packed (BMFont).");
+  if (e.any() && field != FieldKind::None)
+    return Status::Error("An outline or a shadow goes without a distance field, from which a "
+                         "shader draws its own: choose the distance field None.");
+  if (e.any() && png_sheet == PngSheet::Grey)
+    return Status::Error("An outline or a shadow bakes its colours into an RGBA page: choose the "
+                         "PNG sheet Auto or Alpha.");
+  Rendering r = *rendering;
+  r.effects = e;
+  // They are drawn from FreeType's coverage, as the exporter draws them; the 8 x 8 blocks are
+  // none to stroke.
+  if (e.any() && r.antialias) {
+    r.antialias = 0;
+    r.grey = true;
+  }
+  *rendering = r;
   return Status();
 }
 

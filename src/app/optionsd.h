@@ -100,8 +100,9 @@ struct DialogOptions {
   // none), else an Antialiased rendering drawn by FreeType's levels where they are chosen; an
   // error saying what to change for a range that is wrong or a field on the grid.
   Status Field(Rendering* rendering) const;
-  // The effects the options ask for, into rendering; an error naming the field whose text
-  // is wrong and saying what to write.
+  // The effects the options ask for, into rendering, an Antialiased one drawn by FreeType's
+  // levels with them (as the exporter draws them); an error naming the field whose text is
+  // wrong and saying what to write, or what to change for effects the other options refuse.
   Status Effects(Rendering* rendering) const;
   // Whether an alpha sheet is written for a PNG, a BMFont descriptor beside it or not.
   bool AlphaSheet(bool with_descriptor) const {

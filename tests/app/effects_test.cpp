@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QTest>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -28,10 +29,19 @@ void InOptions(CGlyphgridDlg& dlg, const std::function<void(CDialog&)>& act) {
   bool done = false;
   OnNextDialog(dlg, [&](CDialog& options) {
     act(options);
+    if (IsOpen(options)) Press(options, Qt::Key_Escape);
     done = true;
   });
   Click(dlg, IDC_OPTIONS);
   EXPECT_TRUE(done);
+}
+
+QComboBox* DropListOf(CWnd& dlg, int id) { return dynamic_cast<QComboBox*>(Widget(dlg, id)); }
+
+// Chooses item of a drop-down list as the user does.
+void Choose(CWnd& dlg, int id, int item) {
+  DropListOf(dlg, id)->setCurrentIndex(item);
+  emit DropListOf(dlg, id)->activated(item);
 }
 
 // The request of the dialog's boxes as Export makes it.
@@ -69,6 +79,7 @@ TEST(OptionsEffects, TheFieldsFillTheRequestAndAreKeptForTheNextRun) {
         // The empty fields' swatches show the defaults: white fill, black outline.
         EXPECT_EQ(SwatchAt(options, IDC_FILLSWATCH, 0, 0), 0xFFFFFFu);
         EXPECT_EQ(SwatchAt(options, IDC_OUTLINESWATCH, 0, 0), 0x000000u);
+        Choose(options, IDC_LAYOUT, 1);
         EditOf(options, IDC_OUTLINE)->setText("1.5");
         EditOf(options, IDC_FILLCOLOR)->setText("ff0000");
         EditOf(options, IDC_OUTLINECOLOR)->setText("00FF0080");
@@ -76,7 +87,6 @@ TEST(OptionsEffects, TheFieldsFillTheRequestAndAreKeptForTheNextRun) {
         EXPECT_TRUE(Widget(options, IDC_SHADOWOFFSET)->isEnabled());
         EditOf(options, IDC_SHADOWOFFSET)->setText("2,-1,0.5");
         EditOf(options, IDC_SHADOWCOLOR)->setText("0000FF");
-        Click(options, IDC_CHANNELS);
         // Half-transparent green over each grey of the chequer; a text that is no colour
         // shows none.
         auto* swatch = dynamic_cast<QLabel*>(Widget(options, IDC_OUTLINESWATCH));
@@ -93,8 +103,18 @@ TEST(OptionsEffects, TheFieldsFillTheRequestAndAreKeptForTheNextRun) {
         Press(options, Qt::Key_Return);
         EXPECT_FALSE(IsOpen(options));
       });
-      const ::Effects want{96, 0xFF0000FF, 0x00FF0080, true, 128, -64, 32, 0x0000FFFF, true};
+      const ::Effects want{96, 0xFF0000FF, 0x00FF0080, true, 128, -64, 32, 0x0000FFFF, false};
       EXPECT_EQ(Fields(RequestedEffects(dlg)), Fields(want));
+      // The Antialiased mode draws them from FreeType's levels, as the exporter does; the
+      // Monochrome one hard-edged.
+      ExportSettings antialiased;
+      ASSERT_TRUE(dlg.Request(Rendering{1}, &antialiased).ok());
+      EXPECT_EQ(std::tie(antialiased.rendering.antialias, antialiased.rendering.grey),
+                std::make_tuple(0, true));
+      ExportSettings monochrome;
+      ASSERT_TRUE(dlg.Request(Rendering{0}, &monochrome).ok());
+      EXPECT_EQ(std::tie(monochrome.rendering.antialias, monochrome.rendering.grey),
+                std::make_tuple(0, false));
     });
     EXPECT_TRUE(seams.Messages().empty());
   }
@@ -104,54 +124,78 @@ TEST(OptionsEffects, TheFieldsFillTheRequestAndAreKeptForTheNextRun) {
   EXPECT_EQ(again.m_options.outline, "1.5");
   EXPECT_EQ(again.m_options.fill_color, "ff0000");
   EXPECT_TRUE(again.m_options.shadow);
-  EXPECT_TRUE(again.m_options.channels);
   RunModal(again, [&] {
     InOptions(again, [&](CDialog& options) {
       EXPECT_EQ(EditOf(options, IDC_SHADOWOFFSET)->text().toStdString(), "2,-1,0.5");
       EXPECT_TRUE(ButtonOf(options, IDC_SHADOW)->isChecked());
       EXPECT_TRUE(Widget(options, IDC_SHADOWOFFSET)->isEnabled());
-      // The shadow turned off keeps its texts but asks for none.
+      // The shadow turned off keeps its texts but asks for none; the glyph and its outline
+      // go into channels of their own.
       Click(options, IDC_SHADOW);
       EXPECT_FALSE(Widget(options, IDC_SHADOWOFFSET)->isEnabled());
+      Click(options, IDC_CHANNELS);
       Press(options, Qt::Key_Return);
     });
     const ::Effects e = RequestedEffects(again);
     EXPECT_FALSE(e.shadow);
+    EXPECT_TRUE(e.channels);
     EXPECT_EQ(e.outline, 96);
   });
   EXPECT_EQ(again.m_options.shadow_offset, "2,-1,0.5");
+  EXPECT_TRUE(DialogOptions::Load().channels);
   DialogOptions().Save();
 }
 
-TEST(OptionsEffects, ATextThatIsWrongIsRefusedNamingItsFieldAndNothingIsKept) {
+// A text that is no value, and effects that the other options or each other refuse, as the
+// exporter refuses them, are refused on OK saying what to change; nothing is kept.
+TEST(OptionsEffects, WhatTheExporterWouldRefuseIsRefusedSayingWhatToChange) {
   struct Case {
-    int field;
+    int field;  // typed into; 0 for none
     const char* text;
     const char* message;  // how the refusal begins
+    std::function<void(CDialog&)> also = nullptr;
   };
+  const auto grid = [](CDialog& o) { Choose(o, IDC_LAYOUT, 0); };
+  const auto channels = [](CDialog& o) { Click(o, IDC_CHANNELS); };
   const Case cases[] = {
       {IDC_OUTLINE, "-1", "Outline stroke: "},      {IDC_OUTLINE, "64.5", "Outline stroke: "},
       {IDC_OUTLINE, "1,5", "Outline stroke: "},     {IDC_OUTLINE, "2px", "Outline stroke: "},
-      {IDC_FILLCOLOR, "FF00", "Fill colour: "},     {IDC_FILLCOLOR, "#FF0000", "Fill colour: "},
+      {IDC_OUTLINE, "0.1", "Outline stroke: "},
+      {IDC_FILLCOLOR, "FF00", "Fill colour: "},     {IDC_FILLCOLOR, "#FF00000", "Fill colour: "},
       {IDC_OUTLINECOLOR, "GG0000", "Outline colour: "},
       {IDC_SHADOWCOLOR, "0000FF0", "Shadow colour: "},
       {IDC_SHADOWOFFSET, "", "Shadow: "},           {IDC_SHADOWOFFSET, "2", "Shadow: "},
       {IDC_SHADOWOFFSET, "2,2,-1", "Shadow: "},     {IDC_SHADOWOFFSET, "2,2,1,1", "Shadow: "},
-      {IDC_SHADOWOFFSET, "65,0", "Shadow: "},       {IDC_SHADOWOFFSET, "2,.", "Shadow: "},
+      {IDC_SHADOWOFFSET, "257,0", "Shadow: "},      {IDC_SHADOWOFFSET, "2,.", "Shadow: "},
+      {0, "", "An outline or a shadow grows each glyph's box: choose the layout Packed", grid},
+      {0, "", "An outline or a shadow goes without a distance field",
+       [](CDialog& o) { Choose(o, IDC_FIELD, 1); }},
+      {0, "", "An outline or a shadow bakes its colours into an RGBA page",
+       [](CDialog& o) {
+         QTest::mouseClick(ButtonOf(o, IDC_PNG_GREY), Qt::LeftButton, {}, QPoint(4, 4));
+       }},
+      {0, "", "Channels of their own hold the glyph and its outline, not a shadow", channels},
+      {IDC_OUTLINE, "", "Channels of their own hold the glyph and its outline: give",
+       [](CDialog& o) {
+         Click(o, IDC_SHADOW);
+         Click(o, IDC_CHANNELS);
+       }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.message) + c.text);
+    SCOPED_TRACE(std::string(c.message) + " " + c.text);
     DialogOptions().Save();
     Seams seams;
     CGlyphgridDlg dlg;
     RunModal(dlg, [&] {
       InOptions(dlg, [&](CDialog& options) {
+        Choose(options, IDC_LAYOUT, 1);
+        EditOf(options, IDC_OUTLINE)->setText("1");
         Click(options, IDC_SHADOW);
         EditOf(options, IDC_SHADOWOFFSET)->setText("1,1");
-        EditOf(options, c.field)->setText(c.text);
+        if (c.field) EditOf(options, c.field)->setText(c.text);
+        if (c.also) c.also(options);
         Press(options, Qt::Key_Return);
         EXPECT_TRUE(IsOpen(options));
-        if (IsOpen(options)) Press(options, Qt::Key_Escape);
       });
     });
     ASSERT_EQ(seams.Messages().size(), 1u);
@@ -247,22 +291,27 @@ TEST(EffectsSheetView, ShowsTheRgbaPageTheExporterWritesOverTheChequer) {
   DialogOptions().Save();
 }
 
-// The sample line sets a glyph in the colours its page holds, whatever draws its ink: Monochrome,
-// the 8 x 8 blocks and FreeType's levels; its grey line keeps those levels too.
+// The sample line sets a glyph in the colours its page holds, Monochrome or from FreeType's
+// levels (which the Antialiased mode takes with effects); its grey line keeps those levels, with
+// effects or without.
 TEST(EffectsSheetView, TheSampleLineSetsAGlyphAsItsPageHoldsIt) {
   const struct {
     bool antialiased;
-    bool grey;  // the Levels box's FreeType
-  } modes[] = {{false, false}, {true, false}, {true, true}};
+    bool grey;     // the Levels box's FreeType
+    bool effects;  // an outline, and the fill half transparent
+  } modes[] = {{false, false, true}, {true, false, true}, {true, true, false}};
   for (const auto& mode : modes) {
-    SCOPED_TRACE(std::to_string(mode.antialiased) + std::to_string(mode.grey));
+    SCOPED_TRACE(std::to_string(mode.antialiased) + std::to_string(mode.grey) +
+                 std::to_string(mode.effects));
     DialogOptions().Save();
     Seams seams;
     CGlyphgridDlg dlg;
     dlg.m_options.layout = LayoutKind::Packed;
     dlg.m_options.grey = mode.grey;
-    dlg.m_options.outline = "1";
-    dlg.m_options.fill_color = "FF000080";
+    if (mode.effects) {
+      dlg.m_options.outline = "1";
+      dlg.m_options.fill_color = "FF000080";
+    }
     RunModal(dlg, [&] {
       dlg.m_fontlist.SetWindowText("DejaVu Sans");
       dlg.m_sizelist.SetWindowText("3");
@@ -277,8 +326,8 @@ TEST(EffectsSheetView, TheSampleLineSetsAGlyphAsItsPageHoldsIt) {
       ASSERT_EQ(line.glyphs.size(), 1u);
       const GlyphBox& box = view.sheet()->layout.glyphs[static_cast<size_t>(line.glyphs[0].index)];
       const SheetImage& page = view.image();
-      ASSERT_FALSE(page.rgba.empty());
-      ASSERT_EQ(line.rgba.size(), 4 * line.pixels.size());
+      ASSERT_EQ(page.rgba.empty(), !mode.effects);
+      ASSERT_EQ(line.rgba.size(), mode.effects ? 4 * line.pixels.size() : 0);
       const int32_t top = std::min(0, box.yoffset);
       int inked = 0;
       std::set<uint8_t> levels;
@@ -286,13 +335,15 @@ TEST(EffectsSheetView, TheSampleLineSetsAGlyphAsItsPageHoldsIt) {
         for (int32_t x = 0; x < box.width; ++x) {
           const size_t at = static_cast<size_t>(box.yoffset - top + y) * line.width +
                             static_cast<size_t>(line.origin + box.xoffset + x);
-          const size_t on_page = static_cast<size_t>(box.y + y) * page.width + static_cast<size_t>(box.x + x);
+          const size_t on_page =
+              static_cast<size_t>(box.y + y) * page.width + static_cast<size_t>(box.x + x);
+          if (line.pixels[at]) levels.insert(line.pixels[at]);
+          inked += line.pixels[at] != 0;
+          if (!mode.effects) continue;
           const uint8_t* want = page.rgba.data() + 4 * on_page;
           const uint8_t* got = line.rgba.data() + 4 * at;
           EXPECT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(want, want + 4))
               << x << "," << y;
-          inked += want[3] != 0;
-          if (line.pixels[at]) levels.insert(line.pixels[at]);
         }
       EXPECT_GT(inked, 10);
       // Monochrome is ink or none; the others have levels between.

@@ -14,8 +14,8 @@ TEST(EffectTextsTest, WidthsAndOffsetsInPixelsWithFractions) {
     int32_t width;
   } widths[] = {
       {"0", true, 0},     {"2", true, 128},        {"1.5", true, 96},     {".25", true, 16},
-      {"2.", true, 128},  {"0.01", true, 1},       {"0.007", true, 0},    {"64", true, 4096},
-      {"64.0", true, 4096}, {"0.123456789", true, 8}, {"64.01", false, 0}, {"65", false, 0},
+      {"2.", true, 128},  {"0.2", false, 0},       {"0.0", true, 0},      {"64", true, 4096},
+      {"64.0", true, 4096}, {"0.260000001", true, 17}, {"64.01", false, 0}, {"65", false, 0},
       {"-1", false, 0},   {"+1", false, 0},        {"", false, 0},        {".", false, 0},
       {"1.2.3", false, 0}, {" 1", false, 0},       {"1e2", false, 0},     {"99999999999", false, 0},
   };
@@ -30,8 +30,9 @@ TEST(EffectTextsTest, WidthsAndOffsetsInPixelsWithFractions) {
     int32_t dx = 0, dy = 0, blur = 0;
   } shadows[] = {
       {"2,2", true, 128, 128, 0},   {"-1.5,+0.5,3", true, -96, 32, 192}, {"0,0,0", true, 0, 0, 0},
-      {"-64,64,64", true, -4096, 4096, 4096}, {"2", false},             {"2,2,", false},
-      {"2,2,-1", false},            {"2,2,1,1", false},                  {"65,0", false},
+      {"-256,256,64", true, -16384, 16384, 4096}, {"0.01,0,0", true, 1, 0, 0},
+      {"2", false},                 {"2,2,", false},                     {"2,2,64.5", false},
+      {"2,2,-1", false},            {"2,2,1,1", false},                  {"257,0", false},
       {",2", false},                {"2;2", false},
   };
   for (const auto& c : shadows) {
@@ -53,7 +54,8 @@ TEST(EffectTextsTest, ColoursAreSixOrEightHexDigits) {
   } cases[] = {
       {"FF8000", true, 0xFF8000FF}, {"ff8000", true, 0xFF8000FF}, {"00000080", true, 0x00000080},
       {"000000", true, 0x000000FF}, {"FFFFFF00", true, 0xFFFFFF00}, {"FF800", false, 0},
-      {"#FF8000", false, 0},        {"FF8000F", false, 0},          {"GG0000", false, 0},
+      {"#FF8000", true, 0xFF8000FF}, {"FF8000F", false, 0},         {"GG0000", false, 0},
+      {"##FF8000", false, 0},       {"#", false, 0},
       {"", false, 0},               {"0xFF80", false, 0},           {"FF8000FF00", false, 0},
   };
   for (const auto& c : cases) {

@@ -7,18 +7,21 @@
 #include "rendering.h"
 #include "status.h"
 
-// The longest an effect reaches, in pixels: an outline's width, a shadow's offset either way
-// and its blur.
-inline constexpr int kMaxEffectPixels = 64;
+// How far the effects reach, in pixels: an outline's width (the thinnest a stroke can be
+// drawn, up to the longest), a shadow's move either way and its blur.
+inline constexpr double kMinOutlinePixels = 0.25;
+inline constexpr int kMaxOutlinePixels = 64;
+inline constexpr int kMaxShadowMovePixels = 256;
+inline constexpr int kMaxShadowBlurPixels = 64;
 
-// A width in pixels, fractions allowed ("2", "1.5", "0.25"), from 0 to kMaxEffectPixels, in
-// 1/64 pixels; 0 for none.
+// A width in pixels, fractions allowed ("2", "1.5"), 0 for none, else from kMinOutlinePixels
+// to kMaxOutlinePixels, in 1/64 pixels.
 Status ReadOutlineWidth(const std::string& text, int32_t* width);
 
-// RRGGBB or RRGGBBAA in hexadecimal, either case; six digits are opaque.
+// RRGGBB or RRGGBBAA in hexadecimal, either case, a # before it or not; six digits are opaque.
 Status ReadRgba(const std::string& text, Rgba* color);
 
-// DX,DY[,BLUR] in pixels, fractions allowed: the shadow's offset (right and down, either sign)
-// and its blur (0, or left out, for a hard one), into effects, which then has a shadow.
+// DX,DY[,BLUR] in pixels, fractions allowed: the shadow's move right and down (either sign, up
+// to kMaxShadowMovePixels) and its blur (up to kMaxShadowBlurPixels; 0, or left out, for a
+// hard one), into effects, which then has a shadow.
 Status ReadShadow(const std::string& text, Effects* effects);
-
