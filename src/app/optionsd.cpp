@@ -6,10 +6,10 @@
 #include <tuple>
 #include <utility>
 
-#include "effecttexts.h"
 #include "export.h"
 #include "glyphgridd.h"
 #include "intfield.h"
+#include "options.h"
 #include "pack.h"
 
 namespace {
@@ -234,22 +234,49 @@ Status DialogOptions::Field(Rendering* rendering) const {
   return Status();
 }
 
+namespace {
+
+// An effect's text applied through the exporter's option row of key, as a project or the
+// command line applies it; its refusal said for the dialog's field, without the option's name.
+Status ApplyEffect(const char* key, const std::string& text, const char* field, Request* request) {
+  const Status s = ApplyOption(key, text.c_str(), request);
+  if (s.ok()) return s;
+  std::string reason = s.message();
+  const std::string option = std::string("--") + key + ": ";
+  if (reason.rfind(option, 0) == 0) reason.erase(0, option.size());
+  return Status::Error(std::string(field) + ": " + reason);
+}
+
+// An outline's width of nothing but zeros, which the dialog takes for none, as it does an empty
+// one; the exporter's option has no 0.
+bool NoWidth(const std::string& text) {
+  return text.find_first_not_of("0.") == std::string::npos &&
+         (text.empty() || text.find('0') != std::string::npos);
+}
+
+}  // namespace
+
 Status DialogOptions::Effects(Rendering* rendering) const {
-  ::Effects e;
-  if (!outline.empty())
-    if (Status s = ReadOutlineWidth(outline, &e.outline); !s.ok())
-      return Status::Error("Outline stroke: " + s.message());
-  const std::tuple<const std::string*, const char*, Rgba*> colors[] = {
-      {&fill_color, "Fill colour", &e.fill},
-      {&outline_color, "Outline colour", &e.outline_color},
-      {&shadow_color, "Shadow colour", &e.shadow_color}};
-  for (const auto& [text, label, color] : colors)
+  // The exporter's request, filled by its own rows, so that the same texts ask for the same
+  // effects.
+  Request request;
+  if (!NoWidth(outline))
+    if (Status s = ApplyEffect("outline", outline, "Outline stroke", &request); !s.ok()) return s;
+  const std::tuple<const std::string*, const char*, const char*> colors[] = {
+      {&fill_color, "fill-color", "Fill colour"},
+      {&outline_color, "outline-color", "Outline colour"},
+      {&shadow_color, "shadow-color", "Shadow colour"}};
+  for (const auto& [text, key, label] : colors)
     if (!text->empty())
-      if (Status s = ReadRgba(*text, color); !s.ok())
-        return Status::Error(std::string(label) + ": " + s.message());
+      if (Status s = ApplyEffect(key, *text, label, &request); !s.ok()) return s;
   if (shadow)
-    if (Status s = ReadShadow(shadow_offset, &e); !s.ok())
-      return Status::Error("Shadow: " + s.message());
+    if (Status s = ApplyEffect("shadow", shadow_offset, "Shadow", &request); !s.ok()) return s;
+  ::Effects e = request.settings.rendering.effects;
+  // Channels hold coverage, which a shader colours: the colours typed are not the page's.
+  if (channels) {
+    e.fill = ::Effects{}.fill;
+    e.outline_color = ::Effects{}.outline_color;
+  }
   e.channels = channels;
   // What the export takes them with, as its rulebook has it.
   if (channels && e.outline <= 0)
@@ -436,8 +463,10 @@ void COptionsDlg::OnColorChange() {
   for (const auto& [field, swatch, fallback] : fields) {
     CString text;
     if (CWnd* edit = GetDlgItem(field)) edit->GetWindowText(text);
-    Rgba color = fallback;
-    const bool shown = text.empty() || ReadRgba(text, &color).ok();
+    // Read as the exporter's --fill-color reads a colour.
+    Request request;
+    const bool shown = text.empty() || ApplyOption("fill-color", text.c_str(), &request).ok();
+    const Rgba color = text.empty() ? fallback : request.settings.rendering.effects.fill;
     CStatic picture;
     picture.SubclassDlgItem(static_cast<UINT>(swatch), this);
     AFX_BITMAP8 bitmap;

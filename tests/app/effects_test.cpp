@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -143,6 +144,15 @@ TEST(OptionsEffects, TheFieldsFillTheRequestAndAreKeptForTheNextRun) {
   });
   EXPECT_EQ(again.m_options.shadow_offset, "2,-1,0.5");
   EXPECT_TRUE(DialogOptions::Load().channels);
+  // An outline of 0 is none, as an empty one is; the exporter's --outline has no 0.
+  for (const char* none : {"", "0", "0.0"}) {
+    DialogOptions o;
+    o.outline = none;
+    Rendering r{1};
+    EXPECT_TRUE(o.Effects(&r).ok()) << none;
+    EXPECT_FALSE(r.effects.any()) << none;
+    EXPECT_EQ(r.antialias, 1) << none;
+  }
   DialogOptions().Save();
 }
 
@@ -261,31 +271,59 @@ TEST(EffectsSheetView, ShowsTheRgbaPageTheExporterWritesOverTheChequer) {
     ASSERT_EQ(view.zoom(), 1);
     const QImage shown = Shown(view, IDC_SHEETIMAGE);
     ASSERT_EQ(shown.width(), page.width);
-    int red = 0, mismatched = 0;
+    int mismatched = 0;
     for (int y = 0; y < page.height; ++y)
       for (int x = 0; x < page.width; ++x) {
         const uint8_t* p = page.pixels.data() + 4 * (static_cast<size_t>(y) * page.width + x);
         mismatched += (shown.pixel(x, y) & 0xFFFFFFu) != OnChequer(p, x, y, 8);
-        red += p[3] == 255 && p[0] == 255 && p[1] == 0 && p[2] == 0;
       }
     EXPECT_EQ(mismatched, 0);
-    EXPECT_GT(red, 20);
 
-    // The sample line: the glyphs in the fill colour where they are opaque.
+    // The stem of I across its middle row: the fill's red with the outline's blue a pixel wide
+    // either side (Monochrome: hard-edged), clear beyond.
+    const GlyphBox* box = nullptr;
+    for (const GlyphBox& g : view.sheet()->layout.glyphs)
+      if (g.code == U'I') box = &g;
+    ASSERT_NE(box, nullptr);
+    const auto kind = [](const uint8_t* p) {
+      if (p[3] == 0) return '.';
+      if (p[3] != 255) return '?';
+      if (p[0] == 255 && p[1] == 0 && p[2] == 0) return 'r';
+      return p[0] == 0 && p[1] == 0 && p[2] == 255 ? 'b' : '?';
+    };
+    std::string row;  // a letter a pixel
+    const int32_t mid = box->y + box->height / 2;
+    for (int32_t x = box->x; x < box->x + box->width; ++x)
+      row += kind(page.pixels.data() + 4 * (static_cast<size_t>(mid) * page.width + x));
+    const size_t first = row.find_first_not_of('.'), last = row.find_last_not_of('.');
+    ASSERT_NE(first, std::string::npos) << row;
+    const std::string inked = row.substr(first, last - first + 1);
+    const size_t red0 = inked.find('r'), red1 = inked.rfind('r');
+    ASSERT_NE(red0, std::string::npos) << row;
+    EXPECT_EQ(inked.find_first_not_of('b'), red0) << row;
+    EXPECT_EQ(inked.substr(red0, red1 - red0 + 1), std::string(red1 - red0 + 1, 'r')) << row;
+    EXPECT_GE(red1 - red0 + 1, 2u) << row;
+    EXPECT_EQ(inked.substr(red1 + 1), std::string(inked.size() - red1 - 1, 'b')) << row;
+    for (const size_t outline : {red0, inked.size() - red1 - 1}) {
+      EXPECT_GE(outline, 1u) << row;
+      EXPECT_LE(outline, 2u) << row;
+    }
+
+    // The sample line: its glyphs in the same two colours where they are opaque, nothing where
+    // its grey line has no ink.
     const SampleLine& line = view.sample();
     ASSERT_EQ(line.rgba.size(), 4 * line.pixels.size());
-    int filled = 0;
+    std::map<char, int> kinds;
     for (size_t i = 0; i < line.pixels.size(); ++i) {
       const uint8_t* p = line.rgba.data() + 4 * i;
-      if (p[3] == 255) {
-        EXPECT_EQ(std::tie(p[0], p[1], p[2]), std::make_tuple(255, 0, 0)) << i;
-        ++filled;
-      }
+      ++kinds[kind(p)];
       if (line.pixels[i] == 0) {
         EXPECT_EQ(p[3], 0) << i;
       }
     }
-    EXPECT_GT(filled, 20);
+    EXPECT_GT(kinds['r'], 20);
+    EXPECT_GT(kinds['b'], 20);
+    EXPECT_EQ(kinds['?'], 0);
     EXPECT_FALSE(Shown(view, IDC_SAMPLE).isNull());
   });
   DialogOptions().Save();

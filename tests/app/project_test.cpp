@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "project.h"
@@ -272,6 +273,91 @@ TEST(DialogProject, SeveralFontsOpenWithAChoiceAndARefusedProjectChangesNothing)
     EXPECT_EQ(dlg.m_options.block, "Arrows");
     EXPECT_TRUE(ButtonOf(dlg, IDC_ANTIALIASED)->isChecked());
   });
+}
+
+// The effects are saved in the exporter's keys as typed, each colour only with what it colours:
+// the exporter reads the same effects from the project as the dialog requests, and a fresh
+// dialog opens them back whole.
+TEST(DialogProject, TheEffectsComeBackAsThemselvesAndTheExporterDrawsTheSame) {
+  const auto fields = [](const ::Effects& e) {
+    return std::tie(e.outline, e.fill, e.outline_color, e.shadow, e.shadow_dx, e.shadow_dy,
+                    e.shadow_blur, e.shadow_color, e.channels);
+  };
+  DialogOptions colored;
+  colored.outline = "1.5";
+  colored.fill_color = "FFD040";
+  colored.outline_color = "20308080";
+  colored.shadow = true;
+  colored.shadow_offset = "2,-1,0.5";
+  colored.shadow_color = "#000000";
+  // Channels hold coverage: the colours typed stay out of the project.
+  DialogOptions channels;
+  channels.outline = "2";
+  channels.fill_color = "FFD040";
+  channels.shadow_offset = "1,1";
+  channels.channels = true;
+  const struct {
+    DialogOptions options;
+    std::vector<const char*> keys, left_out;
+  } cases[] = {
+      {colored,
+       {"\noutline = ", "\nfill-color = ", "\noutline-color = ", "\nshadow = ",
+        "\nshadow-color = ", "\nmode = 'grey'\n"},
+       {"channels"}},
+      {channels,
+       {"\noutline = ", "\nchannels = true\n", "\nmode = 'grey'\n"},
+       {"fill-color", "outline-color", "shadow"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys.front());
+    ScratchDir dir;
+    const std::string project = dir / "effects.toml";
+    Seams seams;
+    ::Effects requested;
+    {
+      CGlyphgridDlg dlg;
+      RunModal(dlg, [&] {
+        dlg.m_fontlist.SetWindowText("DejaVu Sans");
+        ButtonOf(dlg, IDC_ANTIALIASED)->click();
+        dlg.m_options = c.options;
+        dlg.m_options.layout = LayoutKind::Packed;
+        ExportSettings settings;
+        ASSERT_TRUE(dlg.Request(Rendering{1}, &settings).ok());
+        requested = settings.rendering.effects;
+        Answer(seams, project);
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_SAVEPROJECT, 0);
+      });
+    }
+    EXPECT_EQ(seams.Messages(), std::vector<std::string>{});
+    const std::string text = ReadFile(project);
+    for (const char* key : c.keys)
+      EXPECT_NE(text.find(key), std::string::npos) << key << " in\n" << text;
+    for (const char* key : c.left_out)
+      EXPECT_EQ(text.find(key), std::string::npos) << key << " in\n" << text;
+    const Rendering exported = AsExported(dir, text).request.settings.rendering;
+    EXPECT_EQ(fields(exported.effects), fields(requested));
+    EXPECT_TRUE(exported.grey);
+    CGlyphgridDlg fresh;
+    RunModal(fresh, [&] {
+      Answer(seams, project);
+      fresh.SendMessage(WM_SYSCOMMAND, IDM_OPENPROJECT, 0);
+      EXPECT_EQ(seams.Messages(), std::vector<std::string>{});
+      const DialogOptions& o = fresh.m_options;
+      EXPECT_EQ(o.outline, c.options.outline);
+      EXPECT_EQ(o.shadow, c.options.shadow);
+      EXPECT_EQ(o.channels, c.options.channels);
+      if (!c.options.channels) {
+        EXPECT_EQ(o.fill_color, c.options.fill_color);
+        EXPECT_EQ(o.outline_color, c.options.outline_color);
+        EXPECT_EQ(o.shadow_offset, c.options.shadow_offset);
+        EXPECT_EQ(o.shadow_color, c.options.shadow_color);
+      }
+      ExportSettings settings;
+      ASSERT_TRUE(fresh.Request(Rendering{1}, &settings).ok());
+      EXPECT_EQ(fields(settings.rendering.effects), fields(exported.effects));
+    });
+  }
+  DialogOptions().Save();
 }
 
 }  // namespace
