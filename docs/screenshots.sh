@@ -160,6 +160,31 @@ xdotool mousemove $((X + 12 + 60)) $((Y + 12 + 60))
 sleep 0.5
 window_shot Sheet "$docs/sheet-pages.png"
 
+# The same effects kept for a third run: DejaVu Sans Bold 4 packed, outlined and shadowed, its
+# RGBA page over the view's chequer and a line set from it.
+kill "$app_pid" && wait "$app_pid" 2>/dev/null || true
+printf '[Options]\nlayout=packed\noutline=2\nfillColor=FFD040\noutlineColor=203080\nshadow=1\nshadowOffset="2,2,1"\nshadowColor=00000080\n' \
+  >"$XDG_CONFIG_HOME/glyphgrid/glyphgrid.conf"
+"$app" &
+app_pid=$!
+win=$(xdotool search --sync --name "Glyphgrid converter" | head -1)
+xdotool windowfocus "$win"
+sleep 1
+keys alt+f
+type_text "DejaVu Sans"
+keys alt+y
+type_text "Bold"
+keys alt+s
+type_text "4"
+keys alt+a
+keys alt+h
+sleep 3
+sheet=$(xdotool search --name "^Sheet\$" | head -1)
+xdotool windowfocus "$sheet"
+keys alt+t ctrl+a
+type_text "Outlines & shadows"
+window_shot Sheet "$docs/sheet-effects.png"
+
 for sheet in sheet-monochrome sheet-antialiased; do
   /usr/bin/python3 -c 'import sys; from PIL import Image
 Image.open(sys.argv[1]).save(sys.argv[2], optimize=True)' "$sheet.pcx" "$docs/$sheet.png"
@@ -177,5 +202,6 @@ ground.save(sys.argv[2], optimize=True)' "$work/sheet-alpha.png" "$docs/sheet-al
 "$build/src/cli/glyphgrid-export" -f "DejaVu Sans" -s 3 -m antialiased --proof "$docs/proof.png" \
   --proof-text "AVATAR Wave, Ωmega!" "$work/proof-sheet.pcx"
 echo "Wrote $docs/dialog.png, dialog-antialiased.png, options.png, further-font.png, sheet-view.png," \
-  "sheet-sample.png, sheet-pages.png, sheet-monochrome.png, sheet-antialiased.png," \
+  "sheet-sample.png, sheet-pages.png, sheet-effects.png, sheet-monochrome.png," \
+  "sheet-antialiased.png," \
   "sheet-alpha.png, proof.png"
