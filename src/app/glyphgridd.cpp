@@ -548,6 +548,8 @@ void CGlyphgridDlg::RefreshSheet() {
     m_sheetview->ShowReason(s.message());
     return;
   }
+  // Colour glyphs in colour where the sheet shown, a BMFont's packed page, is written in RGBA.
+  settings.rendering.color = layout.kind == LayoutKind::Packed && m_options.AlphaSheet(true);
   m_sheetview->Compose(settings, layout);
 }
 

@@ -391,4 +391,49 @@ TEST(EffectsSheetView, TheSampleLineSetsAGlyphAsItsPageHoldsIt) {
   DialogOptions().Save();
 }
 
+// A colour font's glyphs are shown in colour where the BMFont's page holds them so (the packed
+// layout, the PNG sheet with alpha), and by their alpha on a grey page.
+TEST(EffectsSheetView, ShowsColourGlyphsAsTheBmfontPageHoldsThem) {
+  const std::string colr = std::string(GLYPHGRID_FIXTURES) + "/color/colr-squares.ttf";
+  for (const PngSheet sheet : {PngSheet::Auto, PngSheet::Grey}) {
+    SCOPED_TRACE(static_cast<int>(sheet));
+    DialogOptions().Save();
+    Seams seams;
+    CGlyphgridDlg dlg;
+    dlg.m_options.layout = LayoutKind::Packed;
+    dlg.m_options.png_sheet = sheet;
+    dlg.m_options.px = -20;
+    dlg.m_options.charset = CharSetSource::Text;
+    dlg.m_options.chars_text = "AB";
+    RunModal(dlg, [&] {
+      dlg.m_fontlist.SetWindowText(colr.c_str());
+      Click(dlg, IDC_SHEET);
+      CSheetViewDlg& view = *dlg.m_sheetview;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !view.Busy(); }, 20000));
+      ASSERT_NE(view.sheet(), nullptr)
+          << dynamic_cast<QLabel*>(Widget(view, IDC_SHEETINFO))->text().toStdString();
+      const SheetImage& page = view.image();
+      ASSERT_EQ(page.rgba.empty(), sheet == PngSheet::Grey);
+      if (page.rgba.empty()) return;
+      // A's red square, and the half-transparent blue over it.
+      int red = 0, blended = 0;
+      for (size_t i = 0; i + 3 < page.rgba.size(); i += 4) {
+        const uint8_t* p = page.rgba.data() + i;
+        red += p[3] == 255 && p[0] > 200 && p[1] < 40 && p[2] < 40;
+        blended += p[3] == 255 && p[2] > 60 && p[0] > 60;
+      }
+      EXPECT_GT(red, 20);
+      EXPECT_GT(blended, 4);
+      // The sample line in the same colours.
+      EditOf(view, IDC_SAMPLETEXT)->setText("A");
+      int sample_red = 0;
+      const std::vector<uint8_t>& line = view.sample().rgba;
+      for (size_t i = 0; i + 3 < line.size(); i += 4)
+        sample_red += line[i + 3] == 255 && line[i] > 200 && line[i + 1] < 40 && line[i + 2] < 40;
+      EXPECT_EQ(sample_red, red);
+    });
+  }
+  DialogOptions().Save();
+}
+
 }  // namespace
