@@ -190,8 +190,14 @@ Status CGlyphgridDlg::Request(const Rendering& rendering, ExportSettings* settin
   settings->rendering = rendering;
   settings->source = Source(face);
   if (Status s = m_options.Characters(&settings->charset); !s.ok()) return s;
-  if (Status s = m_options.Effects(&settings->rendering); !s.ok()) return s;
   return m_options.MoreFonts(&settings->fonts);
+}
+
+Status CGlyphgridDlg::BmfontRequest(ExportSettings* settings, LayoutOptions* layout) const {
+  Status s = m_options.Layout(layout);
+  if (s.ok()) s = m_options.Field(&settings->rendering);
+  if (s.ok()) s = m_options.Effects(&settings->rendering);
+  return s;
 }
 
 COLORREF OverGrey(Rgba color, int grey) {
@@ -440,9 +446,7 @@ void CGlyphgridDlg::OnExport() {
   }
   if (described) {
     outputs.options.descriptor_format = m_options.descriptor;
-    Status s = m_options.Layout(&outputs.layout);
-    if (s.ok()) s = m_options.Field(&settings.rendering);
-    if (!s.ok()) {
+    if (Status s = BmfontRequest(&settings, &outputs.layout); !s.ok()) {
       ShowError(s);
       return;
     }
@@ -542,8 +546,7 @@ void CGlyphgridDlg::RefreshSheet() {
   ExportSettings settings;
   LayoutOptions layout;
   Status s = Request(rendering, &settings);
-  if (s.ok()) s = m_options.Layout(&layout);
-  if (s.ok()) s = m_options.Field(&settings.rendering);
+  if (s.ok()) s = BmfontRequest(&settings, &layout);
   if (!s.ok()) {
     m_sheetview->ShowReason(s.message());
     return;

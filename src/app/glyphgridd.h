@@ -196,9 +196,13 @@ class CGlyphgridDlg : public CDialog {
   // when big; never null, and the caller deletes it. A size whose height does not fit 16
   // bits gives a font without a face, and the reason in *status when status is given.
   CFont* GetFont(int big, Status* status = nullptr);
-  // The export's request from the boxes' texts, rendering and the options, their effects
-  // included; an error when the options' characters or effects cannot be had.
+  // The export's request from the boxes' texts, rendering and the options; an error when the
+  // options' characters cannot be had.
   Status Request(const Rendering& rendering, ExportSettings* settings);
+  // What a BMFont export, and the sheet view, add to the request from the options: the
+  // layout, a distance field and the effects, which the other formats are written without
+  // (they keep the grid); an error saying what to change.
+  Status BmfontRequest(ExportSettings* settings, LayoutOptions* layout) const;
 
   GlyphTable chars{DefaultCharSet()};  // entry i holds the set's character i
   CPreviewButton m_preview;

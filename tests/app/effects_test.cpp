@@ -45,13 +45,17 @@ void Choose(CWnd& dlg, int id, int item) {
   emit DropListOf(dlg, id)->activated(item);
 }
 
-// The request of the dialog's boxes as Export makes it.
-::Effects RequestedEffects(CGlyphgridDlg& dlg) {
+// The request of a BMFont's Export, from the dialog's boxes, of rendering.
+ExportSettings BmfontSettings(CGlyphgridDlg& dlg, const Rendering& rendering = Rendering{}) {
   ExportSettings settings;
-  const Status s = dlg.Request(Rendering{}, &settings);
+  LayoutOptions layout;
+  Status s = dlg.Request(rendering, &settings);
+  if (s.ok()) s = dlg.BmfontRequest(&settings, &layout);
   EXPECT_TRUE(s.ok()) << s.message();
-  return settings.rendering.effects;
+  return settings;
 }
+
+::Effects RequestedEffects(CGlyphgridDlg& dlg) { return BmfontSettings(dlg).rendering.effects; }
 
 auto Fields(const ::Effects& e) {
   return std::tie(e.outline, e.fill, e.outline_color, e.shadow, e.shadow_dx, e.shadow_dy,
@@ -108,14 +112,14 @@ TEST(OptionsEffects, TheFieldsFillTheRequestAndAreKeptForTheNextRun) {
       EXPECT_EQ(Fields(RequestedEffects(dlg)), Fields(want));
       // The Antialiased mode draws them from FreeType's levels, as the exporter does; the
       // Monochrome one hard-edged.
-      ExportSettings antialiased;
-      ASSERT_TRUE(dlg.Request(Rendering{1}, &antialiased).ok());
-      EXPECT_EQ(std::tie(antialiased.rendering.antialias, antialiased.rendering.grey),
-                std::make_tuple(0, true));
-      ExportSettings monochrome;
-      ASSERT_TRUE(dlg.Request(Rendering{0}, &monochrome).ok());
-      EXPECT_EQ(std::tie(monochrome.rendering.antialias, monochrome.rendering.grey),
-                std::make_tuple(0, false));
+      const Rendering antialiased = BmfontSettings(dlg, Rendering{1}).rendering;
+      EXPECT_EQ(std::tie(antialiased.antialias, antialiased.grey), std::make_tuple(0, true));
+      const Rendering monochrome = BmfontSettings(dlg, Rendering{0}).rendering;
+      EXPECT_EQ(std::tie(monochrome.antialias, monochrome.grey), std::make_tuple(0, false));
+      // The other formats are written without them, on the grid.
+      ExportSettings grid;
+      ASSERT_TRUE(dlg.Request(Rendering{}, &grid).ok());
+      EXPECT_FALSE(grid.rendering.effects.any());
     });
     EXPECT_TRUE(seams.Messages().empty());
   }
@@ -215,6 +219,51 @@ TEST(OptionsEffects, WhatTheExporterWouldRefuseIsRefusedSayingWhatToChange) {
   }
 }
 
+// Export writes them into a BMFont (its descriptor saying so), and the other formats, which keep
+// the grid, without them: the PCX the one it always was.
+TEST(OptionsEffects, ABmfontExportTakesThemAndTheOtherFormatsAreWrittenWithout) {
+  DialogOptions().Save();
+  ScratchDir dir;
+  Seams seams;
+  CGlyphgridDlg dlg;
+  dlg.m_options.layout = LayoutKind::Packed;
+  dlg.m_options.outline = "2";
+  dlg.m_options.outline_color = "0000FF";
+  RunModal(dlg, [&] {
+    dlg.m_fontlist.SetWindowText("DejaVu Sans");
+    dlg.m_sizelist.SetWindowText("3");
+    for (const auto& [type, name] : {std::pair{3, "f.fnt"}, {1, "g.pcx"}}) {
+      seams.saveAsType = type;
+      seams.saveAs = [&, name = name](std::string* chosen) {
+        *chosen = dir / name;
+        return IDOK;
+      };
+      Click(dlg, IDC_EXPORT);
+    }
+  });
+  EXPECT_EQ(seams.Messages(), std::vector<std::string>{});
+  const std::string fnt = ReadFile(dir / "f.fnt");
+  EXPECT_NE(fnt.find(" outline=2\n"), std::string::npos) << fnt.substr(0, 200);
+  const std::string png = ReadFile(dir / "f.png");
+  sheet_reference::Image page;
+  ASSERT_EQ(sheet_reference::DecodePng(reinterpret_cast<const uint8_t*>(png.data()), png.size(),
+                                       &page),
+            "");
+  ASSERT_EQ(page.channels, 4);
+  int blue = 0;
+  for (size_t i = 0; i + 3 < page.pixels.size(); i += 4)
+    blue += page.pixels[i] == 0 && page.pixels[i + 1] == 0 && page.pixels[i + 2] == 255 &&
+            page.pixels[i + 3] == 255;
+  EXPECT_GT(blue, 50);
+  ExportSettings plain;
+  plain.face = "DejaVu Sans";
+  plain.size = "3";
+  GlyphTable glyphs;
+  ASSERT_TRUE(RunExport(plain, ExportOutputs::Sheet(dir / "plain.pcx"), &glyphs).ok());
+  EXPECT_EQ(ReadFile(dir / "g.pcx"), ReadFile(dir / "plain.pcx"));
+  DialogOptions().Save();
+}
+
 // The colour pixel i of straight RGBA pixels shows over the sheet view's chequer, at x, y.
 QRgb OnChequer(const uint8_t* rgba, int x, int y, int square) {
   const Rgba color = Rgba{rgba[0]} << 24 | Rgba{rgba[1]} << 16 | Rgba{rgba[2]} << 8 | rgba[3];
@@ -245,13 +294,13 @@ TEST(EffectsSheetView, ShowsTheRgbaPageTheExporterWritesOverTheChequer) {
     dlg.m_fontlist.SetWindowText("DejaVu Sans");
     dlg.m_sizelist.SetWindowText("4");
     ExportSettings settings;
-    ASSERT_TRUE(dlg.Request(Rendering{}, &settings).ok());
-    ASSERT_TRUE(settings.rendering.rgba());
     ExportOutputs outputs;
+    ASSERT_TRUE(dlg.Request(Rendering{}, &settings).ok());
+    ASSERT_TRUE(dlg.BmfontRequest(&settings, &outputs.layout).ok());
+    ASSERT_TRUE(settings.rendering.rgba());
     outputs.files.push_back({FindFormat("png"), dir / "f.png"});
     outputs.files.push_back({FindFormat("descriptor"), dir / "f.fnt"});
     outputs.options.alpha = true;
-    ASSERT_TRUE(dlg.m_options.Layout(&outputs.layout).ok());
     GlyphTable glyphs;
     const Status exported = RunExport(settings, outputs, &glyphs);
     ASSERT_TRUE(exported.ok()) << exported.message();

@@ -322,7 +322,9 @@ TEST(DialogProject, TheEffectsComeBackAsThemselvesAndTheExporterDrawsTheSame) {
         dlg.m_options = c.options;
         dlg.m_options.layout = LayoutKind::Packed;
         ExportSettings settings;
+        LayoutOptions layout;
         ASSERT_TRUE(dlg.Request(Rendering{1}, &settings).ok());
+        ASSERT_TRUE(dlg.BmfontRequest(&settings, &layout).ok());
         requested = settings.rendering.effects;
         Answer(seams, project);
         dlg.SendMessage(WM_SYSCOMMAND, IDM_SAVEPROJECT, 0);
@@ -353,7 +355,9 @@ TEST(DialogProject, TheEffectsComeBackAsThemselvesAndTheExporterDrawsTheSame) {
         EXPECT_EQ(o.shadow_color, c.options.shadow_color);
       }
       ExportSettings settings;
+      LayoutOptions layout;
       ASSERT_TRUE(fresh.Request(Rendering{1}, &settings).ok());
+      ASSERT_TRUE(fresh.BmfontRequest(&settings, &layout).ok());
       EXPECT_EQ(fields(settings.rendering.effects), fields(exported.effects));
     });
   }
