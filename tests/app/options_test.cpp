@@ -693,9 +693,11 @@ TEST(OptionsDialog, OpensCentredOnTheDialogWithinTheScreen) {
       });
       ASSERT_GT(options.height(), main.height());
       ASSERT_LE(options.height(), work.height());
-      EXPECT_LE(std::abs(options.center().x() - main.center().x()), 1);
+      // Within the few pixels a platform's frame may move a window by once it is shown.
+      EXPECT_LE(std::abs(options.center().x() - main.center().x()), 4);
       const int centred = main.center().y() - options.height() / 2;
-      EXPECT_LE(std::abs(options.top() - std::max(centred, work.top())), 1) << options.top();
+      EXPECT_GE(options.top(), work.top());
+      EXPECT_LE(std::abs(options.top() - std::max(centred, work.top())), 4) << options.top();
     }
   });
 }
