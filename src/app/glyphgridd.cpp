@@ -785,11 +785,6 @@ void CSheetViewDlg::OnTimer(UINT_PTR) {
     ShowProgress();
     return;
   }
-          job_->progress.stage == ProgressStage::Drawing
-              ? "Composing the sheet: " + GroupedCount(job_->progress.done.load()) + " of " +
-                    GroupedCount(job_->progress.total.load()) + " characters"
-              : "Composing the sheet: placing " + GroupedCount(job_->progress.total.load()) +
-                    " characters on the pages";
   if (CWnd* stop = GetDlgItem(IDC_STOPSHEET)) stop->ShowWindow(SW_HIDE);
   job_->thread.join();
   std::unique_ptr<Job> job = std::move(job_);
