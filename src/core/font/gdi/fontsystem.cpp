@@ -146,6 +146,9 @@ struct Font::Impl {
 
   FT_Int32 load_flags = FT_LOAD_TARGET_MONO;
   std::shared_ptr<AdvanceCache> advances;
+  // The advances of the grey loads (LoadForGrey), which the capture has made by the time the
+  // metrics are measured: SmoothAdvance need not load every glyph again on one thread.
+  std::shared_ptr<AdvanceCache> grey_advances;
 
   // What the face was opened from, so that another can be opened alike (Reopen).
   FcPattern* match = nullptr;
@@ -499,7 +502,10 @@ std::shared_ptr<Font> Font::Reopen() const {
   const char* failed = nullptr;
   auto impl = OpenMatched(impl_->match, impl_->lf, impl_->height, impl_->hinting, &ascent,
                           &descent, &path, &failed);
-  if (impl) impl->advances = impl_->advances;
+  if (impl) {
+    impl->advances = impl_->advances;
+    impl->grey_advances = impl_->grey_advances;
+  }
   // The line the font was set on (SetLine) goes with it.
   return Wrap(std::move(impl), ascent_, descent_, std::move(path));
 }
@@ -508,6 +514,8 @@ std::shared_ptr<Font> Font::Wrap(std::unique_ptr<Impl> impl, int ascent, int des
                                  std::string path) {
   if (!impl) return nullptr;
   if (!impl->advances) impl->advances = std::make_shared<AdvanceCache>(impl->face->num_glyphs);
+  if (!impl->grey_advances)
+    impl->grey_advances = std::make_shared<AdvanceCache>(impl->face->num_glyphs);
   std::shared_ptr<Font> font(new Font(std::move(impl)));
   font->ascent_ = ascent;
   font->descent_ = descent;
@@ -739,6 +747,10 @@ static FT_Int32 GreyTarget(Hinting hinting) {
 
 int Font::SmoothAdvance(char32_t c, bool grey) {
   Impl& f = *impl_;
+  if (grey && f.grey_advances)
+    if (const int32_t known = f.grey_advances->Get(FT_Get_Char_Index(f.face, c));
+        known != AdvanceCache::kUnknown)
+      return known;
   // Loaded without the one-bit target: the slot no longer holds the last character's glyph.
   f.last_code = -1;
   f.last_rendered = false;
@@ -758,6 +770,7 @@ FT_GlyphSlotRec_* Font::LoadForRenderer(char32_t c) {
 FT_GlyphSlotRec_* Font::LoadForGrey(char32_t c) {
   Impl& f = *impl_;
   if (!f.Load(c, (f.load_flags & ~FT_LOAD_TARGET_(15)) | GreyTarget(f.hinting))) return nullptr;
+  if (f.grey_advances) f.grey_advances->Put(f.glyph_index, f.view.advance);
   return f.face->glyph;
 }
 
