@@ -508,6 +508,62 @@ TEST_F(SheetTest, RgbaPageHoldsColoursAndInkInTheFill) {
   EXPECT_TRUE(image.pixels == want);
 }
 
+// Bands of rows that no glyph reaches are compressed once and copied; a band whose row above
+// holds ink (its first row filters against it) or that holds ink in its first or last row is
+// compressed itself. Glyphs at those edges of the writer's bands of 32 rows, the last band
+// blank, in both the packed depth and 8 bits, on one thread and several (a sheet of over a
+// megabyte of rows is shared): every pixel as composed.
+TEST_F(SheetTest, PngBandsWithoutGlyphsAsComposed) {
+  struct Place {
+    int32_t y, height;
+  };
+  // Band 0; the last row of band 2; the first of band 5; inside band 7; then blank to the end.
+  const Place places[] = {{0, 5}, {95, 1}, {160, 1}, {250, 3}};
+  for (int antialias : {0, 1}) {
+    const int32_t scale = antialias ? 8 : 1;
+    for (CCharacter& ch : chars) ch.Set(0, 0, 0, nullptr);
+    SheetLayout layout;
+    layout.kind = LayoutKind::Packed;
+    layout.antialias = antialias;
+    layout.sheet.width = 4000;
+    layout.sheet.height = 32 * 12;
+    layout.pages = {{4000, 32 * 12}};
+    layout.glyphs.resize(static_cast<size_t>(chars.size()));
+    for (size_t k = 0; k < std::size(places); ++k) {
+      const Place& at = places[k];
+      SetGlyph(chars[static_cast<int>(k)], 30 * scale, at.height * scale,
+               [&](int32_t x, int32_t y) { return (x / scale + y / scale) % 3 != 0; });
+      GlyphBox& box = layout.glyphs[k];
+      box.x = static_cast<int32_t>(1000 * k + 3);
+      box.y = at.y;
+      box.width = 30;
+      box.height = at.height;
+    }
+    chars.set_rendering(Rendering{antialias, 30, 220});
+    const auto ramp = SheetRamp(30, 220);
+    const SheetComposer composer(chars, layout, ramp.data());
+    ASSERT_TRUE(composer.ok());
+    Bytes sheet(static_cast<size_t>(layout.sheet.width) * layout.sheet.height, kSheetBlank);
+    composer.Compose(0, layout.sheet.height, sheet.data(),
+                     static_cast<size_t>(layout.sheet.width));
+    EXPECT_FALSE(composer.Blank(95, 96));
+    EXPECT_TRUE(composer.Blank(96, 160));
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "aa=" << antialias << " threads=" << threads);
+      const Bytes file = Written([&](FILE* f) {
+        EXPECT_TRUE(::WritePngSheet(chars, layout, false, f, threads).ok());
+      });
+      sheet_reference::Image image;
+      ASSERT_EQ(sheet_reference::DecodePng(file.data(), file.size(), &image), "");
+      ASSERT_EQ(image.pixels.size(), sheet.size());
+      size_t wrong = 0;
+      for (size_t i = 0; i < sheet.size(); ++i)
+        wrong += image.palette[3 * size_t{image.pixels[i]}] != sheet[i];
+      EXPECT_EQ(wrong, 0u);
+    }
+  }
+}
+
 // Virtual memory in use, from /proc.
 long VmSizeBytes() {
   std::ifstream status("/proc/self/status");

@@ -8,6 +8,7 @@
 #include <array>
 #include <condition_variable>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -183,6 +184,20 @@ struct Band {
   bool ok = false;
 };
 
+// zlib's memory, each page written before zlib sees it: it reads tables it has not written
+// (sliding the match history, which run-length matching never fills), and a fresh page first
+// read is the shared zero page, whose replacement at the first write stops every other thread
+// of the process to flush its address cache. The stores are volatile: the compiler turns
+// malloc and a memset of zeros into calloc, which leaves fresh pages untouched.
+voidpf WrittenAlloc(voidpf, uInt items, uInt size) {
+  const size_t bytes = size_t{items} * size;
+  auto* p = static_cast<volatile uint8_t*>(std::malloc(bytes));
+  if (p)
+    for (size_t k = 0; k < bytes; k += 4096) p[k] = 0;
+  return const_cast<uint8_t*>(p);
+}
+void FreeAlloc(voidpf, voidpf p) { std::free(p); }
+
 // What one thread keeps from band to band: its rows, and a compressor that is reset rather
 // than made anew, so that its tables are allocated and first touched once.
 struct EncoderState {
@@ -190,7 +205,10 @@ struct EncoderState {
   std::vector<uint8_t> scratch;  // a glyph row, for the composer's rows of runs
   z_stream z{};
   bool started = false;
-  EncoderState() = default;
+  EncoderState() {
+    z.zalloc = WrittenAlloc;
+    z.zfree = FreeAlloc;
+  }
   EncoderState(const EncoderState&) = delete;
   EncoderState& operator=(const EncoderState&) = delete;
   ~EncoderState() {
@@ -200,18 +218,43 @@ struct EncoderState {
 
 class BandEncoder {
  public:
-  BandEncoder(const SheetComposer& composer, const SheetGeometry& g, const Packing& packing)
+  // mem_level is zlib's memory level (see EncodeRows).
+  BandEncoder(const SheetComposer& composer, const SheetGeometry& g, const Packing& packing,
+              int mem_level)
       : composer_(&composer),
         g_(g),
         packing_(&packing),
-        row_bytes_(FilteredRowBytes(g.width, packing.depth)) {}
+        row_bytes_(FilteredRowBytes(g.width, packing.depth)),
+        mem_level_(mem_level) {}
   // An RGBA page's, four bytes a pixel.
   BandEncoder(const RgbaComposer& composer, const SheetGeometry& g)
-      : rgba_(&composer), g_(g), row_bytes_(4 * static_cast<size_t>(g.width) + 1) {}
+      : rgba_(&composer), g_(g), row_bytes_(4 * static_cast<size_t>(g.width) + 1), mem_level_(6) {}
   size_t row_bytes() const { return row_bytes_; }
 
-  // Composes and compresses band b into band; false without memory.
+  // Composes and compresses band b into band; false without memory. Any thread may call it.
   bool Encode(int32_t b, bool last, EncoderState& state, Band& band) const {
+    // Every band but the first and the last that no glyph reaches, nor the row above it,
+    // filters to the same zeros and so compresses to the same bytes (a packed page's blank
+    // lower half, say): the first such is compressed, the others take its bytes.
+    const int32_t y0 = b * kBandRows;
+    if (composer_ && y0 > 0 && !last && composer_->Blank(y0 - 1, y0 + kBandRows)) {
+      std::call_once(blank_.once,
+                     [&] { blank_.band.ok = EncodeRows(b, false, state, blank_.band); });
+      if (!blank_.band.ok) return false;
+      try {
+        band.bytes = blank_.band.bytes;
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      band.adler = blank_.band.adler;
+      band.length = blank_.band.length;
+      return true;
+    }
+    return EncodeRows(b, last, state, band);
+  }
+
+ private:
+  bool EncodeRows(int32_t b, bool last, EncoderState& state, Band& band) const {
     std::vector<uint8_t>& rows = state.rows;
     const int32_t y0 = b * kBandRows, y1 = std::min(g_.height, y0 + kBandRows);
     const auto count = static_cast<size_t>(y1 - y0);
@@ -260,10 +303,12 @@ class BandEncoder {
     // those is smallest and fastest on every sheet measured (within 1.1 x of optipng -o2 but
     // for 1-bit Monochrome alpha sheets, 1.4 x); choosing Sub or Up by band lost (nonzero
     // bytes chose Sub for bands where Up compressed better). A smaller symbol buffer than the
-    // default keeps it in cache: a third faster, for one percent more bytes.
+    // default keeps it in cache: a third faster, for one percent more bytes. Coverage is the
+    // exception (mem_level_): its edges of 256 levels leave few runs, and the default buffer,
+    // a quarter as many trees built, took three quarters of the time of the smaller.
     z_stream& z = state.z;
     if (state.started ? deflateReset(&z) != Z_OK
-                      : deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 6, Z_RLE) != Z_OK)
+                      : deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, mem_level_, Z_RLE) != Z_OK)
       return false;
     state.started = true;
     z.next_in = const_cast<uint8_t*>(data);
@@ -291,12 +336,17 @@ class BandEncoder {
     return ok;
   }
 
- private:
   const SheetComposer* composer_ = nullptr;
   const RgbaComposer* rgba_ = nullptr;
   SheetGeometry g_;
   const Packing* packing_ = nullptr;
   size_t row_bytes_;
+  int mem_level_;
+  struct BlankBand {
+    std::once_flag once;
+    Band band;
+  };
+  mutable BlankBand blank_;
 };
 
 // Bands encoded by helper threads a few ahead of the one being written, handed over in order.
@@ -556,7 +606,8 @@ Status WritePngSheet(const GlyphTable& glyphs, const SheetLayout& layout, bool a
   if (!composer.ok()) return Status::Error(NoMemory());
   const Packing packing =
       PackingOf(ramp.data(), antialias, field, grey, alpha ? alpha_of.data() : nullptr);
-  const BandEncoder encoder(composer, g, packing);
+  // zlib's memory level: its default (8) for coverage, else 6 (see BandEncoder::EncodeRows).
+  const BandEncoder encoder(composer, g, packing, grey && !field ? 8 : 6);
 
   const pngwrite::Writer lib(f);
   if (!lib.png) return Status::Error(NoMemory());

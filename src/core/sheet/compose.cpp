@@ -108,6 +108,17 @@ SheetComposer::SheetComposer(const GlyphTable& glyphs, const SheetLayout& layout
 
 SheetComposer::~SheetComposer() = default;
 
+bool SheetComposer::Blank(int32_t y0, int32_t y1) const {
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, height_);
+  for (int32_t s = y0 / kStripRows; y0 < y1 && s * kStripRows < y1; ++s)
+    for (const int i : strips_[static_cast<size_t>(s)]) {
+      const GlyphBox& box = boxes_[static_cast<size_t>(i)];
+      if (box.y < y1 && box.y + box.height > y0) return false;
+    }
+  return true;
+}
+
 void SheetComposer::Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const {
   if (y0 >= y1) return;
   for (int32_t s = y0 / kStripRows; s * kStripRows < y1; ++s) {

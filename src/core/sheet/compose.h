@@ -124,6 +124,9 @@ class SheetComposer {
   const std::vector<int>& Strip(int32_t s) const { return strips_[static_cast<size_t>(s)]; }
   const GlyphBox& Box(int i) const { return boxes_[static_cast<size_t>(i)]; }
 
+  // Whether no glyph reaches into rows [y0, y1): each of them is all blank (255).
+  bool Blank(int32_t y0, int32_t y1) const;
+
   // Sheet row y, width() pixels, as pieces of a run-length row (see GlyphReader::PutRow),
   // left to right; scratch holds widest() bytes.
   template <typename Row>
