@@ -60,8 +60,8 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
   // at; the caller sees one synchronous call. Fonts are made and deleted here, on the calling
   // thread, as FreeType asks; without memory for another, fewer threads do the work.
   // A glyph with effects is stroked, blurred and composited as well: work for as many
-  // threads as an Antialiased one.
-  const int heavy = antialias || rendering.effects.any() ? 1 : 0;
+  // threads as an Antialiased one; and so is FreeType's own antialiasing (-m grey).
+  const int heavy = antialias || rendering.effects.any() || rendering.grey ? 1 : 0;
   const int wanted = font && font->IsValid() ? CaptureThreads(threads, heavy) : 1;
   // The renderings in flight share one budget, with those of any other capture at the same
   // time: at size 200 Antialiased one is 14 MB, and eight at once would be most of the

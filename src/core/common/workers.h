@@ -18,11 +18,12 @@ inline constexpr int kMaxWorkerThreads = 16;
 // The processors this process may run on.
 int RunnableProcessors();
 
-// One for each processor this process may run on, up to eight: what the PNG writer shares its
-// bands among.
+// One for each processor this process may run on, up to kMaxWorkerThreads: what the PNG
+// writer shares its bands among, as many as the page's rows are worth.
 int DefaultWorkerThreads();
 
-// The threads for the capture of a table in the mode antialias, as a caller asked for them:
+// The threads for the capture of a table in the mode antialias (nonzero too for -m grey), as
+// a caller asked for them:
 // 0 for one a processor up to the capture's own maximum, else 1 to kMaxWorkerThreads.
 int CaptureThreads(int threads, int antialias);
 
