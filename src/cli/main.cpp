@@ -2,6 +2,7 @@
 // options are the rows of options.h; this file reads the command line through them.
 #include <fcntl.h>
 #include <getopt.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -268,6 +269,10 @@ void ReserveStandardDescriptors() {
 
 int main(int argc, char** argv) {
   ReserveStandardDescriptors();
+  // Each worker thread's heap is made writable 2 MB at a time rather than a few pages (each
+  // step an mprotect, which holds up every other thread's page faults): a capture of
+  // thousands of glyphs grows each heap by megabytes. Only pages written are ever memory.
+  mallopt(M_TOP_PAD, 2 << 20);
   try {
     Request request;
     if (int code = ParseArguments(argc, argv, &request); code >= 0) return code;
