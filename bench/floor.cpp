@@ -1,19 +1,21 @@
 // FreeType's own floor as a process of its own, to pair with a whole exporter run: opens the
 // font file, sizes it to the cell, and loads and renders the characters FIRST to LAST one-bit
 // and hinted, each into a buffer of its own that lives until all are drawn, as a table of
-// captures must.
-// Usage: glyphgrid_floor FONT_FILE CELL_HEIGHT FIRST LAST
+// captures must; with grey, with FreeType's 256-level antialiasing instead (-m grey's floor).
+// Usage: glyphgrid_floor FONT_FILE CELL_HEIGHT FIRST LAST [grey]
 #include "floor_size.h"
 
 #include FT_GLYPH_H
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: glyphgrid_floor FONT_FILE CELL_HEIGHT FIRST LAST\n");
+  const bool grey = argc == 6 && std::strcmp(argv[5], "grey") == 0;
+  if (argc != 5 && !grey) {
+    std::fprintf(stderr, "usage: glyphgrid_floor FONT_FILE CELL_HEIGHT FIRST LAST [grey]\n");
     return 2;
   }
   const int height = std::atoi(argv[2]);
@@ -30,10 +32,10 @@ int main(int argc, char** argv) {
   for (long c = first; c <= last; ++c) {
     FT_Glyph g = nullptr;
     if (FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(c)),
-                      FT_LOAD_TARGET_MONO) != 0 ||
+                      grey ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO) != 0 ||
         FT_Get_Glyph(face->glyph, &g) != 0)
       continue;
-    if (FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_MONO, nullptr, 1) == 0) {
+    if (FT_Glyph_To_Bitmap(&g, grey ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO, nullptr, 1) == 0) {
       const FT_Bitmap& b = reinterpret_cast<FT_BitmapGlyph>(g)->bitmap;
       if (b.buffer && b.rows) ink += b.buffer[0];  // read, so that no rendering is left out
     }

@@ -50,7 +50,8 @@ bash "$(dirname "$0")/peer.sh" "$build"
 # Then what grows with the work: the descriptor's cost by the number of characters, and both
 # PNG kinds beside the PCX.
 bash "$(dirname "$0")/outputs.sh" "$build"
-# And the fixed cost of a run, and a sheet of few colours, as whole processes.
+# And the fixed cost of a run, a sheet of few colours and a -m grey export of 3,000
+# ideographs, as whole processes.
 bash "$(dirname "$0")/process.sh" "$build"
 # And a project of 40 fonts beside its 40 command lines.
 /usr/bin/python3 "$(dirname "$0")/project.py" "$build"
