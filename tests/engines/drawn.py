@@ -44,6 +44,45 @@ def expected_alpha(font, pages, text, width, height, top=MARGIN):
     return [[round(a * 255) for a in row] for row in alpha]
 
 
+def freetype_alpha(font_file, em, text, width, height, top=MARGIN):
+    """The alpha of the line as FreeType itself sets it, owing nothing to the exporter: each
+    glyph loaded with the font's own hinting at an em of em pixels and rendered with FreeType's
+    antialiasing, placed by its bitmap's left and top from the pen on the baseline (the
+    ascender below top), the pen moved by FreeType's advance and the face's kerning; alpha
+    composited as expected_alpha does. The kerning is FreeType's unfitted value rounded to the
+    nearest pixel: its default mode also shrinks kerning below 25 pixels an em (FT_Get_Kerning),
+    a display heuristic rather than the font's value."""
+    import freetype  # python3-freetype, for the references alone
+    face = freetype.Face(font_file)
+    face.set_pixel_sizes(0, em)
+    baseline = top + (face.size.ascender + 32) // 64
+    alpha = [[0.0] * width for _ in range(height)]
+    pen = MARGIN
+    for i, ch in enumerate(text):
+        face.load_char(ch, freetype.FT_LOAD_DEFAULT | freetype.FT_LOAD_TARGET_NORMAL)
+        glyph = face.glyph
+        glyph.render(freetype.FT_RENDER_MODE_NORMAL)
+        bitmap = glyph.bitmap
+        for y in range(bitmap.rows):
+            for x in range(bitmap.width):
+                s = bitmap.buffer[y * bitmap.pitch + x] / 255
+                row, col = baseline - glyph.bitmap_top + y, pen + glyph.bitmap_left + x
+                alpha[row][col] = s + alpha[row][col] * (1 - s)
+        pen += (glyph.advance.x + 32) // 64
+        if i + 1 < len(text):
+            kern = face.get_kerning(ch, text[i + 1], freetype.FT_KERNING_UNFITTED).x / 64
+            pen += int(kern + (0.5 if kern > 0 else -0.5))
+    return [[round(a * 255) for a in row] for row in alpha]
+
+
+def differences(drawn, expected, width, height):
+    """The pixels of drawn (alpha bytes, rows top first) other than expected, and the largest
+    difference."""
+    diffs = [abs(drawn[y * width + x] - expected[y][x]) for y in range(height)
+             for x in range(width)]
+    return sum(1 for d in diffs if d), max(diffs)
+
+
 def compare(drawn, expected, width, height, engine):
     """None when every pixel of drawn (alpha bytes, rows top first) is within 1 of expected."""
     if not any(any(row) for row in expected):

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """LÖVE draws text in the fonts the exporter writes, and every pixel it draws is where the
-string laid out from the font's own advances and kerning puts it (drawn.py).
+string laid out from the font's own advances and kerning puts it (drawn.py); a -m grey font is
+also drawn as FreeType itself sets the line, from its own renderings and advances, owing
+nothing to the exporter (drawn.freetype_alpha).
 Usage: love_test.py EXPORTER LOVE_PROGRAM_FOLDER"""
 import os
 import shutil
@@ -8,15 +10,16 @@ import subprocess
 import sys
 import tempfile
 
-from drawn import (MARGIN, bmfont, check_pages, compare, expected_alpha, line_size,
-                   rasterised_colour_line, read_pages)
+from drawn import (MARGIN, bmfont, check_pages, compare, differences, expected_alpha,
+                   freetype_alpha, line_size, rasterised_colour_line, read_pages)
 
 exporter, program = sys.argv[1], os.path.abspath(sys.argv[2])
 LIBERATION = "/usr/share/fonts/truetype/liberation"
 DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 NOTO_EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"
 
-# (what the exporter is given besides the descriptor and the sheet, the text drawn)
+# (what the exporter is given besides the descriptor and the sheet, the text drawn, and for
+# FreeType's reference the font file and the em in pixels)
 CASES = [
     (["-f", "DejaVu Sans", "--px", "16"], "AVAWAY Tofu, jolly 7/4"),
     (["-f", "Liberation Serif", "-s", "2", "-m", "antialiased"], "Wolf VAT. affix"),
@@ -25,11 +28,12 @@ CASES = [
       "packed", "--padding", "1,1,1,1"], "fjord jay/ff Wolf AV"),
     (["--font-file", LIBERATION + "/LiberationSerif-Italic.ttf", "--px", "40", "-m",
       "antialiased", "--layout", "packed", "--padding", "2", "--spacing", "1"], "fly Java/"),
-    # FreeType's own coverage, whose pages the cli tests hold to its renderings pixel for pixel.
-    (["-f", "DejaVu Sans", "--px", "-16", "-m", "grey", "--layout", "packed"],
-     "AVAWAY Tofu, jolly 7/4"),
-    (["-f", "DejaVu Sans", "--px", "-72", "-m", "grey", "--layout", "packed", "--spacing", "1"],
-     "Wolf gym"),
+    # FreeType's own coverage, whose pages the cli tests hold to its renderings pixel for pixel,
+    # and the line LÖVE draws to FreeType's own setting of it.
+    (["--font-file", DEJAVU, "--px", "-16", "-m", "grey", "--layout", "packed"],
+     "AVAWAY Tofu, jolly 7/4", (DEJAVU, 16)),
+    (["--font-file", DEJAVU, "--px", "-72", "-m", "grey", "--layout", "packed", "--spacing",
+      "1"], "Wolf gym", (DEJAVU, 72)),
     # Several pages, each drawn from its own file, the last smaller than the others ("r").
     (["-f", "DejaVu Sans", "-y", "Bold", "--px", "26", "--layout", "packed", "--texture", "64",
       "--spacing", "2,1"], "Kerning: AVA To Wy"),
@@ -59,13 +63,21 @@ def draw(options, text, work, below=0):
     return font, pages, width, height, drawn
 
 
-def run_case(options, text, work):
+def run_case(options, text, work, reference=None):
     result = draw(options, text, work)
     if isinstance(result, str):
         return result
     font, pages, width, height, drawn = result
-    return check_pages(options, font, pages, text) or compare(
-        drawn[3::4], expected_alpha(font, pages, text, width, height), width, height, "LÖVE")
+    alpha = drawn[3::4]
+    problem = check_pages(options, font, pages, text) or compare(
+        alpha, expected_alpha(font, pages, text, width, height), width, height, "LÖVE")
+    if problem or not reference:
+        return problem
+    freetype = freetype_alpha(*reference, text, width, height)
+    off, most = differences(alpha, freetype, width, height)
+    print(f"{' '.join(options)} {text!r}: beside FreeType's own line, {off} of "
+          f"{width * height} pixels differ, by at most {most}")
+    return compare(alpha, freetype, width, height, "LÖVE beside FreeType:")
 
 
 # Colour emoji from Noto Color Emoji merged with DejaVu Sans at an em of 32 pixels, against
@@ -159,8 +171,8 @@ def run_effects(options, text, colors, work):
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as work:
-        for options, text in CASES:
-            problem = run_case(options, text, work)
+        for options, text, *reference in CASES:
+            problem = run_case(options, text, work, *reference)
             if problem:
                 print(f"{' '.join(options)} {text!r}: {problem}")
                 failures += 1
