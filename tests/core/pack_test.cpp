@@ -116,6 +116,50 @@ TEST(PackBoxes, PagesShrinkToTheSmallestPowerOfTwoThatHoldsThem) {
   }
 }
 
+// A smaller page as wide as the largest is taken without packing again where a whole pass
+// reaches no lower than it: the places must be those the packer gives on that page itself,
+// which packing with that page as the largest does.
+TEST(PackBoxes, ASmallerPageAsWideHoldsThePlacesOfPackingOnIt) {
+  struct Case {
+    std::vector<PackSize> boxes;
+    PackSpacing spacing;
+    PackSize largest;
+  };
+  // Boxes as wide as the page, one above another, reaching exactly a page's height (the last
+  // box's spacing below it outside) or a row beyond it.
+  auto stack = [](int count, int32_t height, int32_t last) {
+    std::vector<PackSize> boxes(static_cast<size_t>(count), PackSize{62, height});
+    boxes.push_back({62, last});
+    return boxes;
+  };
+  const Case cases[] = {
+      {GlyphLikeBoxes(300, 40), {}, {256, 8192}},
+      {GlyphLikeBoxes(300, 40), {2, 3}, {256, 8192}},
+      {GlyphLikeBoxes(95, 16), {1, 1}, {64, 4096}},
+      {GlyphLikeBoxes(500, 24), {0, 5}, {128, 16384}},
+      {stack(12, 10, 8), {}, {64, 4096}},
+      {stack(12, 10, 9), {}, {64, 4096}},
+      {stack(12, 8, 8), {2, 2}, {64, 4096}},
+      {stack(12, 8, 9), {2, 2}, {64, 4096}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.boxes.size()) + " boxes on " + std::to_string(c.largest.width));
+    const std::vector<PackSize>& boxes = c.boxes;
+    PackedPages packed, direct;
+    ASSERT_TRUE(PackBoxes(boxes, {}, c.spacing, c.largest, &packed).ok());
+    ASSERT_EQ(packed.pages.size(), 1u);
+    ASSERT_EQ(packed.pages[0].width, c.largest.width);
+    ASSERT_LT(packed.pages[0].height, c.largest.height);
+    ASSERT_TRUE(PackBoxes(boxes, {}, c.spacing, packed.pages[0], &direct).ok());
+    ASSERT_EQ(direct.pages.size(), 1u);
+    EXPECT_EQ(direct.pages[0].height, packed.pages[0].height);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_EQ(direct.places[i].x, packed.places[i].x) << i;
+      EXPECT_EQ(direct.places[i].y, packed.places[i].y) << i;
+    }
+  }
+}
+
 TEST(PackBoxes, ABoxLargerThanAPageIsRefused) {
   PackedPages packed;
   const Status s = PackBoxes({{10, 10}, {60, 20}}, {1, 2, 1, 3}, {}, {64, 64}, &packed);

@@ -130,9 +130,20 @@ Status PackBoxes(const std::vector<PackSize>& boxes, const PackPadding& padding,
       widest = std::max(widest, r.w - spacing.horizontal);
       tallest = std::max(tallest, r.h - spacing.vertical);
     }
+    // The packer places each box by the skyline alone and checks the page's height only once
+    // placed, so a page as wide that reaches below every box of a whole pass takes the same
+    // boxes at the same places: known without packing them again.
+    int32_t reach = 0;
+    for (const stbrp_rect& r : taken) reach = std::max(reach, r.y + r.h);
+    const bool whole = left_over.empty();
     PackSize size = largest;
     for (const PackSize candidate : CandidatePages(largest, area, widest, tallest)) {
       if (candidate.width == largest.width && candidate.height == largest.height) break;
+      if (whole && candidate.width == largest.width &&
+          candidate.height + spacing.vertical >= reach) {
+        size = candidate;
+        break;
+      }
       std::vector<stbrp_rect> tried = taken;
       if (PackPage(tried, candidate, spacing)) {
         taken = std::move(tried);
