@@ -117,13 +117,15 @@ TEST(PackBoxes, PagesShrinkToTheSmallestPowerOfTwoThatHoldsThem) {
 }
 
 // A smaller page as wide as the largest is taken without packing again where a whole pass
-// reaches no lower than it: the places must be those the packer gives on that page itself,
-// which packing with that page as the largest does.
+// reaches no lower than it, and passed over where the pass reaches lower: the page and places
+// must be those packing with that page as the largest gives (one page, the same places, where
+// a page a row shorter would not hold them).
 TEST(PackBoxes, ASmallerPageAsWideHoldsThePlacesOfPackingOnIt) {
   struct Case {
     std::vector<PackSize> boxes;
     PackSpacing spacing;
     PackSize largest;
+    int32_t height = 0;  // the page's, where known
   };
   // Boxes as wide as the page, one above another, reaching exactly a page's height (the last
   // box's spacing below it outside) or a row beyond it.
@@ -137,10 +139,10 @@ TEST(PackBoxes, ASmallerPageAsWideHoldsThePlacesOfPackingOnIt) {
       {GlyphLikeBoxes(300, 40), {2, 3}, {256, 8192}},
       {GlyphLikeBoxes(95, 16), {1, 1}, {64, 4096}},
       {GlyphLikeBoxes(500, 24), {0, 5}, {128, 16384}},
-      {stack(12, 10, 8), {}, {64, 4096}},
-      {stack(12, 10, 9), {}, {64, 4096}},
-      {stack(12, 8, 8), {2, 2}, {64, 4096}},
-      {stack(12, 8, 9), {2, 2}, {64, 4096}},
+      {stack(12, 10, 8), {}, {64, 4096}, 128},
+      {stack(12, 10, 9), {}, {64, 4096}, 256},
+      {stack(12, 8, 8), {2, 2}, {64, 4096}, 128},
+      {stack(12, 8, 9), {2, 2}, {64, 4096}, 256},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.boxes.size()) + " boxes on " + std::to_string(c.largest.width));
@@ -150,9 +152,16 @@ TEST(PackBoxes, ASmallerPageAsWideHoldsThePlacesOfPackingOnIt) {
     ASSERT_EQ(packed.pages.size(), 1u);
     ASSERT_EQ(packed.pages[0].width, c.largest.width);
     ASSERT_LT(packed.pages[0].height, c.largest.height);
+    if (c.height) {
+      EXPECT_EQ(packed.pages[0].height, c.height);
+    }
     ASSERT_TRUE(PackBoxes(boxes, {}, c.spacing, packed.pages[0], &direct).ok());
     ASSERT_EQ(direct.pages.size(), 1u);
     EXPECT_EQ(direct.pages[0].height, packed.pages[0].height);
+    PackedPages shorter;
+    const PackSize half = {packed.pages[0].width, packed.pages[0].height / 2};
+    ASSERT_TRUE(PackBoxes(boxes, {}, c.spacing, half, &shorter).ok());
+    EXPECT_GT(shorter.pages.size(), 1u);
     for (size_t i = 0; i < boxes.size(); ++i) {
       EXPECT_EQ(direct.places[i].x, packed.places[i].x) << i;
       EXPECT_EQ(direct.places[i].y, packed.places[i].y) << i;

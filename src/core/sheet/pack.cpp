@@ -131,16 +131,17 @@ Status PackBoxes(const std::vector<PackSize>& boxes, const PackPadding& padding,
       tallest = std::max(tallest, r.h - spacing.vertical);
     }
     // The packer places each box by the skyline alone and checks the page's height only once
-    // placed, so a page as wide that reaches below every box of a whole pass takes the same
-    // boxes at the same places: known without packing them again.
+    // placed, so on a page as wide as a whole pass's it places the boxes as that pass did
+    // until one reaches below the page, which then fails the page: such a page takes the same
+    // places when it reaches below every box, and fails otherwise, known without packing.
     int32_t reach = 0;
     for (const stbrp_rect& r : taken) reach = std::max(reach, r.y + r.h);
     const bool whole = left_over.empty();
     PackSize size = largest;
     for (const PackSize candidate : CandidatePages(largest, area, widest, tallest)) {
       if (candidate.width == largest.width && candidate.height == largest.height) break;
-      if (whole && candidate.width == largest.width &&
-          candidate.height + spacing.vertical >= reach) {
+      if (whole && candidate.width == largest.width) {
+        if (candidate.height + spacing.vertical < reach) continue;
         size = candidate;
         break;
       }
