@@ -355,7 +355,11 @@ void CCharacter::GetCoverage(CFont* font, char32_t c, bool trim, bool whole_ink,
   // The plane of a w x h record whose rows [ink_top, ink_bottom) take the rendering's rows
   // from its column x and row y on; false without memory.
   auto place = [&g](CCharacter* to, int32_t pw, int32_t ph, int32_t x, int32_t y) {
-    to->plane.reset(new (std::nothrow) uint8_t[static_cast<size_t>(pw) * ph]());
+    // Cleared first only where the rendering's rows leave some of it.
+    const size_t size = static_cast<size_t>(pw) * ph;
+    const bool covered = x == 0 && y == 0 && pw == g.width && ph == g.height;
+    to->plane.reset(covered ? new (std::nothrow) uint8_t[size]
+                            : new (std::nothrow) uint8_t[size]());
     if (!to->plane) {
       to->failure = Failure::NoMemory;
       return;
