@@ -19,9 +19,9 @@ int CaptureThreads(int threads, int antialias) {
   // Beyond eight the capture at size 72 Antialiased gains no time, and each thread holds a
   // glyph's rendering of a few megabytes. Monochrome glyphs, drawn an eighth the size, gain
   // nothing from more than four but memory. FreeType's own antialiasing (-m grey, counted
-  // here as antialias) is slower than its one-bit rendering: 3,000 ideographs at 48 px took
-  // 7 ms on eight threads, 12 on four; beyond eight the faces' copies, made one after
-  // another, took what the threads gained.
+  // here as antialias for sets of more than 256 characters) is slower than its one-bit
+  // rendering: 3,000 ideographs at 48 px took 7 ms on eight threads, 12 on four; beyond eight
+  // the faces' copies, made one after another, took what the threads gained.
   const int most = antialias ? 8 : 4;
   return threads > 0 ? std::min(threads, kMaxWorkerThreads) : std::min(RunnableProcessors(), most);
 }

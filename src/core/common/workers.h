@@ -22,8 +22,8 @@ int RunnableProcessors();
 // writer shares its bands among, as many as the page's rows are worth.
 int DefaultWorkerThreads();
 
-// The threads for the capture of a table in the mode antialias (nonzero too for -m grey), as
-// a caller asked for them:
+// The threads for the capture of a table in the mode antialias (nonzero too for a large set
+// in -m grey), as a caller asked for them:
 // 0 for one a processor up to the capture's own maximum, else 1 to kMaxWorkerThreads.
 int CaptureThreads(int threads, int antialias);
 
