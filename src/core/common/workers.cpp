@@ -10,10 +10,10 @@ int RunnableProcessors() {
 }
 
 // Deflate is nearly all of a PNG band's cost: at size 72 Antialiased eight threads took 0.8
-// to 0.9 of the wall time of four, for a band buffer and a compressor more each. Only a page
-// of more than 4 MB of rows is shared among more (the writer gives each thread 512 KB at
-// least): on the 8 MB page of 3,000 ideographs at 48 px, -m grey, twelve took 0.85 of eight's.
-int DefaultWorkerThreads() { return std::min(RunnableProcessors(), kMaxWorkerThreads); }
+// to 0.9 of the wall time of four, for a band buffer and a compressor more each. On the 8 MB
+// page of 3,000 ideographs at 48 px, -m grey, fifteen took 0.9 of eight's wall time for 2 %
+// more processor time, the figure that export is shortest of.
+int DefaultWorkerThreads() { return std::min(RunnableProcessors(), 8); }
 
 int CaptureThreads(int threads, int antialias) {
   // Beyond eight the capture at size 72 Antialiased gains no time, and each thread holds a

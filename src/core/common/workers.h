@@ -18,8 +18,8 @@ inline constexpr int kMaxWorkerThreads = 16;
 // The processors this process may run on.
 int RunnableProcessors();
 
-// One for each processor this process may run on, up to kMaxWorkerThreads: what the PNG
-// writer shares its bands among, as many as the page's rows are worth.
+// One for each processor this process may run on, up to eight: what the PNG writer shares its
+// bands among.
 int DefaultWorkerThreads();
 
 // The threads for the capture of a table in the mode antialias (nonzero too for a large set
