@@ -61,6 +61,15 @@ export_as() {
   for _ in $(seq 100); do [ -s "$work/run/$1.pcx" ] && break; sleep 0.1; done
 }
 
+# The converter started again, with the options its settings file now holds, and focused.
+relaunch() {
+  "$app" &
+  app_pid=$!
+  win=$(xdotool search --sync --name "Glyphgrid converter" | head -1)
+  xdotool windowfocus "$win"
+  sleep 1
+}
+
 cd "$work/run"
 "$app" &
 app_pid=$!
@@ -139,11 +148,7 @@ kill "$app_pid" && wait "$app_pid" 2>/dev/null || true
 mkdir -p "$XDG_CONFIG_HOME/glyphgrid"
 printf '[Options]\ncharacters=file\ncharactersFile=%s\nlayout=packed\nlargestPage=512\n' \
   "$work/cjk.txt" >"$XDG_CONFIG_HOME/glyphgrid/glyphgrid.conf"
-"$app" &
-app_pid=$!
-win=$(xdotool search --sync --name "Glyphgrid converter" | head -1)
-xdotool windowfocus "$win"
-sleep 1
+relaunch
 keys alt+f
 type_text "WenQuanYi Micro Hei"
 keys alt+s
@@ -165,11 +170,7 @@ window_shot Sheet "$docs/sheet-pages.png"
 kill "$app_pid" && wait "$app_pid" 2>/dev/null || true
 printf '[Options]\nlayout=packed\noutline=2\nfillColor=FFD040\noutlineColor=203080\nshadow=1\nshadowOffset="2,2,1"\nshadowColor=00000080\n' \
   >"$XDG_CONFIG_HOME/glyphgrid/glyphgrid.conf"
-"$app" &
-app_pid=$!
-win=$(xdotool search --sync --name "Glyphgrid converter" | head -1)
-xdotool windowfocus "$win"
-sleep 1
+relaunch
 keys alt+f
 type_text "DejaVu Sans"
 keys alt+y
