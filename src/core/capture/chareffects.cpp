@@ -15,15 +15,101 @@ constexpr int32_t kOne = 1 << 14;  // a kernel's weights add up to this
 // a / b rounded down, for negative a too.
 int32_t FloorDiv(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-EffectPlane FromCharPlane(const gdi::CharPlane& p) {
-  EffectPlane e;
-  if (!p.values || p.width <= 0 || p.height <= 0) return e;
-  e.left = p.x, e.top = p.y, e.width = p.width, e.height = p.height;
-  e.values.resize(static_cast<size_t>(p.width) * p.height);
-  for (int y = 0; y < p.height; ++y)
-    std::memcpy(e.values.data() + static_cast<size_t>(y) * p.width,
-                p.values + static_cast<size_t>(y) * p.stride, static_cast<size_t>(p.width));
-  return e;
+// An 8-bit plane read in place: gdi's, or an EffectPlane's.
+struct PlaneView {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  const uint8_t* values = nullptr;
+  size_t stride = 0;
+  bool empty() const { return !values || width <= 0 || height <= 0; }
+};
+
+PlaneView ViewOf(const gdi::CharPlane& p) {
+  if (!p.values || p.width <= 0 || p.height <= 0) return PlaneView{};
+  return PlaneView{p.x, p.y, p.width, p.height, p.values, static_cast<size_t>(p.stride)};
+}
+
+PlaneView ViewOf(const EffectPlane& p) {
+  if (p.empty()) return PlaneView{};
+  return PlaneView{p.left, p.top, p.width, p.height, p.values.data(),
+                   static_cast<size_t>(p.width)};
+}
+
+// What one thread keeps from glyph to glyph, so that a glyph's effects allocate only the
+// image it keeps: the passes' sums, the shadow, the layers laid on one box and the RGBA.
+struct Scratch {
+  std::vector<uint32_t> sums;
+  std::vector<uint16_t> across;
+  EffectPlane shadow;
+  std::vector<uint8_t> planes, rgba;
+  // Composited pixels by their three coverages, for the colours they were composited in.
+  Rgba colors[3] = {};
+  bool channels = false;
+  std::vector<uint64_t> memo;  // 0, or the coverages and the pixel (see Composite)
+};
+
+// Scratch that has grown past this is given back after the glyph, so that a thread that once
+// drew a huge glyph does not keep its memory.
+constexpr size_t kKeptScratchBytes = size_t{4} << 20;
+
+void Trim(Scratch& s) {
+  auto trim = [](auto& v) {
+    if (v.capacity() * sizeof(v[0]) > kKeptScratchBytes) std::vector<std::decay_t<decltype(v[0])>>().swap(v);
+  };
+  trim(s.sums), trim(s.across), trim(s.shadow.values), trim(s.planes), trim(s.rgba);
+}
+
+// plane moved and blurred into *out, as ShadowPlane.
+void Shadow(const PlaneView& in, int32_t dx, int32_t dy, int32_t blur, Scratch& s,
+            EffectPlane* out) {
+  out->left = out->top = out->width = out->height = 0;
+  if (in.empty()) return;
+  const int32_t nx = FloorDiv(dx, 64), ny = FloorDiv(dy, 64);
+  const BlurKernel kx = MakeBlurKernel(dx - 64 * nx, blur);
+  const BlurKernel ky = MakeBlurKernel(dy - 64 * ny, blur);
+  const auto tx = static_cast<int32_t>(kx.weights.size());
+  const auto ty = static_cast<int32_t>(ky.weights.size());
+  const int32_t w = in.width + tx - 1, h = in.height + ty - 1;
+  const auto uw = static_cast<size_t>(w);
+  // Across: 8-bit values into 16 bits (a value x 256), so that the pass down rounds once.
+  // Each tap is added over the whole row at once, which the compiler turns into vector code.
+  s.across.resize(uw * static_cast<size_t>(in.height));
+  s.sums.resize(uw);
+  uint32_t* sums = s.sums.data();
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* row = in.values + static_cast<size_t>(y) * in.stride;
+    std::fill(sums, sums + uw, 0u);
+    for (int32_t k = 0; k < tx; ++k) {
+      const auto weight = static_cast<uint32_t>(kx.weights[static_cast<size_t>(k)]);
+      uint32_t* to = sums + k;
+      for (int32_t x = 0; x < in.width; ++x) to[x] += weight * row[x];
+    }
+    uint16_t* to = s.across.data() + static_cast<size_t>(y) * uw;
+    for (size_t u = 0; u < uw; ++u) to[u] = static_cast<uint16_t>((sums[u] + 32) >> 6);
+  }
+  out->left = in.left + nx + kx.first;
+  out->top = in.top + ny + ky.first;
+  out->width = w;
+  out->height = h;
+  out->values.resize(uw * static_cast<size_t>(h));
+  for (int32_t v = 0; v < h; ++v) {
+    std::fill(sums, sums + uw, 0u);
+    const int32_t k0 = std::max(0, v - in.height + 1), k1 = std::min(ty - 1, v);
+    for (int32_t k = k0; k <= k1; ++k) {
+      const auto weight = static_cast<uint32_t>(ky.weights[static_cast<size_t>(k)]);
+      const uint16_t* row = s.across.data() + static_cast<size_t>(v - k) * uw;
+      for (size_t u = 0; u < uw; ++u) sums[u] += weight * row[u];
+    }
+    uint8_t* to = out->values.data() + static_cast<size_t>(v) * uw;
+    for (size_t u = 0; u < uw; ++u) to[u] = static_cast<uint8_t>((sums[u] + (1u << 21)) >> 22);
+  }
+}
+
+EffectImage Compose(const PlaneView& fill, const PlaneView& grown, const Effects& effects,
+                    bool mono, Scratch& scratch);
+
+Scratch& ThreadScratch() {
+  thread_local Scratch scratch;
+  return scratch;
 }
 
 }  // namespace
@@ -66,62 +152,36 @@ BlurKernel MakeBlurKernel(int32_t shift, int32_t blur) {
 }
 
 EffectPlane ShadowPlane(const EffectPlane& in, int32_t dx, int32_t dy, int32_t blur) {
+  Scratch scratch;
   EffectPlane out;
-  if (in.empty()) return out;
-  const int32_t nx = FloorDiv(dx, 64), ny = FloorDiv(dy, 64);
-  const BlurKernel kx = MakeBlurKernel(dx - 64 * nx, blur);
-  const BlurKernel ky = MakeBlurKernel(dy - 64 * ny, blur);
-  const auto tx = static_cast<int32_t>(kx.weights.size());
-  const auto ty = static_cast<int32_t>(ky.weights.size());
-  const int32_t w = in.width + tx - 1, h = in.height + ty - 1;
-  // Across: 8-bit values into 16 bits (a value x 256), so that the pass down rounds once.
-  std::vector<uint16_t> across(static_cast<size_t>(w) * in.height);
-  for (int32_t y = 0; y < in.height; ++y) {
-    const uint8_t* row = in.values.data() + static_cast<size_t>(y) * in.width;
-    uint16_t* to = across.data() + static_cast<size_t>(y) * w;
-    for (int32_t u = 0; u < w; ++u) {
-      uint32_t sum = 0;
-      const int32_t k0 = std::max(0, u - in.width + 1), k1 = std::min(tx - 1, u);
-      for (int32_t k = k0; k <= k1; ++k)
-        sum += static_cast<uint32_t>(kx.weights[static_cast<size_t>(k)]) * row[u - k];
-      to[u] = static_cast<uint16_t>((sum + 32) >> 6);
-    }
-  }
-  out.left = in.left + nx + kx.first;
-  out.top = in.top + ny + ky.first;
-  out.width = w;
-  out.height = h;
-  out.values.assign(static_cast<size_t>(w) * h, 0);
-  std::vector<uint32_t> sums(static_cast<size_t>(w));
-  for (int32_t v = 0; v < h; ++v) {
-    std::fill(sums.begin(), sums.end(), 0u);
-    const int32_t k0 = std::max(0, v - in.height + 1), k1 = std::min(ty - 1, v);
-    for (int32_t k = k0; k <= k1; ++k) {
-      const auto weight = static_cast<uint32_t>(ky.weights[static_cast<size_t>(k)]);
-      const uint16_t* row = across.data() + static_cast<size_t>(v - k) * w;
-      for (int32_t u = 0; u < w; ++u) sums[static_cast<size_t>(u)] += weight * row[u];
-    }
-    uint8_t* to = out.values.data() + static_cast<size_t>(v) * w;
-    for (int32_t u = 0; u < w; ++u)
-      to[u] = static_cast<uint8_t>((sums[static_cast<size_t>(u)] + (1u << 21)) >> 22);
-  }
+  Shadow(ViewOf(in), dx, dy, blur, scratch, &out);
   return out;
 }
 
 EffectImage ComposeEffects(const EffectPlane& fill, const EffectPlane& grown,
                            const Effects& effects, bool mono) {
+  Scratch scratch;
+  return Compose(ViewOf(fill), ViewOf(grown), effects, mono, scratch);
+}
+
+namespace {
+
+EffectImage Compose(const PlaneView& fill, const PlaneView& grown, const Effects& effects,
+                    bool mono, Scratch& scratch) {
   EffectImage image;
-  EffectPlane shadow;
+  EffectPlane& shadow_plane = scratch.shadow;
+  shadow_plane.width = shadow_plane.height = 0;
   if (effects.shadow && !effects.channels) {
     // A hard-edged rendering keeps its shadow on whole pixels.
     auto whole = [mono](int32_t d) { return mono ? 64 * FloorDiv(d + 32, 64) : d; };
-    shadow = ShadowPlane(grown.empty() ? fill : grown, whole(effects.shadow_dx),
-                         whole(effects.shadow_dy), effects.shadow_blur);
+    Shadow(grown.empty() ? fill : grown, whole(effects.shadow_dx), whole(effects.shadow_dy),
+           effects.shadow_blur, scratch, &shadow_plane);
   }
+  const PlaneView shadow = ViewOf(shadow_plane);
   // Bottom first: shadow, outline, fill.
-  const EffectPlane* layers[] = {&shadow, &grown, &fill};
+  const PlaneView* layers[] = {&shadow, &grown, &fill};
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-  for (const EffectPlane* p : layers)
+  for (const PlaneView* p : layers)
     if (!p->empty()) {
       x0 = std::min(x0, p->left), y0 = std::min(y0, p->top);
       x1 = std::max(x1, p->left + p->width), y1 = std::max(y1, p->top + p->height);
@@ -130,17 +190,19 @@ EffectImage ComposeEffects(const EffectPlane& fill, const EffectPlane& grown,
   const int32_t w = x1 - x0, h = y1 - y0;
   const size_t area = static_cast<size_t>(w) * h;
   // Each layer over the whole box, so that a pixel reads all three at one index.
-  std::vector<uint8_t> planes(3 * area, 0);
+  std::vector<uint8_t>& planes = scratch.planes;
+  planes.assign(3 * area, 0);
   for (size_t k = 0; k < 3; ++k) {
-    const EffectPlane& p = *layers[k];
+    const PlaneView& p = *layers[k];
+    if (p.empty()) continue;
     for (int32_t y = 0; y < p.height; ++y)
       std::memcpy(planes.data() + k * area + static_cast<size_t>(p.top - y0 + y) * w +
                       (p.left - x0),
-                  p.values.data() + static_cast<size_t>(y) * p.width,
-                  static_cast<size_t>(p.width));
+                  p.values + static_cast<size_t>(y) * p.stride, static_cast<size_t>(p.width));
   }
   const uint8_t* covers[] = {planes.data(), planes.data() + area, planes.data() + 2 * area};
-  std::vector<uint8_t> rgba(area * 4, 0);
+  std::vector<uint8_t>& rgba = scratch.rgba;
+  rgba.assign(area * 4, 0);
   // Each layer's colour as fractions, and its alpha for each coverage.
   struct Paint {
     float r, g, b;
@@ -160,35 +222,64 @@ EffectImage ComposeEffects(const EffectPlane& fill, const EffectPlane& grown,
                                 static_cast<uint8_t>(effects.fill >> 16),
                                 static_cast<uint8_t>(effects.fill >> 8), 255};
   auto byte = [](float v) { return static_cast<uint8_t>(std::min(255.0f, v * 255.0f + 0.5f)); };
+  // Most pixels share their three coverages with others (the band of an outline, a shadow's
+  // rim): each combination is composited once and kept, in the memo of this thread, for as
+  // long as the colours stay. An entry holds the coverages plus one (so that 0 is empty) and
+  // the pixel.
+  constexpr size_t kMemo = size_t{1} << 14;
+  if (scratch.memo.size() != kMemo || scratch.channels != effects.channels ||
+      !std::equal(colors, colors + 3, scratch.colors)) {
+    scratch.memo.assign(kMemo, 0);
+    std::copy(colors, colors + 3, scratch.colors);
+    scratch.channels = effects.channels;
+  }
+  uint64_t* memo = scratch.memo.data();
+  auto composite = [&](uint8_t s, uint8_t o, uint8_t f, uint8_t* px) {
+    const uint32_t key = (uint32_t{s} << 16 | uint32_t{o} << 8 | f) + 1;
+    uint64_t& slot = memo[(key * 0x9E3779B1u) >> 18];
+    if (static_cast<uint32_t>(slot >> 32) == key) {
+      const auto value = static_cast<uint32_t>(slot);
+      std::memcpy(px, &value, 4);
+      return;
+    }
+    float r = 0, g = 0, b = 0, a = 0;  // premultiplied
+    const uint8_t cover[] = {s, o, f};
+    for (size_t k = 0; k < 3; ++k) {
+      if (!cover[k]) continue;
+      const Paint& p = paints[k];
+      const float alpha = p.alpha[cover[k]], rest = 1 - alpha;
+      r = p.r * alpha + r * rest, g = p.g * alpha + g * rest, b = p.b * alpha + b * rest;
+      a = alpha + a * rest;
+    }
+    px[3] = byte(a);
+    if (px[3]) {
+      const float unit = 1 / a;
+      px[0] = byte(r * unit), px[1] = byte(g * unit), px[2] = byte(b * unit);
+    }
+    uint32_t value;
+    std::memcpy(&value, px, 4);
+    slot = uint64_t{key} << 32 | value;
+  };
   int32_t tx0 = w, ty0 = h, tx1 = -1, ty1 = -1;  // the box of any alpha
   for (int32_t y = 0; y < h; ++y) {
     int32_t first = w, last = -1;
+    const size_t row = static_cast<size_t>(y) * w;
+    const uint8_t *srow = covers[0] + row, *orow = covers[1] + row, *frow = covers[2] + row;
     for (int32_t x = 0; x < w; ++x) {
-      const size_t i = static_cast<size_t>(y) * w + x;
-      const uint8_t s = covers[0][i], o = covers[1][i], f = covers[2][i];
+      const uint8_t s = srow[x], o = orow[x], f = frow[x];
       if (!(s | o | f)) continue;
-      uint8_t* px = rgba.data() + 4 * i;
+      uint8_t* px = rgba.data() + 4 * (row + x);
       if (effects.channels) {
         px[0] = f, px[1] = o, px[2] = 0, px[3] = std::max(f, o);
       } else if (f == 255 && opaque_fill) {
         std::memcpy(px, fill_rgba, 4);  // the fill covers what is under it
       } else {
-        float r = 0, g = 0, b = 0, a = 0;  // premultiplied
-        const uint8_t cover[] = {s, o, f};
-        for (size_t k = 0; k < 3; ++k) {
-          if (!cover[k]) continue;
-          const Paint& p = paints[k];
-          const float alpha = p.alpha[cover[k]], rest = 1 - alpha;
-          r = p.r * alpha + r * rest, g = p.g * alpha + g * rest, b = p.b * alpha + b * rest;
-          a = alpha + a * rest;
-        }
-        px[3] = byte(a);
-        if (px[3]) {
-          const float unit = 1 / a;
-          px[0] = byte(r * unit), px[1] = byte(g * unit), px[2] = byte(b * unit);
-        }
+        composite(s, o, f, px);
       }
-      if (px[3]) first = std::min(first, x), last = x;
+      if (px[3]) {
+        if (first == w) first = x;
+        last = x;
+      }
     }
     if (last >= 0) {
       tx0 = std::min(tx0, first), tx1 = std::max(tx1, last);
@@ -206,6 +297,8 @@ EffectImage ComposeEffects(const EffectPlane& fill, const EffectPlane& grown,
   return image;
 }
 
+}  // namespace
+
 void CCharacter::GetEffects(CFont* font, char32_t c, const Effects& effects, bool mono) {
   Restart();
   CDC dc;
@@ -219,7 +312,9 @@ void CCharacter::GetEffects(CFont* font, char32_t c, const Effects& effects, boo
     return;
   }
   try {
-    EffectImage image = ComposeEffects(FromCharPlane(fill), FromCharPlane(grown), effects, mono);
+    Scratch& scratch = ThreadScratch();
+    EffectImage image = Compose(ViewOf(fill), ViewOf(grown), effects, mono, scratch);
+    Trim(scratch);
     if (image.width > 0x7FFF || image.height > 0x7FFF) return Fail(Failure::TooWide);
     if (image.rgba)
       SetColor(image.width, image.height, image.left, image.top, std::move(image.rgba));

@@ -8,6 +8,7 @@
 #include FT_BITMAP_H
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -54,28 +55,50 @@ bool RasterizeOutline(FT_Outline* outline, bool mono, std::vector<uint8_t>* valu
   return true;
 }
 
+// What one font keeps from glyph to glyph for its strokes: FreeType's stroker and the stroked
+// outline's arrays, grown as the glyphs ask and reused, so that a glyph's stroke allocates
+// nothing once the font has drawn a few.
+struct StrokeScratch {
+  FT_Stroker stroker = nullptr;
+  std::vector<FT_Vector> points;
+  std::vector<char> tags;
+  std::vector<short> contours;
+  std::vector<uint8_t> values;  // the stroke drawn
+  StrokeScratch() = default;
+  StrokeScratch(const StrokeScratch&) = delete;
+  StrokeScratch& operator=(const StrokeScratch&) = delete;
+  ~StrokeScratch() {
+    if (stroker) FT_Stroker_Done(stroker);
+  }
+};
+
 namespace {
 
-// The outline stroked all round by radius (1/64 pixels), round joins and caps: both borders,
-// the band the width of two radii on the glyph's outline. False on FreeType's failure.
-bool Stroke(const FT_GlyphSlot slot, FT_Fixed radius, std::vector<uint8_t>* values, bool mono,
+// The slot's outline stroked all round by radius (1/64 pixels), round joins and caps: both
+// borders, the band the width of two radii on the glyph's outline, drawn into s.values. What
+// FT_Glyph_Stroke makes of the slot's glyph, without copying the glyph or allocating the
+// stroked outline anew. False on FreeType's failure.
+bool Stroke(const FT_GlyphSlot slot, FT_Fixed radius, bool mono, StrokeScratch& s,
             OutlineBox* d) {
-  FT_Stroker stroker = nullptr;
-  if (FT_Stroker_New(FreeTypeLibrary(), &stroker) != 0) return false;
-  FT_Stroker_Set(stroker, radius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
-  FT_Glyph glyph = nullptr;
-  bool drawn = FT_Get_Glyph(slot, &glyph) == 0 && FT_Glyph_Stroke(&glyph, stroker, 1) == 0 &&
-               glyph->format == FT_GLYPH_FORMAT_OUTLINE;
-  FT_Stroker_Done(stroker);
-  try {
-    if (drawn)
-      drawn = RasterizeOutline(&reinterpret_cast<FT_OutlineGlyph>(glyph)->outline, mono, values, d);
-  } catch (...) {
-    FT_Done_Glyph(glyph);
-    throw;
+  if (!s.stroker && FT_Stroker_New(FreeTypeLibrary(), &s.stroker) != 0) {
+    s.stroker = nullptr;
+    return false;
   }
-  if (glyph) FT_Done_Glyph(glyph);
-  return drawn;
+  FT_Stroker_Set(s.stroker, radius, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+  if (FT_Stroker_ParseOutline(s.stroker, &slot->outline, 0) != 0) return false;
+  FT_UInt points = 0, contours = 0;
+  FT_Stroker_GetCounts(s.stroker, &points, &contours);
+  // FT_Outline_New's limits.
+  if (points > FT_OUTLINE_POINTS_MAX || contours > FT_OUTLINE_CONTOURS_MAX) return false;
+  s.points.resize(std::max<size_t>(points, 1));
+  s.tags.resize(std::max<size_t>(points, 1));
+  s.contours.resize(std::max<size_t>(contours, 1));
+  FT_Outline outline{};
+  outline.points = s.points.data();
+  outline.tags = s.tags.data();
+  outline.contours = s.contours.data();
+  FT_Stroker_Export(s.stroker, &outline);
+  return RasterizeOutline(&outline, mono, &s.values, d);
 }
 
 }  // namespace
@@ -124,8 +147,9 @@ bool Font::RenderLayers(char32_t c, int32_t outline, bool mono, CharPlane* fill,
     if (!RasterizeOutline(&slot->outline, mono, &fill_, &f)) return failed();
     if (f.width > 0) *fill = CharPlane{fill_.data(), f.width, f.rows, f.width, f.left, ascent() - f.top};
     if (outline <= 0) return true;
-    std::vector<uint8_t> stroke;
-    if (!Stroke(slot, outline, &stroke, mono, &s)) return failed();
+    if (!stroke_) stroke_ = std::make_shared<StrokeScratch>();
+    const std::vector<uint8_t>& stroke = stroke_->values;
+    if (!Stroke(slot, outline, mono, *stroke_, &s)) return failed();
     if (s.width <= 0) return true;
     // The stroke united with the fill: the band's inner half lies on the fill, which covers
     // what the band leaves of the glyph's inside.

@@ -15,6 +15,8 @@ struct FT_LibraryRec_;
 
 namespace gdi {
 
+struct StrokeScratch;  // RenderLayers' own, in effectrender.cpp
+
 // One rendered glyph: a one-bit image whose top-left lies at (pen + left, ascent - top).
 // Valid until the next call on the same font.
 struct GlyphView {
@@ -134,6 +136,7 @@ class Font {
   std::unique_ptr<Impl> impl_;
   std::vector<uint8_t> grey_;  // a bitmap face's strike, or a colour glyph's alpha, as coverage
   std::vector<uint8_t> fill_, grown_;  // RenderLayers' planes
+  std::shared_ptr<StrokeScratch> stroke_;  // made at its first stroke
   int ascent_ = 0;
   int descent_ = 0;
   std::string path_;
