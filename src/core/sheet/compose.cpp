@@ -156,10 +156,43 @@ RgbaComposer::RgbaComposer(const GlyphTable& glyphs, const SheetLayout& layout)
   fill_[1] = static_cast<uint8_t>(fill >> 16);
   fill_[2] = static_cast<uint8_t>(fill >> 8);
   fill_alpha_ = static_cast<int>(fill & 0xFF);
+  // Outlined or shadowed, every glyph is: its colours cover whatever its ink would compose.
+  all_color_ = true;
+  const size_t count = std::min(layout.glyphs.size(), static_cast<size_t>(glyphs.size()));
+  for (size_t i = 0; i < count && all_color_; ++i) {
+    const GlyphBox& box = layout.glyphs[i];
+    all_color_ = glyphs[static_cast<int>(i)].HasColor() || box.width <= 0 || box.height <= 0;
+  }
 }
 
 void RgbaComposer::Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const {
   if (y0 >= y1) return;
+  const int32_t w = width();
+  const auto rows = static_cast<size_t>(y1 - y0);
+  if (all_color_)
+    for (size_t r = 0; r < rows; ++r) std::memset(out + r * stride, 0, 4 * static_cast<size_t>(w));
+  else
+    ComposeInk(y0, y1, out, stride);
+  // The glyphs in colour over their ink.
+  for (int32_t s = y0 / SheetComposer::kStripRows; s * SheetComposer::kStripRows < y1; ++s) {
+    const int32_t s0 = std::max(y0, s * SheetComposer::kStripRows);
+    const int32_t s1 = std::min(y1, (s + 1) * SheetComposer::kStripRows);
+    for (const int i : alpha_.Strip(s)) {
+      const CCharacter& c = glyphs_[i];
+      if (!c.HasColor()) continue;
+      const GlyphBox& box = alpha_.Box(i);
+      const int32_t from = std::max(s0, box.y);
+      const int32_t to = std::min({s1, box.y + box.height, box.y + c.GetH()});
+      const int32_t n = std::min({box.width, c.GetW(), w - box.x});
+      if (n <= 0 || box.x < 0) continue;
+      for (int32_t y = from; y < to; ++y)
+        std::memcpy(out + static_cast<size_t>(y - y0) * stride + 4 * static_cast<size_t>(box.x),
+                    c.GetColorRow(y - box.y), 4 * static_cast<size_t>(n));
+    }
+  }
+}
+
+void RgbaComposer::ComposeInk(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const {
   const int32_t w = width();
   const auto rows = static_cast<size_t>(y1 - y0);
   // Each row's alpha composed into its last quarter, then spread to whole pixels from the
@@ -180,23 +213,6 @@ void RgbaComposer::Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) 
         px[2] = fill_[2];
         px[3] = static_cast<uint8_t>(a);
       }
-    }
-  }
-  // The glyphs in colour over their ink.
-  for (int32_t s = y0 / SheetComposer::kStripRows; s * SheetComposer::kStripRows < y1; ++s) {
-    const int32_t s0 = std::max(y0, s * SheetComposer::kStripRows);
-    const int32_t s1 = std::min(y1, (s + 1) * SheetComposer::kStripRows);
-    for (const int i : alpha_.Strip(s)) {
-      const CCharacter& c = glyphs_[i];
-      if (!c.HasColor()) continue;
-      const GlyphBox& box = alpha_.Box(i);
-      const int32_t from = std::max(s0, box.y);
-      const int32_t to = std::min({s1, box.y + box.height, box.y + c.GetH()});
-      const int32_t n = std::min({box.width, c.GetW(), w - box.x});
-      if (n <= 0 || box.x < 0) continue;
-      for (int32_t y = from; y < to; ++y)
-        std::memcpy(out + static_cast<size_t>(y - y0) * stride + 4 * static_cast<size_t>(box.x),
-                    c.GetColorRow(y - box.y), 4 * static_cast<size_t>(n));
     }
   }
 }

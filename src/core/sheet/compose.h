@@ -171,10 +171,14 @@ class RgbaComposer {
   void Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const;
 
  private:
+  // Rows [y0, y1) of every glyph's ink in the fill colour, as Compose takes them.
+  void ComposeInk(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const;
+
   const GlyphTable& glyphs_;
   std::array<uint8_t, 256> ramp_{};   // each capture value's alpha, for the composer
   std::array<uint8_t, 256> alpha_of_{};  // each composed value's alpha
   SheetComposer alpha_;
   uint8_t fill_[3] = {};
   int fill_alpha_ = 255;
+  bool all_color_ = false;  // every glyph that shows is in colour: no ink to compose
 };
