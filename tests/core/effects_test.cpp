@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "character.h"
@@ -223,6 +224,53 @@ TEST(GlyphEffectsTest, FillStaysAndTheBoxGrows) {
   bitmap.GetEffects(fixture.get(), U'!', mono, true);
   EXPECT_EQ(bitmap.GetFailure(), CCharacter::Failure::None);
   EXPECT_TRUE(bitmap.HasColor());
+}
+
+// A thread keeps what it composited for the next glyph: glyphs drawn one after another in
+// other colours, or into channels, come out as a thread that draws nothing else draws them.
+TEST(GlyphEffectsTest, EachGlyphInItsOwnColoursWhateverTheThreadDrewBefore) {
+  auto font = MakeFont("DejaVu Sans", -24, 400);
+  ASSERT_TRUE(font->IsValid());
+  auto pixels = [](const CCharacter& c) {
+    std::vector<uint8_t> v;
+    for (int32_t y = 0; y < c.GetH(); ++y)
+      v.insert(v.end(), c.GetColorRow(y), c.GetColorRow(y) + 4 * c.GetW());
+    return v;
+  };
+  Effects a;
+  a.outline = 96;
+  a.shadow = true;
+  a.shadow_dx = a.shadow_dy = 96;
+  a.shadow_blur = 128;
+  a.fill = 0xFFD700FFu;
+  a.outline_color = 0x203040C0u;
+  a.shadow_color = 0x00000080u;
+  Effects b = a;
+  b.fill = 0x10FF2080u;
+  b.outline_color = 0xFF00FFFFu;
+  Effects channels = a;
+  channels.shadow = false;
+  channels.channels = true;
+  const Effects* order[] = {&a, &b, &channels, &a, &b};
+  std::vector<std::vector<uint8_t>> here;
+  for (const Effects* fx : order) {
+    CCharacter c;
+    c.GetEffects(font.get(), U'&', *fx, false);
+    here.push_back(pixels(c));
+  }
+  for (size_t k = 0; k < 3; ++k) {
+    std::vector<uint8_t> alone;
+    std::thread([&] {
+      auto own = MakeFont("DejaVu Sans", -24, 400);
+      CCharacter c;
+      c.GetEffects(own.get(), U'&', *order[k], false);
+      alone = pixels(c);
+    }).join();
+    EXPECT_EQ(here[k], alone) << k;
+  }
+  EXPECT_EQ(here[3], here[0]);
+  EXPECT_EQ(here[4], here[1]);
+  EXPECT_NE(here[0], here[1]);
 }
 
 }  // namespace
