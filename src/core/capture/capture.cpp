@@ -59,13 +59,15 @@ Status CaptureCharacters(CFont* font, const Rendering& rendering, GlyphTable* ta
   // the state the size was set up with. All threads are joined before the table is looked
   // at; the caller sees one synchronous call. Fonts are made and deleted here, on the calling
   // thread, as FreeType asks; without memory for another, fewer threads do the work.
-  // A glyph with effects is stroked, blurred and composited as well: work for as many
-  // threads as an Antialiased one. So is a large set in FreeType's own antialiasing (-m
-  // grey); a small one is not worth the faces' copies (3,000 ideographs at 48 px: 7 ms on
-  // eight threads, 12 on four; the 95 of ASCII at 16 px: a millisecond more processor time).
-  const bool many = rendering.grey && count > 256;
-  const int heavy = antialias || rendering.effects.any() || many ? 1 : 0;
-  const int wanted = font && font->IsValid() ? CaptureThreads(threads, heavy) : 1;
+  // A glyph with effects is stroked, blurred and composited as well: its threads go by how
+  // many glyphs there are (EffectsCaptureThreads). A large set in FreeType's own antialiasing
+  // (-m grey) is worth as many as an Antialiased one; a small one is not worth the faces'
+  // copies (3,000 ideographs at 48 px: 7 ms on eight threads, 12 on four; the 95 of ASCII at
+  // 16 px: a millisecond more processor time).
+  const int heavy = antialias || (rendering.grey && count > 256) ? 1 : 0;
+  const int wanted = !font || !font->IsValid()   ? 1
+                     : rendering.effects.any() ? EffectsCaptureThreads(threads, count)
+                                               : CaptureThreads(threads, heavy);
   // The renderings in flight share one budget, with those of any other capture at the same
   // time: at size 200 Antialiased one is 14 MB, and eight at once would be most of the
   // export's memory.

@@ -26,6 +26,16 @@ int CaptureThreads(int threads, int antialias) {
   return threads > 0 ? std::min(threads, kMaxWorkerThreads) : std::min(RunnableProcessors(), most);
 }
 
+int EffectsCaptureThreads(int threads, int count) {
+  // Each glyph is stroked, drawn twice, blurred and composited: the work of thousands keeps
+  // every processor busy (3,000 ideographs at 48 px: 66 ms on fifteen threads, 82 on eight,
+  // the same processor time), while each thread more costs a copy of the face and its
+  // buffers' first pages (the 95 of ASCII at 32 px: 6.6 ms of processor time on two, 8.7 on
+  // eight, in the same wall time within a tenth).
+  if (threads > 0) return std::min(threads, kMaxWorkerThreads);
+  return std::clamp((count + 47) / 48, 1, std::min(RunnableProcessors(), kMaxWorkerThreads));
+}
+
 bool HelperThreads::StartThread(pthread_t* thread, void* (*run)(void*), void* task) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;

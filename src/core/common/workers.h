@@ -27,6 +27,10 @@ int DefaultWorkerThreads();
 // 0 for one a processor up to the capture's own maximum, else 1 to kMaxWorkerThreads.
 int CaptureThreads(int threads, int antialias);
 
+// The threads for the capture of count glyphs with outlines or shadows, as a caller asked for
+// them: 0 for one each 48 glyphs up to one a processor, else 1 to kMaxWorkerThreads.
+int EffectsCaptureThreads(int threads, int count);
+
 // Up to kMaxWorkerThreads - 1 threads beside the calling one, all joined by Join or, at the
 // latest, when the object goes, so none outlives the work it shares. Each gets a stack of
 // kHelperStackBytes, not the process default of several megabytes, so that a process with
