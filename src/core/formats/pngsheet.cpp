@@ -228,7 +228,7 @@ class BandEncoder {
         mem_level_(mem_level) {}
   // An RGBA page's, four bytes a pixel.
   BandEncoder(const RgbaComposer& composer, const SheetGeometry& g)
-      : rgba_(&composer), g_(g), row_bytes_(4 * static_cast<size_t>(g.width) + 1), mem_level_(6) {}
+      : rgba_(&composer), g_(g), row_bytes_(4 * static_cast<size_t>(g.width) + 1), mem_level_(8) {}
   size_t row_bytes() const { return row_bytes_; }
 
   // Composes and compresses band b into band; false without memory. Any thread may call it.
@@ -303,9 +303,10 @@ class BandEncoder {
     // those is smallest and fastest on every sheet measured (within 1.1 x of optipng -o2 but
     // for 1-bit Monochrome alpha sheets, 1.4 x); choosing Sub or Up by band lost (nonzero
     // bytes chose Sub for bands where Up compressed better). A smaller symbol buffer than the
-    // default keeps it in cache: a third faster, for one percent more bytes. Coverage is the
-    // exception (mem_level_): its edges of 256 levels leave few runs, and the default buffer,
-    // a quarter as many trees built, took three quarters of the time of the smaller.
+    // default keeps it in cache: a third faster, for one percent more bytes. Coverage and RGBA
+    // pages are the exception (mem_level_): coverage's edges of 256 levels leave few runs, as
+    // do an RGBA page's colour edges, and the default buffer, a quarter as many trees built,
+    // took three quarters of the time of the smaller (0.7 on 3,000 ideographs outlined at 48 px).
     z_stream& z = state.z;
     if (state.started ? deflateReset(&z) != Z_OK
                       : deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, mem_level_, Z_RLE) != Z_OK)
