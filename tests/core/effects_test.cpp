@@ -226,8 +226,9 @@ TEST(GlyphEffectsTest, FillStaysAndTheBoxGrows) {
   EXPECT_TRUE(bitmap.HasColor());
 }
 
-// A thread keeps what it composited for the next glyph: glyphs drawn one after another in
-// other colours, or into channels, come out as a thread that draws nothing else draws them.
+// A thread keeps its buffers for the next glyph: glyphs drawn one after another in other
+// colours, with and without a shadow, or into channels, come out as a thread that draws
+// nothing else draws them.
 TEST(GlyphEffectsTest, EachGlyphInItsOwnColoursWhateverTheThreadDrewBefore) {
   auto font = MakeFont("DejaVu Sans", -24, 400);
   ASSERT_TRUE(font->IsValid());

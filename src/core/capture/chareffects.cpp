@@ -41,10 +41,6 @@ struct Scratch {
   std::vector<uint16_t> across;
   EffectPlane shadow;
   std::vector<uint8_t> planes, rgba;
-  // Composited pixels by their three coverages, for the colours they were composited in.
-  Rgba colors[3] = {};
-  bool channels = false;
-  std::vector<uint64_t> memo;  // 0, or the coverages and the pixel (see Composite)
 };
 
 // Scratch that has grown past this is given back after the glyph, so that a thread that once
@@ -222,26 +218,7 @@ EffectImage Compose(const PlaneView& fill, const PlaneView& grown, const Effects
                                 static_cast<uint8_t>(effects.fill >> 16),
                                 static_cast<uint8_t>(effects.fill >> 8), 255};
   auto byte = [](float v) { return static_cast<uint8_t>(std::min(255.0f, v * 255.0f + 0.5f)); };
-  // Most pixels share their three coverages with others (the band of an outline, a shadow's
-  // rim): each combination is composited once and kept, in the memo of this thread, for as
-  // long as the colours stay. An entry holds the coverages plus one (so that 0 is empty) and
-  // the pixel.
-  constexpr size_t kMemo = size_t{1} << 14;
-  if (scratch.memo.size() != kMemo || scratch.channels != effects.channels ||
-      !std::equal(colors, colors + 3, scratch.colors)) {
-    scratch.memo.assign(kMemo, 0);
-    std::copy(colors, colors + 3, scratch.colors);
-    scratch.channels = effects.channels;
-  }
-  uint64_t* memo = scratch.memo.data();
   auto composite = [&](uint8_t s, uint8_t o, uint8_t f, uint8_t* px) {
-    const uint32_t key = (uint32_t{s} << 16 | uint32_t{o} << 8 | f) + 1;
-    uint64_t& slot = memo[(key * 0x9E3779B1u) >> 18];
-    if (static_cast<uint32_t>(slot >> 32) == key) {
-      const auto value = static_cast<uint32_t>(slot);
-      std::memcpy(px, &value, 4);
-      return;
-    }
     float r = 0, g = 0, b = 0, a = 0;  // premultiplied
     const uint8_t cover[] = {s, o, f};
     for (size_t k = 0; k < 3; ++k) {
@@ -256,9 +233,6 @@ EffectImage Compose(const PlaneView& fill, const PlaneView& grown, const Effects
       const float unit = 1 / a;
       px[0] = byte(r * unit), px[1] = byte(g * unit), px[2] = byte(b * unit);
     }
-    uint32_t value;
-    std::memcpy(&value, px, 4);
-    slot = uint64_t{key} << 32 | value;
   };
   int32_t tx0 = w, ty0 = h, tx1 = -1, ty1 = -1;  // the box of any alpha
   for (int32_t y = 0; y < h; ++y) {
