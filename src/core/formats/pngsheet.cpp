@@ -235,9 +235,12 @@ class BandEncoder {
   bool Encode(int32_t b, bool last, EncoderState& state, Band& band) const {
     // Every band but the first and the last that no glyph reaches, nor the row above it,
     // filters to the same zeros and so compresses to the same bytes (a packed page's blank
-    // lower half, say): the first such is compressed, the others take its bytes.
+    // lower half, say, indexed or RGBA): the first such is compressed, the others take its
+    // bytes.
     const int32_t y0 = b * kBandRows;
-    if (composer_ && y0 > 0 && !last && composer_->Blank(y0 - 1, y0 + kBandRows)) {
+    if (y0 > 0 && !last &&
+        (composer_ ? composer_->Blank(y0 - 1, y0 + kBandRows)
+                   : rgba_->Blank(y0 - 1, y0 + kBandRows))) {
       std::call_once(blank_.once,
                      [&] { blank_.band.ok = EncodeRows(b, false, state, blank_.band); });
       if (!blank_.band.ok) return false;

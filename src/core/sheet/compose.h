@@ -169,6 +169,8 @@ class RgbaComposer {
   // Composes rows [y0, y1) at out, row y at out + (y - y0) * stride, 4 x width() bytes each,
   // all of them written.
   void Compose(int32_t y0, int32_t y1, uint8_t* out, size_t stride) const;
+  // Whether no glyph reaches into rows [y0, y1): each of them is all transparent black (0).
+  bool Blank(int32_t y0, int32_t y1) const { return alpha_.Blank(y0, y1); }
 
  private:
   // Rows [y0, y1) of every glyph's ink in the fill colour, as Compose takes them.
