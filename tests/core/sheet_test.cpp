@@ -564,6 +564,55 @@ TEST_F(SheetTest, PngBandsWithoutGlyphsAsComposed) {
   }
 }
 
+// The same on an RGBA page whose glyphs are all in colour (as outlined or shadowed glyphs
+// are): the blank bands transparent black, every glyph's pixels as it holds them.
+TEST_F(SheetTest, RgbaPngBandsWithoutGlyphsAsComposed) {
+  struct Place {
+    int32_t y, height;
+  };
+  const Place places[] = {{0, 5}, {95, 1}, {160, 1}, {250, 3}};
+  std::mt19937 rng(7);
+  for (CCharacter& ch : chars) ch.Set(0, 0, 0, nullptr);
+  SheetLayout layout;
+  layout.kind = LayoutKind::Packed;
+  layout.sheet.width = 4000;
+  layout.sheet.height = 32 * 12;
+  layout.pages = {{4000, 32 * 12}};
+  layout.glyphs.resize(static_cast<size_t>(chars.size()));
+  Bytes want(4 * static_cast<size_t>(layout.sheet.width) * layout.sheet.height, 0);
+  for (size_t k = 0; k < std::size(places); ++k) {
+    const Place& at = places[k];
+    std::unique_ptr<uint8_t[]> rgba(new uint8_t[4 * 30 * static_cast<size_t>(at.height)]);
+    for (int32_t i = 0; i < 4 * 30 * at.height; ++i) rgba[i] = static_cast<uint8_t>(rng() | 1);
+    ASSERT_TRUE(chars[static_cast<int>(k)].SetColor(30, at.height, 0, 0, std::move(rgba)));
+    GlyphBox& box = layout.glyphs[k];
+    box = GlyphBox{};
+    box.x = static_cast<int32_t>(1000 * k + 3);
+    box.y = at.y;
+    box.width = 30;
+    box.height = at.height;
+    for (int32_t y = 0; y < at.height; ++y)
+      std::memcpy(want.data() + 4 * (static_cast<size_t>(box.y + y) * layout.sheet.width + box.x),
+                  chars[static_cast<int>(k)].GetColorRow(y), 4 * 30);
+  }
+  Rendering rendering;
+  rendering.color = true;
+  chars.set_rendering(rendering);
+  const RgbaComposer composer(chars, layout);
+  EXPECT_FALSE(composer.Blank(95, 96));
+  EXPECT_TRUE(composer.Blank(96, 160));
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << "threads=" << threads);
+    const Bytes file = Written([&](FILE* f) {
+      EXPECT_TRUE(::WritePngSheet(chars, layout, false, f, threads).ok());
+    });
+    sheet_reference::Image image;
+    ASSERT_EQ(sheet_reference::DecodePng(file.data(), file.size(), &image), "");
+    ASSERT_EQ(image.channels, 4);
+    EXPECT_TRUE(image.pixels == want);
+  }
+}
+
 // Virtual memory in use, from /proc.
 long VmSizeBytes() {
   std::ifstream status("/proc/self/status");
