@@ -603,6 +603,10 @@ Status WriteRgbaSheet(const GlyphTable& glyphs, const SheetLayout& layout, FILE*
   const pngwrite::Writer lib(f);
   if (!lib.png || !WriteHead(lib.png, lib.info, layout.sheet, nullptr, true))
     return Status::Error(NoMemory());
+  // Four bytes a pixel, eight times an indexed page's rows and most of an outlined export's
+  // time after the capture: on as many threads as there are processors, where the indexed
+  // pages take eight (3,000 ideographs outlined at 48 px: 18 ms on fifteen, 25 on eight).
+  if (threads <= 0) threads = std::min(RunnableProcessors(), kMaxWorkerThreads);
   return WriteImage(lib, encoder, layout.sheet.height, threads);
 }
 
