@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "character.h"
 #include "effects.h"
@@ -47,14 +48,17 @@ struct Scratch {
 // drew a huge glyph does not keep its memory.
 constexpr size_t kKeptScratchBytes = size_t{4} << 20;
 
-void Trim(Scratch& s) {
-  auto trim = [](auto& v) {
-    if (v.capacity() * sizeof(v[0]) > kKeptScratchBytes) std::vector<std::decay_t<decltype(v[0])>>().swap(v);
-  };
-  trim(s.sums), trim(s.across), trim(s.shadow.values), trim(s.planes), trim(s.rgba);
+template <typename T>
+void GiveBackLarge(std::vector<T>& v) {
+  if (v.capacity() * sizeof(T) > kKeptScratchBytes) std::vector<T>().swap(v);
 }
 
-// plane moved and blurred into *out, as ShadowPlane.
+void Trim(Scratch& s) {
+  GiveBackLarge(s.sums), GiveBackLarge(s.across), GiveBackLarge(s.shadow.values);
+  GiveBackLarge(s.planes), GiveBackLarge(s.rgba);
+}
+
+// in moved and blurred into *out, as ShadowPlane, in the buffers s lends.
 void Shadow(const PlaneView& in, int32_t dx, int32_t dy, int32_t blur, Scratch& s,
             EffectPlane* out) {
   out->left = out->top = out->width = out->height = 0;
