@@ -179,6 +179,20 @@ Prepared& Prepare(const Case& c, bool capture) {
   return prepared;
 }
 
+// The 95 glyphs loaded and rendered in the given modes, each into a fresh buffer of its own
+// that lives until all 95 are drawn, as a table of captures must; then released.
+void RenderFresh(FT_Face face, FT_Int32 load, FT_Render_Mode mode) {
+  FT_Glyph glyphs[kCharCount] = {};
+  for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
+    FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(c)), load);
+    FT_Glyph& g = glyphs[c - kFirstChar];
+    if (FT_Get_Glyph(face->glyph, &g) == 0 && FT_Glyph_To_Bitmap(&g, mode, nullptr, 1) == 0)
+      benchmark::DoNotOptimize(reinterpret_cast<FT_BitmapGlyph>(g)->bitmap.buffer);
+  }
+  for (FT_Glyph g : glyphs)
+    if (g) FT_Done_Glyph(g);
+}
+
 // FreeType alone, sized as the graphics stand-in sizes the face for the cell height.
 class FloorFace {
  public:
@@ -215,16 +229,7 @@ class FloorFace {
       std::atomic<int> next{0};
       return RenderShare(next);
     }
-    FT_Glyph glyphs[kCharCount] = {};
-    for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
-      FT_Load_Glyph(face_, FT_Get_Char_Index(face_, static_cast<FT_ULong>(c)), FT_LOAD_TARGET_MONO);
-      FT_Glyph& g = glyphs[c - kFirstChar];
-      if (FT_Get_Glyph(face_->glyph, &g) == 0 &&
-          FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_MONO, nullptr, 1) == 0)
-        benchmark::DoNotOptimize(reinterpret_cast<FT_BitmapGlyph>(g)->bitmap.buffer);
-    }
-    for (FT_Glyph g : glyphs)
-      if (g) FT_Done_Glyph(g);
+    RenderFresh(face_, FT_LOAD_TARGET_MONO, FT_RENDER_MODE_MONO);
   }
 
   // Loads and renders, into the glyph slot's buffer, the glyphs whose numbers next hands out,
@@ -424,16 +429,7 @@ void BM_GreyCapture(benchmark::State& state, int px) {
   double floor_ms = 0, capture_ms = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    FT_Glyph glyphs[kCharCount] = {};
-    for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
-      FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(c)), FT_LOAD_TARGET_NORMAL);
-      FT_Glyph& g = glyphs[c - kFirstChar];
-      if (FT_Get_Glyph(face->glyph, &g) == 0 &&
-          FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0)
-        benchmark::DoNotOptimize(reinterpret_cast<FT_BitmapGlyph>(g)->bitmap.buffer);
-    }
-    for (FT_Glyph g : glyphs)
-      if (g) FT_Done_Glyph(g);
+    RenderFresh(face, FT_LOAD_TARGET_NORMAL, FT_RENDER_MODE_NORMAL);
     const auto t1 = Clock::now();
     if (Status s = CaptureCharacters(&font, rendering, &chars, 1); !s.ok())
       return state.SkipWithError(s.message().c_str());
