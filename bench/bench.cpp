@@ -359,6 +359,27 @@ double ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// Alternates floor() with the capture of chars on one thread, each adding its time; false,
+// with the error given to state, when the capture fails.
+template <typename Floor>
+bool PairCapture(benchmark::State& state, const Floor& floor, CFont* font,
+                 const Rendering& rendering, GlyphTable* chars, double* floor_ms,
+                 double* capture_ms) {
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    floor();
+    const auto t1 = Clock::now();
+    if (Status s = CaptureCharacters(font, rendering, chars, 1); !s.ok()) {
+      state.SkipWithError(s.message().c_str());
+      return false;
+    }
+    const auto t2 = Clock::now();
+    *floor_ms += ms(t0, t1);
+    *capture_ms += ms(t1, t2);
+  }
+  return true;
+}
+
 // The whole export, each time right after the floor, so that the ratio of their sums is
 // measured under the same conditions even on a busy machine.
 void BM_Export(benchmark::State& state, Case c) {
@@ -427,16 +448,10 @@ void BM_GreyCapture(benchmark::State& state, int px) {
   rendering.whole_ink = true;
   GlyphTable chars(DefaultCharSet());
   double floor_ms = 0, capture_ms = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    RenderFresh(face, FT_LOAD_TARGET_NORMAL, FT_RENDER_MODE_NORMAL);
-    const auto t1 = Clock::now();
-    if (Status s = CaptureCharacters(&font, rendering, &chars, 1); !s.ok())
-      return state.SkipWithError(s.message().c_str());
-    const auto t2 = Clock::now();
-    floor_ms += ms(t0, t1);
-    capture_ms += ms(t1, t2);
-  }
+  if (!PairCapture(
+          state, [&] { RenderFresh(face, FT_LOAD_TARGET_NORMAL, FT_RENDER_MODE_NORMAL); }, &font,
+          rendering, &chars, &floor_ms, &capture_ms))
+    return;
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   const auto n = static_cast<double>(state.iterations());
@@ -481,18 +496,12 @@ void BM_ColorCapture(benchmark::State& state, ColorCase c) {
   rendering.whole_ink = true;
   GlyphTable chars(set);
   double floor_ms = 0, capture_ms = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
+  const auto load = [&] {
     for (const char32_t code : set)
       if (FT_Load_Char(face, code, FT_LOAD_COLOR) == 0)
         benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
-    const auto t1 = Clock::now();
-    if (Status s = CaptureCharacters(&font, rendering, &chars, 1); !s.ok())
-      return state.SkipWithError(s.message().c_str());
-    const auto t2 = Clock::now();
-    floor_ms += ms(t0, t1);
-    capture_ms += ms(t1, t2);
-  }
+  };
+  if (!PairCapture(state, load, &font, rendering, &chars, &floor_ms, &capture_ms)) return;
   double pixels = 0;
   for (const CCharacter& ch : chars) pixels += double(ch.GetW()) * ch.GetH();
   FT_Done_Face(face);
