@@ -288,16 +288,16 @@ void CCharacter::Capture(CFont* font, char32_t c, bool trim, int antialias, bool
   if (ink) ink->Restart();
 
   // Measure, and draw.
-  CDC cdc;
-  cdc.CreateCompatibleDC(nullptr);
-  CFont* oldfont = cdc.SelectObject(font);
   int32_t width = 0, height = 0;
-  const bool fits = MeasureBitmap(&cdc, c, antialias, &width, &height);
+  bool fits = false;
   Drawing d;
-  const BOOL drawn = fits && cdc.GetCharBits(c, &d.ink);
   TEXTMETRIC tm{};  // the baseline, for the whole ink's blocks
-  if (whole_ink || ink) cdc.GetTextMetrics(&tm);
-  cdc.SelectObject(oldfont);
+  const bool drawn = Drawn(font, [&](CDC& dc) {
+    fits = MeasureBitmap(&dc, c, antialias, &width, &height);
+    const bool bits = fits && dc.GetCharBits(c, &d.ink);
+    if (whole_ink || ink) dc.GetTextMetrics(&tm);
+    return bits;
+  });
   if (!fits) {
     Fail(Failure::TooWide);
     if (ink) ink->Fail(Failure::TooWide);
@@ -337,14 +337,13 @@ void CCharacter::GetCoverage(CFont* font, char32_t c, bool trim, bool whole_ink,
                              CCharacter* ink) {
   Restart();
   if (ink) ink->Restart();
-  CDC cdc;
-  cdc.CreateCompatibleDC(nullptr);
-  CFont* oldfont = cdc.SelectObject(font);
   int32_t width = 0, height = 0;
-  const bool fits = whole_ink || MeasureBitmap(&cdc, c, 0, &width, &height);
+  bool fits = false;
   gdi::CharCoverage g;
-  const BOOL drawn = fits && cdc.GetCharCoverage(c, &g);
-  cdc.SelectObject(oldfont);
+  const bool drawn = Drawn(font, [&](CDC& dc) {
+    fits = whole_ink || MeasureBitmap(&dc, c, 0, &width, &height);
+    return fits && dc.GetCharCoverage(c, &g);
+  });
   auto fail = [&](Failure why, const char* text) {
     for (CCharacter* to : {this, ink})
       if (to) to->Fail(why, text);

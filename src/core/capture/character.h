@@ -120,6 +120,17 @@ class CCharacter : public CObject {
   static constexpr uint8_t kMaxCount = 64;
 
  private:
+  // What draw(dc) gives, on a context with font selected, the old font selected back after:
+  // the one way each capture measures and draws.
+  template <typename Draw>
+  static auto Drawn(CFont* font, const Draw& draw) {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont* old = dc.SelectObject(font);
+    const auto result = draw(dc);
+    dc.SelectObject(old);
+    return result;
+  }
   void Capture(CFont* font, char32_t c, bool trim, int antialias, bool whole_ink = false,
                CCharacter* ink = nullptr);
   // Records that nothing could be captured, and why.

@@ -279,12 +279,9 @@ EffectImage Compose(const PlaneView& fill, const PlaneView& grown, const Effects
 
 void CCharacter::GetEffects(CFont* font, char32_t c, const Effects& effects, bool mono) {
   Restart();
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CFont* old = dc.SelectObject(font);
   gdi::CharPlane fill, grown;
-  const BOOL drawn = dc.GetCharLayers(c, effects.outline, mono, &fill, &grown);
-  dc.SelectObject(old);
+  const BOOL drawn = Drawn(
+      font, [&](CDC& dc) { return dc.GetCharLayers(c, effects.outline, mono, &fill, &grown); });
   if (!drawn) {
     if (font && font->IsValid()) Fail(fill.failure ? Failure::NotDrawn : Failure::NoMemory, fill.failure);
     return;

@@ -10,13 +10,11 @@
 
 void CCharacter::GetField(CFont* font, char32_t c, int spread, bool msdf) {
   Restart();
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CFont* old = dc.SelectObject(font);
   gdi::CharField f;
   std::vector<uint8_t> pixels;
-  const BOOL drawn = msdf ? dc.GetCharMsdf(c, spread, &pixels, &f) : dc.GetCharField(c, spread, &f);
-  dc.SelectObject(old);
+  const BOOL drawn = Drawn(font, [&](CDC& dc) {
+    return msdf ? dc.GetCharMsdf(c, spread, &pixels, &f) : dc.GetCharField(c, spread, &f);
+  });
   if (!drawn) {
     failure = f.failure ? Failure::NotDrawn : Failure::NoMemory;
     reason = f.failure;
@@ -75,12 +73,8 @@ bool CCharacter::SetColor(int32_t width, int32_t height, int32_t left, int32_t t
 }
 
 bool CCharacter::GetColor(CFont* font, char32_t c) {
-  CDC dc;
-  dc.CreateCompatibleDC(nullptr);
-  CFont* old = dc.SelectObject(font);
   gdi::CharColor g;
-  const BOOL drawn = dc.GetCharColor(c, &g);
-  dc.SelectObject(old);
+  const BOOL drawn = Drawn(font, [&](CDC& dc) { return dc.GetCharColor(c, &g); });
   if (!drawn) {
     if (!font || !font->IsValid()) return false;
     Fail(g.failure ? Failure::NotDrawn : Failure::NoMemory, g.failure);
